@@ -1,0 +1,37 @@
+#include "console.h"
+
+int console::peekbyte(size_t ahead) {
+  while (inpos + ahead >= inbuf.size()) {
+    if (inpos > 0) {
+      inbuf.erase(0, inpos);
+      inpos = 0;
+    }
+    if (!fill()) return -1;
+  }
+  return static_cast<unsigned char>(inbuf[inpos + ahead]);
+}
+
+int console::getbyte() {
+  int c = peekbyte();
+  if (c >= 0) ++inpos;
+  return c;
+}
+
+bool console::readline(std::string& line) {
+  flush();
+  line.clear();
+  int c = getbyte();
+  if (c < 0) return false;
+  while (c >= 0 && c != '\n') {
+    line += static_cast<char>(c);
+    c = getbyte();
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+int console::readkey() {
+  flush();
+  int c = getbyte();
+  return c < 0 ? escape : c;
+}

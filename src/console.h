@@ -1,0 +1,54 @@
+// The operator's console: text out, answers and keys in. The program talks
+// to the console only through this class, so that everything but the POSIX
+// terminal itself can be driven by a scripted console in tests.
+//
+// Input is a byte stream that the base class buffers; subclasses supply more
+// bytes through fill(). Output that is not a terminal gets the plain text
+// only: no screen clearing and no spinner frames.
+#ifndef MORVIL_CONSOLE_H
+#define MORVIL_CONSOLE_H
+
+#include <cstddef>
+#include <string>
+
+class console {
+ public:
+  static constexpr int escape = 27;
+  // The code readkey() gives for a key that sends a sequence (arrow and
+  // function keys): one key, and not Escape.
+  static constexpr int extendedkey = 0;
+
+  virtual ~console() = default;
+
+  virtual void write(const std::string& text) = 0;
+  // Writes a message for the operator to standard error, after all text
+  // written so far.
+  virtual void report(const std::string& message) = 0;
+  virtual void flush() {}
+  virtual void clearscreen() = 0;
+  // Draws c at the cursor and leaves the cursor where it was, so that the
+  // next frame overwrites this one.
+  virtual void drawinplace(char c) = 0;
+  virtual void pause(int milliseconds) = 0;
+
+  // Reads one key without echo: its character code, escape for Escape and
+  // at the end of input, extendedkey for a key that sends a sequence.
+  virtual int readkey();
+  // Reads one line of input, line end removed. False at the end of input
+  // when nothing was read.
+  bool readline(std::string& line);
+  // The byte ahead bytes from the read position, or -1 past the end of input.
+  int peekbyte(size_t ahead = 0);
+  // Takes and returns the next byte, or -1 at the end of input.
+  int getbyte();
+
+ protected:
+  // Appends more input to inbuf. False at the end of input.
+  virtual bool fill() = 0;
+  // Takes the bytes read so far but not yet used; they come before any
+  // further input.
+  std::string inbuf;
+  size_t inpos = 0;
+};
+
+#endif

@@ -1,0 +1,179 @@
+#include "sqcfg.h"
+
+#include <cstring>
+#include <vector>
+
+#include "console.h"
+#include "dostext.h"
+
+const char titleline[] = "MORVIL 1.0 by the Morvil project";
+
+std::string titleblock() { return std::string("\n\n") + titleline + "\n"; }
+
+int32_t decimal32(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::strchr(" \t\n\v\f\r", text[i]) && text[i] != '\0') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+int16_t decimal16(const std::string& text) { return static_cast<int16_t>(decimal32(text)); }
+
+namespace {
+
+bool isblank(char c) { return c == ' ' || c == '\t'; }
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+struct word {
+  size_t begin, end;
+};
+
+// The limit a word sets, or 0 when it is not a limit word (-$m, -$s, -$d).
+char limitletter(const std::string& line, const word& w) {
+  if (w.end - w.begin < 3 || line.compare(w.begin, 2, "-$") != 0) return 0;
+  char letter = line[w.begin + 2];
+  return std::strchr("msd", letter) && letter ? letter : 0;
+}
+
+size_t skipblanks(const std::string& line, size_t i, size_t end) {
+  while (i < end && isblank(line[i])) ++i;
+  return i;
+}
+
+size_t skipword(const std::string& line, size_t i, size_t end) {
+  while (i < end && !isblank(line[i])) ++i;
+  return i;
+}
+
+void applyanswer(int32_t& field, const std::string& answer) {
+  int16_t value = decimal16(answer);
+  if (value != 0) field = value;
+  else if (!answer.empty() && answer[0] == '0') field = 0;
+}
+
+}  // namespace
+
+bool sqcfg::seeset(const std::string& buffer) {
+  size_t end = buffer.size();
+  if (end > 0 && buffer[end - 1] == '\n') --end;
+  const std::string lineend = buffer.substr(end);
+
+  size_t i = skipblanks(buffer, 0, end);
+  if (lower(buffer.substr(i, 8)) != "echoarea") return false;
+  i += 8;
+  if (i >= end || !isblank(buffer[i])) return false;
+  size_t tag = skipblanks(buffer, i, end);
+  size_t tagend = skipword(buffer, tag, end);
+  size_t path = skipblanks(buffer, tagend, end);
+  size_t pathend = skipword(buffer, path, end);
+  if (tag == tagend || path == pathend) return false;
+
+  // Words after the path; a double-quoted run stays inside its word and a
+  // ';' outside quotes starts the comment.
+  std::vector<word> words;
+  size_t comment = end;
+  for (i = pathend;;) {
+    i = skipblanks(buffer, i, end);
+    if (i >= end) break;
+    if (buffer[i] == ';') {
+      comment = i;
+      break;
+    }
+    size_t begin = i;
+    for (bool quoted = false; i < end && (quoted || (!isblank(buffer[i]) && buffer[i] != ';')); ++i)
+      if (buffer[i] == '"') quoted = !quoted;
+    words.push_back({begin, i});
+  }
+
+  areatag = buffer.substr(tag, tagend - tag);
+  areapath = buffer.substr(path, pathend - path);
+  current = buffer.substr(tag);
+
+  size_t last = words.size();  // the last limit word
+  for (size_t w = 0; w < words.size(); ++w) {
+    char letter = limitletter(buffer, words[w]);
+    if (!letter) continue;
+    last = w;
+    std::string value = buffer.substr(words[w].begin + 3, words[w].end - words[w].begin - 3);
+    if (value.empty()) continue;
+    int32_t& field = letter == 'm' ? number : letter == 's' ? keep : days;
+    field = decimal32(value);
+  }
+
+  size_t w = 0;
+  flagz.clear();
+  for (; w < words.size() && buffer[words[w].begin] == '-' && !limitletter(buffer, words[w]); ++w)
+    flagz += " " + buffer.substr(words[w].begin, words[w].end - words[w].begin);
+
+  if (last == words.size()) {
+    size_t rest = w < words.size() ? words[w].begin : comment;
+    route = buffer.substr(rest, end - rest) + lineend;
+    return true;
+  }
+  // The words that stood among the limits keep their order, then the text
+  // after the last limit word follows as written.
+  std::string among;
+  for (; w < last; ++w)
+    if (!limitletter(buffer, words[w]))
+      among += (among.empty() ? "" : " ") + buffer.substr(words[w].begin, words[w].end - words[w].begin);
+  size_t after = words[last].end;
+  if (after < end && isblank(buffer[after])) ++after;
+  std::string tail = buffer.substr(after, end - after);
+  route = among + (!among.empty() && !tail.empty() ? " " : "") + tail + lineend;
+  return true;
+}
+
+std::string sqcfg::sqsetline() const {
+  return "SQSET " + areapath + " " + std::to_string(number) + " " + std::to_string(keep) + " " +
+         std::to_string(days) + "\n";
+}
+
+std::string sqcfg::arealine() const {
+  std::string line = "Echoarea " + areatag + " " + areapath + " " + flagz;
+  if (number != 0) line += " -$m" + std::to_string(number) + " ";
+  if (keep != 0) line += " -$s" + std::to_string(keep) + " ";
+  if (days != 0) line += " -$d" + std::to_string(days) + " ";
+  if (number == 0 && keep == 0 && days == 0) line += " ";
+  return line + route;
+}
+
+bool sqcfg::writeit(doswriter& setsq, doswriter& zel) const {
+  return setsq.write(sqsetline()) && zel.write(arealine());
+}
+
+void sqcfg::univset(int16_t n, int16_t k, int16_t d) {
+  number = n;
+  keep = k;
+  days = d;
+}
+
+void sqcfg::showcurrent(console& con) const {
+  con.clearscreen();
+  con.write(titleblock());
+  con.write("\n\n\n\nCurrent Squish.cfg Line: \n" + current + "\n");
+  con.write("Number: " + std::to_string(number) + "    Keep: " + std::to_string(keep) +
+            "    Days: " + std::to_string(days) + "\n\n");
+}
+
+void sqcfg::newset(console& con) {
+  std::string answers[3];
+  const char* prompts[3] = {"New Settings: \n\n    Number: ", "    Keep:   ", "    Days:   "};
+  for (int a = 0; a < 3; ++a) {
+    con.write(prompts[a]);
+    con.readline(answers[a]);  // at the end of input the answer stays empty
+  }
+  con.write("\n");
+  applyanswer(number, answers[0]);
+  applyanswer(keep, answers[1]);
+  applyanswer(days, answers[2]);
+}

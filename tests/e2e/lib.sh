@@ -1,0 +1,88 @@
+# Shared harness for the end-to-end scenarios. A script sources this file,
+# defines functions named t_*, and calls runall. Each scenario runs in a fresh
+# temporary folder; its checks compare outputs byte for byte.
+set -u
+
+MORVIL=$(realpath "$1")
+passed=0
+failed=0
+SCRATCH=$(mktemp -d /tmp/morvil-e2e.XXXXXX)
+chmod 755 "$SCRATCH"
+trap 'rm -rf "$SCRATCH"' EXIT
+
+TITLE=$'\n\nMORVIL 1.0 by the Morvil project\n'
+USAGE=$'\n\n\nMORVIL v1.0 by the Morvil project - a Squishing Utility\n\nUse one of these formats:\n\n'
+USAGE+=$'   Syntax:   Morvil squish.cfg\n   Syntax:   Morvil x:\\pathto\\squish.cfg\n'
+USAGE+=$'   Syntax:   Morvil squish.cfg all\n   Syntax:   Morvil squish.cfg AREATAG -w\n\n'
+USAGE+=$'Adding \'-w\' to any of the above will result in\nchanges to your squish.cfg file reflecting those\n'
+USAGE+=$'requested via the various prompts - see morvil.txt\nfor detailed information...........\n\n\n\n'
+ASK=$'New Settings: \n\n    Number:     Keep:       Days:   \n'
+GOON=$'\nEscape to exit and write bat file - any key to continue...\n'
+GOONW=$'\nEscape to exit and write bat and config files - any key to continue\n'
+THANKS=$'\n\n................Thankyou for Using Morvil................\nRun SETSQ.BAT to reset the *.sqd files for selected areas\n\n'
+
+# The expected standard output is built up in E.
+e() { E+=$1; }
+# e_reading PATH: the start of every run that finds its configuration.
+e_reading() { E+="$TITLE"$'\nReading '"$1"$'   \n\n'; }
+# e_show CURRENT N K D: one area's screen; CURRENT with its line end.
+e_show() { E+="$TITLE"$'\n\n\n\nCurrent Squish.cfg Line: \n'"$1"$'\n'"Number: $2    Keep: $3    Days: $4"$'\n\n'; }
+# crlf TEXT: TEXT with DOS line ends.
+crlf() { printf '%s' "${1//$'\n'/$'\r\n'}"; }
+# put NAME TEXT: writes TEXT into NAME with DOS line ends.
+put() { crlf "$2" >"$1"; }
+
+# run ARG...: runs morvil with standard input from the file 'input' (empty
+# when there is none); stdout to 'out', stderr to 'err', status in $status.
+run() {
+  [ -e input ] || : >input
+  "$MORVIL" "$@" <input >out 2>err
+  status=$?
+}
+
+fail() {
+  echo "    FAIL: $*"
+  ok=0
+}
+
+# same NAME EXPECTED: the file NAME holds exactly EXPECTED.
+same() {
+  local name=$1 expected=$2
+  if [ ! -e "$name" ]; then
+    fail "$name is missing"
+    return
+  fi
+  if ! cmp -s "$name" <(printf '%s' "$expected"); then
+    fail "$name differs (- expected, + actual):"
+    diff <(printf '%s' "$expected" | cat -A) <(cat -A "$name") | sed 's/^/      /' | head -40
+    if cmp -s <(tr -d '\r' <"$name") <(printf '%s' "$expected" | tr -d '\r'); then
+      echo "      (only the line endings differ)"
+    fi
+  fi
+}
+# samedos NAME EXPECTED: NAME holds EXPECTED with DOS line ends.
+samedos() { same "$1" "${2//$'\n'/$'\r\n'}"; }
+absent() { [ ! -e "$1" ] || fail "$1 should not exist"; }
+status_is() { [ "$status" = "$1" ] || fail "exit status $status, expected $1 (stderr: $(cat err))"; }
+err_has() { grep -qF -- "$1" err || fail "stderr lacks '$1': $(cat err)"; }
+
+runall() {
+  local t
+  for t in $(declare -F | awk '$3 ~ /^t_/ {print $3}'); do
+    ok=1
+    local dir="$SCRATCH/$t"
+    mkdir -p "$dir"
+    chmod 777 "$dir"
+    (cd "$dir" && "$t") >"$dir.log" 2>&1 || ok=0
+    if [ "$ok" = 1 ] && ! grep -q "FAIL:" "$dir.log"; then
+      passed=$((passed + 1))
+      echo "ok   $t"
+    else
+      failed=$((failed + 1))
+      echo "FAIL $t"
+      cat "$dir.log"
+    fi
+  done
+  echo "$passed passed, $failed failed"
+  [ "$failed" = 0 ]
+}

@@ -1,0 +1,35 @@
+// A scripted console: input comes from a string, output is recorded, and
+// screen clears and spinner frames are recorded as markers.
+#ifndef MORVIL_FAKECONSOLE_H
+#define MORVIL_FAKECONSOLE_H
+
+#include <string>
+
+#include "console.h"
+
+class fakeconsole : public console {
+ public:
+  explicit fakeconsole(const std::string& input = "") : script(input) {}
+
+  void write(const std::string& text) override { out += text; }
+  void report(const std::string& message) override { errors += message + "\n"; }
+  void clearscreen() override { out += "<clear>"; }
+  void drawinplace(char c) override { frames += c; }
+  void pause(int milliseconds) override { paused += milliseconds; }
+
+  std::string out, errors, frames;
+  int paused = 0;
+
+ protected:
+  bool fill() override {
+    if (script.empty()) return false;
+    inbuf += script;
+    script.clear();
+    return true;
+  }
+
+ private:
+  std::string script;
+};
+
+#endif
