@@ -36,6 +36,7 @@ std::string lower(std::string text) {
 
 struct word {
   size_t begin, end;
+  bool open;  // a double quote in it is left open
 };
 
 // The limit a word sets, or 0 when it is not a limit word (-$m, -$s, -$d).
@@ -90,9 +91,13 @@ bool sqcfg::seeset(const std::string& buffer) {
       break;
     }
     size_t begin = i;
-    for (bool quoted = false; i < end && (quoted || (!isblank(buffer[i]) && buffer[i] != ';')); ++i)
+    bool quoted = false;
+    for (; i < end && (quoted || (!isblank(buffer[i]) && buffer[i] != ';')); ++i)
       if (buffer[i] == '"') quoted = !quoted;
-    words.push_back({begin, i});
+    // A quote left open runs to the end of the line, but not over the blanks there.
+    size_t wordend = i;
+    while (quoted && isblank(buffer[wordend - 1])) --wordend;
+    words.push_back({begin, wordend, quoted});
   }
 
   areatag = buffer.substr(tag, tagend - tag);
@@ -112,7 +117,10 @@ bool sqcfg::seeset(const std::string& buffer) {
 
   size_t w = 0;
   flagz.clear();
-  for (; w < words.size() && buffer[words[w].begin] == '-' && !limitletter(buffer, words[w]); ++w)
+  // A word with an open quote would take in the limits written after it.
+  for (; w < words.size() && buffer[words[w].begin] == '-' && !words[w].open &&
+         !limitletter(buffer, words[w]);
+       ++w)
     flagz += " " + buffer.substr(words[w].begin, words[w].end - words[w].begin);
 
   if (last == words.size()) {
@@ -139,11 +147,18 @@ std::string sqcfg::sqsetline() const {
 }
 
 std::string sqcfg::arealine() const {
-  std::string line = "Echoarea " + areatag + " " + areapath + " " + flagz;
+  std::string head = "Echoarea " + areatag + " " + areapath + " ";
+  if (number == 0 && keep == 0 && days == 0) {
+    // Without limits the flags and the rest are written the way a fresh
+    // reading takes them apart, so that the next run writes the same line.
+    sqcfg plain;
+    if (plain.seeset(head + flagz + " " + route)) return head + plain.flagz + " " + plain.route;
+    return head + flagz + " " + route;
+  }
+  std::string line = head + flagz;
   if (number != 0) line += " -$m" + std::to_string(number) + " ";
   if (keep != 0) line += " -$s" + std::to_string(keep) + " ";
   if (days != 0) line += " -$d" + std::to_string(days) + " ";
-  if (number == 0 && keep == 0 && days == 0) line += " ";
   return line + route;
 }
 

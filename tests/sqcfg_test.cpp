@@ -87,6 +87,10 @@ const arearow arearows[] = {
      "Echoarea T p  -$m70000  -$d-70000 1:1/1\n"},
     {longline.c_str(), longtag.c_str(), longpath.c_str(), longflagz.c_str(), 123456789, 0, 0,
      "1:1/1\n", longrewritten.c_str()},
+    // A quote left open takes in the rest of the line, so the limits are
+    // written before it.
+    {"EchoArea T p -p\"x 1:1/1  \n", "T", "p", "", 0, 0, 0, "-p\"x 1:1/1  \n",
+     "Echoarea T p  -p\"x 1:1/1  \n"},
     {"EchoArea 100%T c:\\%p% -%x -$d5 1:1/1%\n", "100%T", "c:\\%p%", " -%x", 0, 0, 5, "1:1/1%\n",
      "Echoarea 100%T c:\\%p%  -%x -$d5 1:1/1%\n"},
 };
@@ -117,14 +121,35 @@ TEST(Seeset, TakesAreaLinesApart) {
   }
 }
 
-TEST(Seeset, RewritingIsIdempotent) {
+TEST(Seeset, RewritingIsIdempotentWithOldAndNewLimits) {
   for (const auto& row : arearows) {
+    for (int16_t limit : {-1, 0, 7}) {
+      SCOPED_TRACE(std::string(row.line) + " with limits " + std::to_string(limit));
+      sqcfg first, second;
+      ASSERT_TRUE(first.seeset(row.line));
+      if (limit >= 0) first.univset(limit, 0, limit);
+      ASSERT_TRUE(second.seeset(first.arealine()));
+      EXPECT_EQ(second.arealine(), first.arealine());
+      EXPECT_EQ(second.sqsetline(), first.sqsetline());
+    }
+  }
+}
+
+TEST(Seeset, LimitsGoneLeaveTheRestAsAFreshReadingWritesIt) {
+  struct {
+    const char* line;
+    const char* rewritten;  // with all three limits removed
+  } rows[] = {
+      {"EchoArea T p -$ -$d60\t 2:5020/828\n", "Echoarea T p  -$ 2:5020/828\n"},
+      {"EchoArea T p -$m5 -p1  -q2  1:1/1\n", "Echoarea T p  -p1 -q2 1:1/1\n"},
+      {"EchoArea T p -p\"x -$m5 1:1/1\n", "Echoarea T p  -p\"x -$m5 1:1/1\n"},
+  };
+  for (auto& row : rows) {
     SCOPED_TRACE(row.line);
-    sqcfg first, second;
-    ASSERT_TRUE(first.seeset(row.line));
-    ASSERT_TRUE(second.seeset(first.arealine()));
-    EXPECT_EQ(second.arealine(), first.arealine());
-    EXPECT_EQ(second.sqsetline(), first.sqsetline());
+    sqcfg r;
+    ASSERT_TRUE(r.seeset(row.line));
+    r.univset(0, 0, 0);
+    EXPECT_EQ(r.arealine(), row.rewritten);
   }
 }
 
