@@ -9,7 +9,9 @@
 namespace {
 
 std::string scratchfile(const std::string& content) {
-  std::string name = ::testing::TempDir() + "dostext_test.txt";
+  // Named after the test, so that tests running side by side do not meet.
+  std::string name = ::testing::TempDir() +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   std::ofstream(name, std::ios::binary) << content;
   return name;
 }

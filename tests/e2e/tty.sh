@@ -1,0 +1,150 @@
+# Morvil in a real terminal: tmux runs it, send-keys types, capture-pane
+# reads the screen, and the terminal's settings are compared before and
+# after, also when a signal ends Morvil while it waits for a key.
+source "$(dirname "$0")/lib.sh"
+
+# Each scenario has a tmux server of its own, on a socket in its folder.
+tm() { tmux -S "$PWD/tmux.sock" "$@"; }
+trap 'for s in "$SCRATCH"/*/tmux.sock; do tmux -S "$s" kill-server 2>/dev/null; done; rm -rf "$SCRATCH"' EXIT
+
+# The wrapper run in the pane: prints a marker line, records the terminal's
+# settings around Morvil, and waits so that the screen can be read.
+cat >"$SCRATCH/wrap.sh" <<'WRAP'
+stty -g >before
+echo "LEFT OVER FROM BEFORE"
+"$@"
+echo "status $?" >status
+stty -g >after
+echo WRAPDONE
+sleep 600
+WRAP
+
+# start ARG...: runs morvil with ARG in a fresh pane in the current folder.
+start() {
+  tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" bash "$SCRATCH/wrap.sh" "$MORVIL" "$@"
+}
+screen() { tm capture-pane -p -t t 2>/dev/null; }
+# waitfor REGEX: waits up to 10 s for the screen to match.
+waitfor() {
+  local i
+  for i in $(seq 100); do
+    screen | grep -qE -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for '$1'; the screen:"
+  screen | sed 's/^/      | /'
+  return 1
+}
+keys() { tm send-keys -t t "$@"; }
+type() { tm send-keys -t t -l "$1"; tm send-keys -t t Enter; }
+# answer A B C: waits for each prompt and types the answer.
+answer() {
+  waitfor '^    Number:$' && type "$1" &&
+    waitfor '^    Keep:$' && type "$2" &&
+    waitfor '^    Days:$' && type "$3" &&
+    waitfor '^Escape to exit'
+}
+# settings: the pane terminal's current settings.
+settings() { stty -g -F "$(tm display -p -t t '#{pane_tty}')"; }
+
+CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two 1:1/3\nEchoArea THREE c:\\msg\\three 1:1/4\n'
+
+t_dialogue_on_a_terminal() {
+  put squish.cfg "$CFG"
+  start squish.cfg -a
+  waitfor '^    Number:$' || return
+  # The screen was cleared: the wrapper's line is gone, the title stands on
+  # the third row, the area line below.
+  screen | grep -q "LEFT OVER" && fail "the screen was not cleared"
+  [ "$(screen | sed -n 3p)" = "MORVIL 1.0 by the Morvil project" ] || fail "title not at the top"
+  screen | grep -qx 'ONE c:\\msg\\one -$m100 1:1/2' || fail "area line not shown"
+  answer 12 "" 5 || return
+  keys Right   # an arrow key goes on
+  waitfor '^TWO c:' || return
+  answer "" 7 "" || return
+  keys C-c     # Ctrl-C at the key prompt is an ordinary key
+  waitfor '^THREE c:' || return
+  answer 1 1 1 || return
+  keys Escape
+  waitfor '^WRAPDONE' || return
+  screen | grep -q "Thankyou for Using Morvil" || fail "no closing text"
+  same status $'status 0\n'
+  cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
+  samedos setsq.bat $'SQSET c:\\msg\\one 12 0 5\nSQSET c:\\msg\\two 0 7 0\nSQSET c:\\msg\\three 1 1 1\n'
+  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m12  -$d5 1:1/2\nEchoarea TWO c:\\msg\\two  -$s7 1:1/3\nEchoarea THREE c:\\msg\\three  -$m1  -$s1  -$d1 1:1/4\n'
+}
+
+t_escape_stops_after_the_first_area() {
+  put squish.cfg "$CFG"
+  start squish.cfg -w
+  answer 3 "" "" || return
+  keys Escape
+  waitfor '^WRAPDONE' || return
+  samedos setsq.bat $'SQSET c:\\msg\\one 3 0 0\n'
+  samedos squish.cfg $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m3 1:1/2\nEchoArea TWO c:\\msg\\two 1:1/3\nEchoArea THREE c:\\msg\\three 1:1/4\n'
+  cmp -s before after || fail "terminal settings changed"
+}
+
+t_the_count_leaves_no_spinner_frame() {
+  local lines="" i
+  for i in $(seq 300); do lines+="EchoArea A$i c:\\msg\\a$i 1:1/$i"$'\n'; done
+  put squish.cfg "$lines"
+  start squish.cfg all
+  waitfor '^Number:$' || return
+  local reading universal
+  reading=$(screen | grep -n '^Reading' | cut -d: -f1)
+  universal=$(screen | grep -n '^UNIVERSAL' | cut -d: -f1)
+  screen | grep -q "LEFT OVER" && fail "the screen was not cleared"
+  [ "$(screen | grep '^Reading')" = "Reading squish.cfg" ] || fail "the Reading line is not clean: $(screen | grep '^Reading' | cat -A)"
+  # The count ends two lines below the Reading line; the universal prompt
+  # begins with a blank and three line ends from there.
+  [ $((universal - reading)) = 5 ] || fail "Reading on row $reading, UNIVERSAL on row $universal"
+  type "1 2 3"
+  waitfor '^WRAPDONE' || return
+  # 300 turns of the spinner in place leave its fourth frame alone there.
+  screen | grep -qx 'Resetting for 301  frigging areas...../' || fail "Resetting line: $(screen | grep Resetting)"
+  same status $'status 0\n'
+}
+
+# A signal while Morvil waits for a key must leave the terminal as it was.
+signal_at_the_key_prompt() {
+  put squish.cfg "$CFG"
+  start squish.cfg
+  answer "" "" "" || return
+  sleep 0.2
+  local raw pid
+  raw=$(settings)
+  [ "$raw" != "$(cat before)" ] || fail "the key prompt did not put the terminal in raw mode"
+  pid=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" -x morvil)
+  [ -n "$pid" ] || { fail "no morvil process"; return; }
+  kill -"$1" "$pid"
+  waitfor '^WRAPDONE' || return
+  cmp -s before after || fail "terminal settings changed after SIG$1: $(cat before) -> $(cat after)"
+  samedos setsq.bat $'SQSET c:\\msg\\one 100 0 0\n'
+  samedos squish.cfg "$CFG"
+}
+t_sigterm_at_the_key_prompt() { signal_at_the_key_prompt TERM; }
+t_sighup_at_the_key_prompt() { signal_at_the_key_prompt HUP; }
+
+# With TERM dumb or unset the output holds no control sequences at all.
+t_dumb_terminal_gets_plain_text() {
+  put squish.cfg "$CFG"
+  local term
+  for term in dumb ""; do
+    rm -f raw.log
+    tm kill-server 2>/dev/null
+    sleep 0.2
+    tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
+      env "TERM=$term" bash "$SCRATCH/wrap.sh" "$MORVIL" squish.cfg all
+    [ -n "$term" ] || tm respawn-pane -k -t t env -u TERM bash "$SCRATCH/wrap.sh" "$MORVIL" squish.cfg all
+    tm pipe-pane -o -t t 'cat >>raw.log'
+    waitfor '^Number:$' || return
+    type "1 2 3"
+    waitfor '^WRAPDONE' || return
+    screen | grep -q "LEFT OVER" || fail "TERM='$term': the screen was cleared"
+    grep -q $'\033' raw.log && fail "TERM='$term': control sequences written: $(grep -a $'\033' raw.log | cat -A | head -3)"
+    grep -q 'Resetting for 4  frigging areas' raw.log || fail "TERM='$term': output not captured"
+  done
+}
+
+runall
