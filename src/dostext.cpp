@@ -38,28 +38,29 @@ std::string dirof(const std::string& path) {
 
 }  // namespace
 
-std::string dosdecode(const std::string& raw) {
-  std::string text;
-  text.reserve(raw.size());
-  size_t end = std::min(raw.find(eofmark), raw.size());
-  for (size_t p = 0; p < end;) {
-    size_t cr = std::min(raw.find('\r', p), end);
-    text.append(raw, p, cr - p);
-    p = cr + 1;
+namespace {
+
+// Appends raw file content to text by the reading rules. True when the
+// end-of-file mark was met.
+bool decodeinto(std::string& text, const char* raw, size_t size) {
+  const char* end = static_cast<const char*>(std::memchr(raw, eofmark, size));
+  bool marked = end != nullptr;
+  if (!marked) end = raw + size;
+  while (raw < end) {
+    const char* cr = static_cast<const char*>(std::memchr(raw, '\r', static_cast<size_t>(end - raw)));
+    if (!cr) cr = end;
+    text.append(raw, cr);
+    raw = cr + 1;
   }
-  return text;
+  return marked;
 }
 
-std::string dosencode(const std::string& text) {
-  std::string raw;
-  raw.reserve(text.size() + text.size() / 16);
-  for (size_t p = 0; p < text.size();) {
-    size_t nl = std::min(text.find('\n', p), text.size());
-    raw.append(text, p, nl - p);
-    if (nl < text.size()) raw += "\r\n";
-    p = nl + 1;
-  }
-  return raw;
+}  // namespace
+
+std::string dosdecode(const std::string& raw) {
+  std::string text;
+  decodeinto(text, raw.data(), raw.size());
+  return text;
 }
 
 dosreader::~dosreader() { close(); }
@@ -98,9 +99,7 @@ bool dosreader::fill() {
     ended = true;
     return false;
   }
-  std::string part(raw, static_cast<size_t>(n));
-  if (part.find(eofmark) != std::string::npos) ended = true;
-  buf += dosdecode(part);
+  if (decodeinto(buf, raw, static_cast<size_t>(n))) ended = true;
   return true;
 }
 
@@ -151,7 +150,12 @@ void doswriter::adopt(int fdesc, const std::string& path) {
 
 bool doswriter::write(const std::string& text) {
   if (fd < 0) return false;
-  buf += dosencode(text);
+  for (size_t p = 0; p < text.size();) {
+    size_t nl = std::min(text.find('\n', p), text.size());
+    buf.append(text, p, nl - p);
+    if (nl < text.size()) buf += "\r\n";
+    p = nl + 1;
+  }
   return buf.size() < chunk || flush();
 }
 

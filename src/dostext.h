@@ -9,9 +9,8 @@
 
 #include <string>
 
-// The DOS text-file rules applied to text in memory.
-std::string dosdecode(const std::string& raw);  // as read: CRs dropped, cut at 26
-std::string dosencode(const std::string& text); // as written: LF becomes CR LF
+// The text as read from raw file content: CRs dropped, cut at the end mark.
+std::string dosdecode(const std::string& raw);
 
 // Reads a text file line by line.
 class dosreader {

@@ -32,6 +32,22 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// contains() for a lower-case part, the case of text's letters aside.
+bool containsnocase(const std::string& text, const std::string& part) {
+  if (part.empty()) return true;
+  for (size_t i = 0; i + part.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < part.size()) {
+      char c = text[i + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != part[k]) break;
+      ++k;
+    }
+    if (k == part.size()) return true;
+  }
+  return false;
+}
+
 bool iswhite(int c) { return c > 0 && std::strchr(" \t\n\v\f\r", c); }
 
 // The value of c as a digit in base, or -1.
@@ -108,7 +124,7 @@ int countarea(const std::string& sqpath, console& con, std::string& why) {
   while (cfg.next(line)) {
     whoosh.spinit(con);
     con.pause(1);
-    if (line[0] != ';' && contains(lower(line), "echoarea")) ++counter;
+    if (line[0] != ';' && containsnocase(line, "echoarea")) ++counter;
   }
   if (cfg.failed()) {
     why = cfg.error();
@@ -141,11 +157,11 @@ int configpass(console& con, const std::string& cfgpath, const std::string& tag)
   int escape = 0;
   bool done = false;
   std::string buffer;
+  sqcfg r;  // one record serves every area in turn
   while (escape != console::escape && cfg.next(buffer)) {
-    std::string splat = lower(buffer);
-    sqcfg r;
-    bool area = contains(splat, "echoarea") && !contains(splat, "-0") && buffer[0] != ';' &&
-                r.seeset(buffer) && (allflag != 2 || contains(splat, tag));
+    r.univset(0, 0, 0);  // a limit the line does not set is absent
+    bool area = containsnocase(buffer, "echoarea") && !contains(buffer, "-0") && buffer[0] != ';' &&
+                r.seeset(buffer) && (allflag != 2 || containsnocase(buffer, tag));
     if (!area) {
       if (!rewrite(zel, buffer)) return failedfile();
       continue;

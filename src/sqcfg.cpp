@@ -1,5 +1,6 @@
 #include "sqcfg.h"
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -28,10 +29,20 @@ namespace {
 
 bool isblank(char c) { return c == ' ' || c == '\t'; }
 
-std::string lower(std::string text) {
-  for (char& c : text)
+// True when text holds the lower-case word at pos, in any case.
+bool equalnocase(const std::string& text, size_t pos, const char* word) {
+  for (; *word; ++word, ++pos) {
+    char c = text[pos];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
+    if (c != *word) return false;
+  }
+  return true;
+}
+
+void appendnumber(std::string& to, int32_t value) {
+  char digits[16];
+  auto done = std::to_chars(digits, digits + sizeof digits, value);
+  to.append(digits, done.ptr);
 }
 
 struct word {
@@ -67,10 +78,9 @@ void applyanswer(int32_t& field, const std::string& answer) {
 bool sqcfg::seeset(const std::string& buffer) {
   size_t end = buffer.size();
   if (end > 0 && buffer[end - 1] == '\n') --end;
-  const std::string lineend = buffer.substr(end);
 
   size_t i = skipblanks(buffer, 0, end);
-  if (lower(buffer.substr(i, 8)) != "echoarea") return false;
+  if (end - i < 8 || !equalnocase(buffer, i, "echoarea")) return false;
   i += 8;
   if (i >= end || !isblank(buffer[i])) return false;
   size_t tag = skipblanks(buffer, i, end);
@@ -81,7 +91,8 @@ bool sqcfg::seeset(const std::string& buffer) {
 
   // Words after the path; a double-quoted run stays inside its word and a
   // ';' outside quotes starts the comment.
-  std::vector<word> words;
+  static std::vector<word> words;
+  words.clear();
   size_t comment = end;
   for (i = pathend;;) {
     i = skipblanks(buffer, i, end);
@@ -100,66 +111,73 @@ bool sqcfg::seeset(const std::string& buffer) {
     words.push_back({begin, wordend, quoted});
   }
 
-  areatag = buffer.substr(tag, tagend - tag);
-  areapath = buffer.substr(path, pathend - path);
-  current = buffer.substr(tag);
+  areatag.assign(buffer, tag, tagend - tag);
+  areapath.assign(buffer, path, pathend - path);
+  current.assign(buffer, tag, std::string::npos);
 
   size_t last = words.size();  // the last limit word
   for (size_t w = 0; w < words.size(); ++w) {
     char letter = limitletter(buffer, words[w]);
     if (!letter) continue;
     last = w;
-    std::string value = buffer.substr(words[w].begin + 3, words[w].end - words[w].begin - 3);
-    if (value.empty()) continue;
+    if (words[w].end - words[w].begin == 3) continue;  // no value
     int32_t& field = letter == 'm' ? number : letter == 's' ? keep : days;
-    field = decimal32(value);
+    field = decimal32(buffer.substr(words[w].begin + 3, words[w].end - words[w].begin - 3));
   }
 
+  auto append = [&](std::string& to, const word& w) { to.append(buffer, w.begin, w.end - w.begin); };
   size_t w = 0;
   flagz.clear();
   // A word with an open quote would take in the limits written after it.
   for (; w < words.size() && buffer[words[w].begin] == '-' && !words[w].open &&
          !limitletter(buffer, words[w]);
        ++w)
-    flagz += " " + buffer.substr(words[w].begin, words[w].end - words[w].begin);
+    append(flagz += ' ', words[w]);
 
   if (last == words.size()) {
     size_t rest = w < words.size() ? words[w].begin : comment;
-    route = buffer.substr(rest, end - rest) + lineend;
+    route.assign(buffer, rest, std::string::npos);
     return true;
   }
   // The words that stood among the limits keep their order, then the text
   // after the last limit word follows as written.
-  std::string among;
+  route.clear();
   for (; w < last; ++w)
-    if (!limitletter(buffer, words[w]))
-      among += (among.empty() ? "" : " ") + buffer.substr(words[w].begin, words[w].end - words[w].begin);
+    if (!limitletter(buffer, words[w])) append(route.empty() ? route : route += ' ', words[w]);
   size_t after = words[last].end;
   if (after < end && isblank(buffer[after])) ++after;
-  std::string tail = buffer.substr(after, end - after);
-  route = among + (!among.empty() && !tail.empty() ? " " : "") + tail + lineend;
+  if (!route.empty() && after < end) route += ' ';
+  route.append(buffer, after, std::string::npos);
   return true;
 }
 
 std::string sqcfg::sqsetline() const {
-  return "SQSET " + areapath + " " + std::to_string(number) + " " + std::to_string(keep) + " " +
-         std::to_string(days) + "\n";
+  std::string line = "SQSET ";
+  line.reserve(areapath.size() + 32);
+  line += areapath;
+  for (int32_t limit : {number, keep, days}) appendnumber(line += ' ', limit);
+  return line += '\n';
 }
 
 std::string sqcfg::arealine() const {
-  std::string head = "Echoarea " + areatag + " " + areapath + " ";
+  std::string line;
+  line.reserve(areatag.size() + areapath.size() + flagz.size() + route.size() + 48);
+  line.append("Echoarea ").append(areatag).append(" ").append(areapath).append(" ");
   if (number == 0 && keep == 0 && days == 0) {
     // Without limits the flags and the rest are written the way a fresh
     // reading takes them apart, so that the next run writes the same line.
+    // Only a rest that begins with a blank or a flag reads differently.
     sqcfg plain;
-    if (plain.seeset(head + flagz + " " + route)) return head + plain.flagz + " " + plain.route;
-    return head + flagz + " " + route;
+    if (!route.empty() && (isblank(route[0]) || route[0] == '-') &&
+        plain.seeset(line + flagz + " " + route))
+      return line.append(plain.flagz).append(" ").append(plain.route);
+    return line.append(flagz).append(" ").append(route);
   }
-  std::string line = head + flagz;
-  if (number != 0) line += " -$m" + std::to_string(number) + " ";
-  if (keep != 0) line += " -$s" + std::to_string(keep) + " ";
-  if (days != 0) line += " -$d" + std::to_string(days) + " ";
-  return line + route;
+  line += flagz;
+  if (number != 0) appendnumber(line += " -$m", number), line += ' ';
+  if (keep != 0) appendnumber(line += " -$s", keep), line += ' ';
+  if (days != 0) appendnumber(line += " -$d", days), line += ' ';
+  return line += route;
 }
 
 bool sqcfg::writeit(doswriter& setsq, doswriter& zel) const {

@@ -75,7 +75,6 @@ TEST(DosText, WritingEndsEveryLineWithCrLf) {
   EXPECT_TRUE(out.write("\n"));
   ASSERT_TRUE(out.close());
   EXPECT_EQ(slurp(name), "one\r\ntwo\r\nthree\r\n");
-  EXPECT_EQ(dosencode("a\nb"), "a\r\nb");
 }
 
 TEST(DosText, ErrorsNameTheFileAndTheReason) {

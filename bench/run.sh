@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Times Morvil's universal mode with -w on generated configurations of
+# 1,000, 10,000 and 100,000 area lines, beside cp and awk '{print}' on the
+# same files, and prints time and peak memory with their ratios. Morvil
+# flushes the new configuration to the disk before it renames it into place;
+# a copy that does the same (dd conv=fsync) is timed beside it to show what
+# that flush costs on this disk. Each figure is the best of three runs. Usage: bash bench/run.sh [path/to/morvil]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+morvil=${1:-build/morvil}
+if [ ! -x "$morvil" ]; then
+  cmake -S . -B build >/dev/null
+  cmake --build build -j "$(nproc)" --target morvil >/dev/null
+fi
+morvil=$(realpath "$morvil")
+[ -x /usr/bin/time ] || { echo "bench needs /usr/bin/time (Debian package time)"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# generate N: a configuration of N area lines in real shapes, DOS line ends.
+generate() {
+  awk -v n="$1" 'BEGIN {
+    print "; generated for the benchmark\r"; print "Address 1:234/5\r"
+    for (i = 1; i <= n; i++) {
+      s = i % 4
+      if (s == 0) printf "EchoArea AREA%d  c:\\msg\\area%d -$m%d -$s%d -$d30 1:234/%d 1:234/%d\r\n", i, i, 100 + i % 900, 50, i % 999, i % 97
+      else if (s == 1) printf "EchoArea AREA%d\tK:\\POST\\AREA%d\t-$ -$d60\t 2:5020/828 2:5020/828.%d\r\n", i, i, i % 500
+      else if (s == 2) printf "EchoArea AREA%d c:\\msg\\area%d -p1:234/5 -$m500 1:234/1 7 9 ; note\r\n", i, i
+      else printf "EchoArea AREA%d c:\\msg\\area%d 1:234/1\r\n", i, i
+    }
+  }'
+}
+
+# measure CMD...: prints "seconds peak-KiB", the best of three runs.
+measure() {
+  local best_t="" best_m="" i t0 t1 t m
+  for i in 1 2 3; do
+    cp "$work/squish.orig" "$work/squish.cfg"
+    t0=$(date +%s%N)
+    /usr/bin/time -f %M -o "$work/mem" "$@" <"$work/answers" >/dev/null 2>"$work/err" || {
+      cat "$work/err"
+      exit 1
+    }
+    t1=$(date +%s%N)
+    t=$(((t1 - t0) / 1000))
+    m=$(tail -1 "$work/mem")
+    if [ -z "$best_t" ] || [ "$t" -lt "$best_t" ]; then best_t=$t; fi
+    if [ -z "$best_m" ] || [ "$m" -lt "$best_m" ]; then best_m=$m; fi
+  done
+  echo "$best_t $best_m"
+}
+
+printf '10 20 30\n' >"$work/answers"
+printf '%8s %9s %10s %8s %8s %11s %8s %8s %10s %10s\n' lines bytes morvil_ms cp_ms awk_ms synccp_ms vs_cp vs_awk peak_KiB peak/size
+for n in 1000 10000 100000; do
+  generate "$n" >"$work/squish.orig"
+  size=$(stat -c %s "$work/squish.orig")
+  cd "$work"
+  read -r mt mm < <(measure "$morvil" squish.cfg all -w)
+  read -r ct _ < <(measure cp squish.cfg copy.cfg)
+  read -r at _ < <(measure awk '{print}' squish.cfg)
+  read -r st _ < <(measure dd if=squish.cfg of=copy.cfg conv=fsync status=none)
+  cd - >/dev/null
+  awk -v n="$n" -v s="$size" -v mt="$mt" -v ct="$ct" -v at="$at" -v st="$st" -v mm="$mm" 'BEGIN {
+    printf "%8d %9d %10.1f %8.1f %8.1f %11.1f %7.2fx %7.2fx %10d %9.2fx\n",
+      n, s, mt / 1000, ct / 1000, at / 1000, st / 1000, mt / ct, mt / at, mm, mm * 1024 / s }'
+done
