@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 # Each scenario has a tmux server of its own, on a socket in its folder.
-tm() { tmux -S "$PWD/tmux.sock" "$@"; }
+tm() { tmux -u -S "$PWD/tmux.sock" "$@"; }
 trap 'for s in "$SCRATCH"/*/tmux.sock; do tmux -S "$s" kill-server 2>/dev/null; done; rm -rf "$SCRATCH"' EXIT
 
 # The wrapper run in the pane: prints a marker line, records the terminal's
@@ -50,7 +50,8 @@ settings() { stty -g -F "$(tm display -p -t t '#{pane_tty}')"; }
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two 1:1/3\nEchoArea THREE c:\\msg\\three 1:1/4\n'
 
 t_dialogue_on_a_terminal() {
-  put squish.cfg "$CFG"
+  local MORE=$'Echoarea FOUR c:\\msg\\four  -$m9 1:1/5\nEchoarea FIVE c:\\msg\\five  -$m8 1:1/6\n'
+  put squish.cfg "$CFG"$'EchoArea FOUR c:\\msg\\four 1:1/5\nEchoArea FIVE c:\\msg\\five 1:1/6\n'
   start squish.cfg -a
   waitfor '^    Number:$' || return
   # The screen was cleared: the wrapper's line is gone, the title stands on
@@ -65,13 +66,19 @@ t_dialogue_on_a_terminal() {
   keys C-c     # Ctrl-C at the key prompt is an ordinary key
   waitfor '^THREE c:' || return
   answer 1 1 1 || return
+  keys F5      # a function key's sequence is one key, none of it left over
+  waitfor '^FOUR c:' || return
+  answer 9 "" "" || return
+  keys -l é    # so is a character of several bytes
+  waitfor '^FIVE c:' || return
+  answer 8 "" "" || return
   keys Escape
   waitfor '^WRAPDONE' || return
   screen | grep -q "Thankyou for Using Morvil" || fail "no closing text"
   same status $'status 0\n'
   cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
-  samedos setsq.bat $'SQSET c:\\msg\\one 12 0 5\nSQSET c:\\msg\\two 0 7 0\nSQSET c:\\msg\\three 1 1 1\n'
-  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m12  -$d5 1:1/2\nEchoarea TWO c:\\msg\\two  -$s7 1:1/3\nEchoarea THREE c:\\msg\\three  -$m1  -$s1  -$d1 1:1/4\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 12 0 5\nSQSET c:\\msg\\two 0 7 0\nSQSET c:\\msg\\three 1 1 1\nSQSET c:\\msg\\four 9 0 0\nSQSET c:\\msg\\five 8 0 0\n'
+  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m12  -$d5 1:1/2\nEchoarea TWO c:\\msg\\two  -$s7 1:1/3\nEchoarea THREE c:\\msg\\three  -$m1  -$s1  -$d1 1:1/4\n'"$MORE"
 }
 
 t_escape_stops_after_the_first_area() {
