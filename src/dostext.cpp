@@ -230,6 +230,11 @@ bool replacefile(const std::string& path, const std::string& source, std::string
     }
   }
   ::close(in);
+  // The owner is kept where the system lets us (it does for root, who may
+  // edit another user's configuration); the permission bits always.
+  if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      ::fchown(out, old.st_uid, old.st_gid) != 0 && errno != EPERM)
+    ok = false, err = reason(temp);
   if (ok && ::fchmod(out, old.st_mode & 07777) != 0) ok = false, err = reason(temp);
   if (ok && ::fsync(out) != 0) ok = false, err = reason(temp);
   if (::close(out) != 0 && ok) ok = false, err = reason(temp);

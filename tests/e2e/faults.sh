@@ -132,13 +132,20 @@ t_symlinked_configuration_replaces_its_target() {
   absent squish.zel
 }
 
-t_permission_bits_are_kept() {
+t_permission_bits_and_owner_are_kept() {
   put squish.cfg "$CFG"
   chmod 604 squish.cfg
+  local owner
+  owner=$(stat -c %u:%g squish.cfg)
+  if [ "$(id -u)" = 0 ]; then
+    chown 65534:65534 squish.cfg
+    owner=65534:65534
+  fi
   printf '1 2 3' >input
   run squish.cfg all -w
   status_is 0
   [ "$(stat -c %a squish.cfg)" = 604 ] || fail "mode $(stat -c %a squish.cfg), expected 604"
+  [ "$(stat -c %u:%g squish.cfg)" = "$owner" ] || fail "owner $(stat -c %u:%g squish.cfg), expected $owner"
   samedos squish.cfg "$NEW"
 }
 
