@@ -11,9 +11,9 @@ const char titleline[] = "MORVIL 1.0 by the Morvil project";
 
 std::string titleblock() { return std::string("\n\n") + titleline + "\n"; }
 
-int32_t decimal32(const std::string& text) {
+int32_t decimal32(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && std::strchr(" \t\n\v\f\r", text[i]) && text[i] != '\0') ++i;
+  while (i < text.size() && text[i] != '\0' && std::strchr(" \t\n\v\f\r", text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   uint32_t value = 0;
@@ -23,7 +23,7 @@ int32_t decimal32(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
-int16_t decimal16(const std::string& text) { return static_cast<int16_t>(decimal32(text)); }
+int16_t decimal16(std::string_view text) { return static_cast<int16_t>(decimal32(text)); }
 
 namespace {
 
@@ -47,14 +47,14 @@ void appendnumber(std::string& to, int32_t value) {
 
 struct word {
   size_t begin, end;
-  bool open;  // a double quote in it is left open
+  bool open;    // a double quote in it is left open
+  char limit;   // m, s or d for a limit word (-$m, -$s, -$d), else 0
 };
 
-// The limit a word sets, or 0 when it is not a limit word (-$m, -$s, -$d).
-char limitletter(const std::string& line, const word& w) {
-  if (w.end - w.begin < 3 || line.compare(w.begin, 2, "-$") != 0) return 0;
-  char letter = line[w.begin + 2];
-  return std::strchr("msd", letter) && letter ? letter : 0;
+char limitletter(const std::string& line, size_t begin, size_t end) {
+  if (end - begin < 3 || line[begin] != '-' || line[begin + 1] != '$') return 0;
+  char letter = line[begin + 2];
+  return letter == 'm' || letter == 's' || letter == 'd' ? letter : 0;
 }
 
 size_t skipblanks(const std::string& line, size_t i, size_t end) {
@@ -108,7 +108,7 @@ bool sqcfg::seeset(const std::string& buffer) {
     // A quote left open runs to the end of the line, but not over the blanks there.
     size_t wordend = i;
     while (quoted && isblank(buffer[wordend - 1])) --wordend;
-    words.push_back({begin, wordend, quoted});
+    words.push_back({begin, wordend, quoted, limitletter(buffer, begin, wordend)});
   }
 
   areatag.assign(buffer, tag, tagend - tag);
@@ -117,21 +117,18 @@ bool sqcfg::seeset(const std::string& buffer) {
 
   size_t last = words.size();  // the last limit word
   for (size_t w = 0; w < words.size(); ++w) {
-    char letter = limitletter(buffer, words[w]);
-    if (!letter) continue;
+    if (!words[w].limit) continue;
     last = w;
     if (words[w].end - words[w].begin == 3) continue;  // no value
-    int32_t& field = letter == 'm' ? number : letter == 's' ? keep : days;
-    field = decimal32(buffer.substr(words[w].begin + 3, words[w].end - words[w].begin - 3));
+    int32_t& field = words[w].limit == 'm' ? number : words[w].limit == 's' ? keep : days;
+    field = decimal32(std::string_view(buffer).substr(words[w].begin + 3, words[w].end - words[w].begin - 3));
   }
 
   auto append = [&](std::string& to, const word& w) { to.append(buffer, w.begin, w.end - w.begin); };
   size_t w = 0;
   flagz.clear();
   // A word with an open quote would take in the limits written after it.
-  for (; w < words.size() && buffer[words[w].begin] == '-' && !words[w].open &&
-         !limitletter(buffer, words[w]);
-       ++w)
+  for (; w < words.size() && buffer[words[w].begin] == '-' && !words[w].open && !words[w].limit; ++w)
     append(flagz += ' ', words[w]);
 
   if (last == words.size()) {
@@ -143,7 +140,7 @@ bool sqcfg::seeset(const std::string& buffer) {
   // after the last limit word follows as written.
   route.clear();
   for (; w < last; ++w)
-    if (!limitletter(buffer, words[w])) append(route.empty() ? route : route += ' ', words[w]);
+    if (!words[w].limit) append(route.empty() ? route : route += ' ', words[w]);
   size_t after = words[last].end;
   if (after < end && isblank(buffer[after])) ++after;
   if (!route.empty() && after < end) route += ' ';

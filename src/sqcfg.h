@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class console;
 class doswriter;
@@ -18,8 +19,8 @@ std::string titleblock();
 // Text to number: leading white space skipped, an optional sign, decimal
 // digits up to the first other character, computed in 32 bits with
 // wrap-around; no digits gives 0. decimal16 keeps the low 16 bits of that.
-int32_t decimal32(const std::string& text);
-int16_t decimal16(const std::string& text);
+int32_t decimal32(std::string_view text);
+int16_t decimal16(std::string_view text);
 
 class sqcfg {
  public:
