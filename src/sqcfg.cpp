@@ -91,7 +91,7 @@ bool sqcfg::seeset(const std::string& buffer) {
 
   // Words after the path; a double-quoted run stays inside its word and a
   // ';' outside quotes starts the comment.
-  static std::vector<word> words;
+  static std::vector<word> words;  // kept between calls to reuse its room
   words.clear();
   size_t comment = end;
   for (i = pathend;;) {
