@@ -119,9 +119,10 @@ bool sqcfg::seeset(const std::string& buffer) {
   for (size_t w = 0; w < words.size(); ++w) {
     if (!words[w].limit) continue;
     last = w;
-    if (words[w].end - words[w].begin == 3) continue;  // no value
+    size_t value = words[w].begin + 3;
+    if (value == words[w].end) continue;  // no value: the limit stays as it was
     int32_t& field = words[w].limit == 'm' ? number : words[w].limit == 's' ? keep : days;
-    field = decimal32(std::string_view(buffer).substr(words[w].begin + 3, words[w].end - words[w].begin - 3));
+    field = decimal32(std::string_view(buffer).substr(value, words[w].end - value));
   }
 
   auto append = [&](std::string& to, const word& w) { to.append(buffer, w.begin, w.end - w.begin); };
