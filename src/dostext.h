@@ -72,9 +72,9 @@ class doswriter {
 // Replaces the file at path by the DOS text file at source, so that path
 // always holds either its old or its new content: the new content is written
 // into a temporary file beside the target, flushed to the disk, given the
-// target's permission bits (and owner, where allowed) and renamed over it. A symbolic link at path is
-// kept and the file it points to replaced. False, with err set and path
-// untouched, when any step fails.
+// target's permission bits (and owner, where allowed) and renamed over it.
+// A symbolic link at path is kept and the file it points to replaced. False,
+// with err set and path untouched, when any step fails.
 bool replacefile(const std::string& path, const std::string& source, std::string& err);
 
 // True when both names refer to one existing file.

@@ -34,17 +34,8 @@ bool contains(const std::string& text, const std::string& part) {
 
 // contains() for a lower-case part, the case of text's letters aside.
 bool containsnocase(const std::string& text, const std::string& part) {
-  if (part.empty()) return true;
-  for (size_t i = 0; i + part.size() <= text.size(); ++i) {
-    size_t k = 0;
-    while (k < part.size()) {
-      char c = text[i + k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != part[k]) break;
-      ++k;
-    }
-    if (k == part.size()) return true;
-  }
+  for (size_t i = 0; i + part.size() <= text.size(); ++i)
+    if (equalnocase(text, i, part)) return true;
   return false;
 }
 

@@ -25,19 +25,19 @@ int32_t decimal32(std::string_view text) {
 
 int16_t decimal16(std::string_view text) { return static_cast<int16_t>(decimal32(text)); }
 
-namespace {
-
-bool isblank(char c) { return c == ' ' || c == '\t'; }
-
-// True when text holds the lower-case word at pos, in any case.
-bool equalnocase(const std::string& text, size_t pos, const char* word) {
-  for (; *word; ++word, ++pos) {
-    char c = text[pos];
+bool equalnocase(std::string_view text, size_t pos, std::string_view word) {
+  if (pos > text.size() || text.size() - pos < word.size()) return false;
+  for (char w : word) {
+    char c = text[pos++];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != *word) return false;
+    if (c != w) return false;
   }
   return true;
 }
+
+namespace {
+
+bool isblank(char c) { return c == ' ' || c == '\t'; }
 
 void appendnumber(std::string& to, int32_t value) {
   char digits[16];
@@ -80,7 +80,7 @@ bool sqcfg::seeset(const std::string& buffer) {
   if (end > 0 && buffer[end - 1] == '\n') --end;
 
   size_t i = skipblanks(buffer, 0, end);
-  if (end - i < 8 || !equalnocase(buffer, i, "echoarea")) return false;
+  if (!equalnocase(std::string_view(buffer).substr(0, end), i, "echoarea")) return false;
   i += 8;
   if (i >= end || !isblank(buffer[i])) return false;
   size_t tag = skipblanks(buffer, i, end);

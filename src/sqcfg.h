@@ -22,6 +22,10 @@ std::string titleblock();
 int32_t decimal32(std::string_view text);
 int16_t decimal16(std::string_view text);
 
+// True when text holds the lower-case word at pos with its letters in any
+// case. Only A to Z count as letters; every other code must match as it is.
+bool equalnocase(std::string_view text, size_t pos, std::string_view word);
+
 class sqcfg {
  public:
   sqcfg() = default;

@@ -79,6 +79,7 @@ t_full_disk_on_a_small_file_system() {
     echo "    skipped: cannot mount a small file system here"
     return
   fi
+  trap 'umount small' RETURN
   bigcfg 900 >cfg.txt
   # The scratch copy fills the disk.
   put small/squish.cfg "$(cat cfg.txt)"$'\n'
@@ -86,7 +87,6 @@ t_full_disk_on_a_small_file_system() {
   printf '1 2 3' >input
   (cd small && "$MORVIL" squish.cfg all -w <../input >../out 2>../err)
   status=$?
-  if [ "$status" != 2 ]; then umount small; fi
   status_is 2
   err_has "squish.zel: No space left on device"
   cmp -s small/squish.cfg before || fail "the configuration changed"
@@ -98,12 +98,8 @@ t_full_disk_on_a_small_file_system() {
   err_has "cannot replace small/squish.cfg"
   err_has "No space left on device"
   no_thanks
-  local kept=yes left
-  cmp -s small/squish.cfg before || kept=no
-  left=$(ls -A small)
-  umount small
-  [ "$kept" = yes ] || fail "the configuration changed"
-  [ "$left" = squish.cfg ] || fail "stray files beside the configuration: $left"
+  cmp -s small/squish.cfg before || fail "the configuration changed"
+  [ "$(ls -A small)" = squish.cfg ] || fail "stray files beside the configuration: $(ls -A small)"
   [ -s squish.zel ] || fail "the new configuration should stay in squish.zel"
 }
 
