@@ -35,3 +35,8 @@ int console::readkey() {
   int c = getbyte();
   return c < 0 ? escape : c;
 }
+
+console::answer console::readanswer(std::string& line) {
+  if (!readline(line)) return gotend;
+  return !line.empty() && line[0] == escape ? gotescape : gotline;
+}

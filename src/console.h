@@ -34,6 +34,11 @@ class console {
   // Reads one key without echo: its character code, escape for Escape and
   // at the end of input, extendedkey for a key that sends a sequence.
   virtual int readkey();
+  // Reads one answer of the dialogue into line, line end removed. Escape
+  // ends the dialogue: on a terminal the key itself, otherwise a line that
+  // begins with the Escape byte. At the end of input line is left empty.
+  enum answer { gotline, gotescape, gotend };
+  virtual answer readanswer(std::string& line);
   // Reads one line of input, line end removed. False at the end of input
   // when nothing was read.
   bool readline(std::string& line);

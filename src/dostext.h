@@ -1,46 +1,47 @@
-// DOS text files: reading drops every carriage return and ends at the first
-// end-of-file mark (code 26); writing turns every line end into CR LF and adds
-// no end-of-file mark. Lines are read whole, whatever their length.
+// Configuration text as Squish reads it, over the file system interface.
+// Lines are handed over byte for byte with their own line end (LF, CR LF or
+// none on the last line); reading stops at the first end-of-file mark (code
+// 26), and the mark and everything after it can be copied on unchanged.
+// Lines are read whole, in time and memory linear in their length.
 //
-// Every operation that can fail returns false and leaves a message naming the
-// file and the system's reason in error().
+// Errors are sticky: after the first failure every further call fails, and
+// error() names the file and the system's reason.
 #ifndef MORVIL_DOSTEXT_H
 #define MORVIL_DOSTEXT_H
 
 #include <string>
 
-// The text as read from raw file content: CRs dropped, cut at the end mark.
-std::string dosdecode(const std::string& raw);
+#include "fsys.h"
 
-// Reads a text file line by line.
+class doswriter;
+
 class dosreader {
  public:
-  dosreader() = default;
-  ~dosreader();
-  dosreader(const dosreader&) = delete;
-  dosreader& operator=(const dosreader&) = delete;
-
-  // Opens path for reading. False when it cannot be opened.
-  bool open(const std::string& path);
-  // Reads the next line into line, its line end ("\n") kept where it has one.
-  // False at the end of the file (or at its end-of-file mark) and on a read
-  // error; failed() tells the two apart. line is left as it was then.
+  // Reads the open file h from its current position; the caller keeps and
+  // closes h.
+  void attach(filesystem& fs, filesystem::handle h, const std::string& name);
+  // Reads the next line into line, line end kept. False at the end of the
+  // file, at its end-of-file mark and on a read error (failed() tells them
+  // apart); line is left as it was then.
   bool next(std::string& line);
+  // Once next() has returned false: writes the end-of-file mark and
+  // everything after it to out. True when there was none.
+  bool copyrest(doswriter& out);
   bool failed() const { return !err.empty(); }
   const std::string& error() const { return err; }
-  void close();
 
  private:
   bool fill();
+  bool readfailed(const std::string& why);
 
-  int fd = -1;
-  std::string name, err, buf;
-  size_t pos = 0;
-  bool ended = false;
+  filesystem* fs = nullptr;
+  filesystem::handle h = filesystem::nohandle;
+  std::string name, err, buf, rest;  // rest: from the end-of-file mark on
+  size_t pos = 0, scanned = 0;
+  bool ended = false, marked = false;
 };
 
-// Writes a text file, buffered; flush() hands everything written so far to
-// the system.
+// Writes a file through a buffer.
 class doswriter {
  public:
   doswriter() = default;
@@ -48,36 +49,28 @@ class doswriter {
   doswriter(const doswriter&) = delete;
   doswriter& operator=(const doswriter&) = delete;
 
-  // Creates path afresh (append false, replacing any file of that name) or
-  // opens it for appending.
-  bool open(const std::string& path, bool append);
-  // Adopts an already open descriptor (a temporary file, say).
-  void adopt(int fdesc, const std::string& path);
-  bool isopen() const { return fd >= 0; }
-  bool write(const std::string& text);
+  // Writes into the open file h, which close() closes.
+  void attach(filesystem& fs, filesystem::handle h, const std::string& name);
+  bool isopen() const { return h != filesystem::nohandle; }
+  bool write(const std::string& text) { return writeall(text.data(), text.size()); }
+  bool writeall(const char* data, size_t size);
+  // Hands everything written so far to the system.
   bool flush();
-  bool sync();  // flush, then wait until the data is on the disk
-  bool close(); // flush and close; true when everything reached the file
+  // Flushes, then waits until the data is on the disk.
+  bool sync();
+  // Gives the file the permission bits and owner of like.
+  bool copyattributes(const fileinfo& like);
+  // Flushes and closes; true when everything written reached the file.
+  bool close();
   const std::string& error() const { return err; }
   const std::string& path() const { return name; }
-  int descriptor() const { return fd; }
 
  private:
-  bool fail(const std::string& what);
+  bool fail(const std::string& why);
 
-  int fd = -1;
+  filesystem* fs = nullptr;
+  filesystem::handle h = filesystem::nohandle;
   std::string name, err, buf;
 };
-
-// Replaces the file at path by the DOS text file at source, so that path
-// always holds either its old or its new content: the new content is written
-// into a temporary file beside the target, flushed to the disk, given the
-// target's permission bits (and owner, where allowed) and renamed over it.
-// A symbolic link at path is kept and the file it points to replaced. False,
-// with err set and path untouched, when any step fails.
-bool replacefile(const std::string& path, const std::string& source, std::string& err);
-
-// True when both names refer to one existing file.
-bool samefile(const std::string& a, const std::string& b);
 
 #endif

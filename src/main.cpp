@@ -1,11 +1,21 @@
 #include <string>
 #include <vector>
 
+#include "fsys.h"
 #include "morvil.h"
+#include "process.h"
 #include "termconsole.h"
 
 int main(int argc, char** argv) {
+  preparestreams();
+  catchinterrupts();
   std::vector<std::string> args(argv + 1, argv + argc);
   termconsole con;
-  return morvil(con, args);
+  int status = morvil(con, systemfs(), args);
+  con.flush();
+  if (!con.outputerror().empty()) {
+    con.report("morvil: standard output: " + con.outputerror());
+    status = exitfailed;
+  }
+  return status;
 }

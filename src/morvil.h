@@ -1,6 +1,10 @@
 // The driver: the command line and its run modes, the area count, and the
 // one pass over squish.cfg that writes setsq.bat and the scratch copy
 // squish.zel and, on request, puts the copy in the configuration's place.
+//
+// A run writes into temporary files of its own and publishes them only at
+// its end, in one step that interrupts cannot cut: a run that fails or is
+// interrupted leaves every file as it was.
 #ifndef MORVIL_MORVIL_H
 #define MORVIL_MORVIL_H
 
@@ -8,51 +12,63 @@
 #include <string>
 #include <vector>
 
+#include "fsys.h"
+
 class console;
-class doswriter;
+class dosreader;
 
 // Run settings, from the command line.
-extern int16_t allflag;    // 0 area by area, 1 the same limits for all, 2 one named area
-extern int16_t writeflag;  // 1: the scratch copy replaces the configuration
-extern int16_t secretflag; // 1: the scratch copy is left for inspection
-// The limits every area gets in the universal mode.
-extern int16_t num, kep, dys;
+struct runsettings {
+  int16_t allflag = 0;     // 0 area by area, 1 the same limits for all, 2 one named area
+  int16_t writeflag = 0;   // 1: the new configuration replaces the configuration
+  int16_t secretflag = 0;  // 1: the scratch copy is kept as squish.zel
+  uint32_t num = 0, kep = 0, dys = 0;  // the limits every area gets in the universal mode
+  std::string cfgpath;     // the configuration, as named
+  std::string tag;         // the area of the single-area mode, as typed
+};
+
+// The configuration as the run opened it: held open, and locked, until the
+// run ends.
+struct configfile {
+  std::string path;    // as named
+  std::string target;  // with every symbolic link followed
+  filesystem::handle h = filesystem::nohandle;
+  fileinfo info;       // when it was opened
+};
 
 // Exit statuses.
 const int exitok = 0;
-const int exitusage = 1;   // usage text shown: bad command line or no configuration
-const int exitfailed = 2;  // a file could not be read or written
+const int exitusage = 1;     // the usage text, no configuration, or unreadable universal values
+const int exitfailed = 2;    // a file could not be read, written or locked
+const int exitnotfound = 3;  // the named area was not found
 
 // Writes the usage text.
 void help(console& con);
 
-// Reads one integer by formatted input: white space (line ends included)
-// skipped, an optional sign, digits in the base their prefix gives (0x
-// hexadecimal, 0 octal, else decimal) up to the first character that does
-// not fit, which stays unread; the low 16 bits count. False, value
-// untouched, when no number can be read.
-bool readformatted(console& con, int16_t& value);
+// Reads the command line (the words after the program name) into run.
+// False when it is not one the usage text allows.
+bool settle(const std::vector<std::string>& args, runsettings& run);
 
 // Asks for the universal limits num, kep and dys and sets allflag to 1.
-// After the first value that cannot be read nothing more is read.
-void getuniv(console& con, int areact);
+// Each is a decimal number from 0 to its field's largest limit. False when
+// one cannot be read; nothing more is read then.
+bool getuniv(console& con, int areact, runsettings& run);
 
-// Counts the area lines of the configuration at sqpath, the spinner turning:
-// one more than the lines that contain "echoarea" in any case and do not
-// begin with ';'. 0 when the file cannot be opened or read, with the
-// system's reason in why.
-int countarea(const std::string& sqpath, console& con, std::string& why);
+// Counts the area lines read from cfg, the spinner turning: one more than
+// the lines that contain "echoarea" in any case and do not begin with ';'.
+// A read error stops the count; cfg.failed() tells.
+int countarea(console& con, dosreader& cfg);
 
-// Copies one configuration line unchanged into the scratch copy.
-bool rewrite(doswriter& newcfg, const std::string& line);
+// Opens the configuration at path, which must be a regular file once
+// symbolic links are followed. False with why set when it cannot be opened.
+bool opencfg(filesystem& fs, const std::string& path, configfile& cfg, std::string& why);
 
-// The pass over the configuration at cfgpath in the mode set by allflag
-// (tag: the area looked for in the single-area mode, in lower case), with
-// its finish and closing text. Returns the exit status.
-int configpass(console& con, const std::string& cfgpath, const std::string& tag);
+// The pass over the opened configuration in the mode of run, with its
+// finish and closing text. Returns the exit status.
+int configpass(console& con, filesystem& fs, const runsettings& run, configfile& cfg);
 
 // The whole program for the arguments after the program name. Returns the
 // exit status.
-int morvil(console& con, const std::vector<std::string>& args);
+int morvil(console& con, filesystem& fs, const std::vector<std::string>& args);
 
 #endif

@@ -1,67 +1,101 @@
-// One EchoArea line of squish.cfg taken apart: tag, path, flags, the three
-// storage limits and the rest of the line, so that the limits can be shown,
-// changed and written back while everything else the operator wrote is
-// carried into the rewritten line.
+// One EchoArea line of squish.cfg taken apart the way Squish reads it: tag,
+// path, flags, the three storage limits, the base type and the rest of the
+// line, so that the limits can be shown, changed and written back while
+// everything else the operator wrote is carried into the rewritten line.
+//
+// Squish cuts a line at its first ';' (the rest is a comment), splits the
+// text before it into words at blanks and TABs, and reads every word after
+// the tag and the path that begins with '-' or '/' as a flag, without regard
+// to case.
 #ifndef MORVIL_SQCFG_H
 #define MORVIL_SQCFG_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class console;
-class doswriter;
 
 // The title line of the program and the block that opens its screens.
 extern const char titleline[];
 std::string titleblock();
 
-// Text to number: leading white space skipped, an optional sign, decimal
-// digits up to the first other character, computed in 32 bits with
-// wrap-around; no digits gives 0. decimal16 keeps the low 16 bits of that.
-int32_t decimal32(std::string_view text);
-int16_t decimal16(std::string_view text);
-
 // True when text holds the lower-case word at pos with its letters in any
 // case. Only A to Z count as letters; every other code must match as it is.
 bool equalnocase(std::string_view text, size_t pos, std::string_view word);
+
+// The largest limits Squish can hold; one more is its "no change" value.
+const uint32_t maxnumber = 4294967294u;  // Number and Keep, 32 bits
+const uint32_t maxdays = 65534u;         // Days, 16 bits
+
+// A limit's value as Squish reads it: an optional sign, then decimal digits
+// up to the first other character, wrapping at 32 bits.
+uint32_t squishvalue(std::string_view text);
+
+// The kind of message base an area line names. The flag words decide, the
+// last one winning: any -$ word a Squish base, -f a *.MSG folder, -tN
+// another kind; with none of them the area is *.MSG.
+enum class basetype { squish, msg, other };
+basetype typeofline(std::string_view line);
+const char* basetypename(basetype type);
+
+// Squish's own limits on a line: 4,095 characters without the line end and
+// 127 words. False, with why set, when line breaks one of them.
+bool withinlimits(std::string_view line, std::string& why);
+
+// How one answer of the dialogue changes a limit that may be at most max.
+enum class answerkind { keep, set, notalimit };
+// An empty answer keeps the limit; a decimal number (blanks, '+' and
+// leading zeros allowed, text after the digits ignored) from 1 to max sets
+// it; one that begins with the digit 0 and reads as zero removes it (value
+// 0); anything else is not a limit.
+answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value);
 
 class sqcfg {
  public:
   sqcfg() = default;
 
-  // Takes apart one area line as read (its line end kept where it has one).
+  // Takes apart one area line as read, its line end kept where it has one.
   // False, with the record left as it was, when the line is not an area
-  // line: optional blanks, the keyword echoarea in any case, a blank, the
-  // tag, blanks, the path (a blank is a space or a TAB).
+  // line: the keyword echoarea in any case as its first word, then the tag
+  // and the path before any ';'.
   bool seeset(const std::string& buffer);
 
-  // The SQSET command that resets the area's message base to the limits.
+  // The SQSET command that resets the area's message base to the limits,
+  // with a DOS line end.
   std::string sqsetline() const;
   // The area line as written back, with its limits in their fixed place.
+  // It always reads as a Squish area: when it would not, a bare -$ is
+  // added after its last -f or -t word, or where the limits stand.
   std::string arealine() const;
-  // Writes sqsetline() to setsq and arealine() to zel. False when either
-  // write fails; the writers tell why.
-  bool writeit(doswriter& setsq, doswriter& zel) const;
 
-  void univset(int16_t n, int16_t k, int16_t d);
+  void univset(uint32_t n, uint32_t k, uint32_t d);
 
   // Clears the screen and shows the area line and its three limits.
   void showcurrent(console& con) const;
   // Asks for the three new limits, reads all three answers and then applies
-  // them: a number other than 0 is taken, an answer that begins with the
-  // digit 0 removes the limit, anything else keeps it. End of input counts
-  // as empty answers.
-  void newset(console& con);
+  // them by readanswer(), writing a line for each answer that is not a
+  // limit. End of input counts as empty answers. False, with the limits
+  // unchanged, when the operator pressed Escape at a prompt.
+  bool newset(console& con);
 
   std::string areatag;
   std::string areapath;
-  std::string current;  // the line from its tag on, line end included
+  std::string current;  // the line from its tag on, with a "\n" where it has a line end
   std::string flagz;    // flag words between the path and the limits, each after a blank
-  std::string route;    // everything else on the line, line end included
-  int32_t number = 0;   // -$m, 0 when absent
-  int32_t keep = 0;     // -$s, 0 when absent
-  int32_t days = 0;     // -$d, 0 when absent
+  std::string route;    // everything else on the line, comment and line end included
+  uint32_t number = 0;  // -$m, 0 when absent
+  uint32_t keep = 0;    // -$s, 0 when absent
+  uint32_t days = 0;    // -$d, 0 when absent
+  basetype type = basetype::msg;
+  bool passthru = false;  // a word after the path begins with -0, /0 or #
+
+ private:
+  struct span {
+    size_t begin, end;
+  };
+  std::vector<span> words;  // room reused from line to line
 };
 
 #endif

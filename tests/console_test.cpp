@@ -18,14 +18,14 @@ TEST(Console, LinesKeysAndEndOfInput) {
   EXPECT_EQ(con.readkey(), console::escape);  // the end of input counts as Escape
 }
 
-TEST(Swirly, TurnsThroughFourFramesAndIgnoresOtherStates) {
-  fakeconsole con;
-  swirly whoosh;
-  for (int i = 0; i < 6; ++i) whoosh.spinit(con);
-  EXPECT_EQ(con.frames, "-\\|/-\\");
-  EXPECT_EQ(whoosh.state, 3);
-  whoosh.state = 7;
-  whoosh.spinit(con);
-  EXPECT_EQ(whoosh.state, 7);
-  EXPECT_EQ(con.frames, "-\\|/-\\");
+TEST(Console, AnswersEscapeAndEndOfInput) {
+  fakeconsole con("12\n\033\nlast");
+  std::string line;
+  EXPECT_EQ(con.readanswer(line), console::gotline);
+  EXPECT_EQ(line, "12");
+  EXPECT_EQ(con.readanswer(line), console::gotescape);
+  EXPECT_EQ(con.readanswer(line), console::gotline);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(con.readanswer(line), console::gotend);
+  EXPECT_EQ(line, "");
 }

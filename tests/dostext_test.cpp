@@ -1,94 +1,104 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "dostext.h"
+#include "fakefs.h"
 
 namespace {
 
-std::string scratchfile(const std::string& content) {
-  // Named after the test, so that tests running side by side do not meet.
-  std::string name = ::testing::TempDir() +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-  std::ofstream(name, std::ios::binary) << content;
-  return name;
-}
-
-std::string slurp(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> readlines(const std::string& name) {
-  dosreader in;
-  EXPECT_TRUE(in.open(name));
+struct readout {
   std::vector<std::string> lines;
-  for (std::string line; in.next(line);) lines.push_back(line);
-  EXPECT_FALSE(in.failed());
-  return lines;
+  std::string rest;  // what copyrest() writes
+};
+
+readout readall(fakefs& fs, const std::string& name) {
+  std::string err;
+  filesystem::handle h = fs.openread(name, err);
+  EXPECT_NE(h, filesystem::nohandle) << err;
+  dosreader in;
+  in.attach(fs, h, name);
+  readout got;
+  for (std::string line; in.next(line);) got.lines.push_back(line);
+  EXPECT_FALSE(in.failed()) << in.error();
+  std::string temp;
+  doswriter out;
+  out.attach(fs, fs.createtemp(".", temp, err), temp);
+  EXPECT_TRUE(in.copyrest(out));
+  EXPECT_TRUE(out.close());
+  got.rest = fs.get(temp);
+  return got;
 }
 
 }  // namespace
 
-TEST(DosText, ReadingDropsCarriageReturnsAndStopsAtTheEndMark) {
+TEST(DosText, LinesKeepTheirOwnLineEndsAndTheEndMarkStopsReading) {
   struct {
     const char* raw;
     std::vector<std::string> lines;
+    const char* rest;
   } rows[] = {
-      {"a\r\nb\r\n", {"a\n", "b\n"}},
-      {"a\nb", {"a\n", "b"}},
-      {"a\r\rb\r\n\x1a" "hidden\r\n", {"ab\n"}},
-      {"a\r\nb\x1a", {"a\n", "b"}},
-      {"", {}},
-      {"\x1a" "x\n", {}},
+      {"a\r\nb\r\n", {"a\r\n", "b\r\n"}, ""},
+      {"a\nb", {"a\n", "b"}, ""},
+      {"a\r\nb\nc\r\n", {"a\r\n", "b\n", "c\r\n"}, ""},
+      {"a\r\rb\r\n\x1a" "hidden\r\n", {"a\r\rb\r\n"}, "\x1a" "hidden\r\n"},
+      {"a\r\nb\x1a", {"a\r\n", "b"}, "\x1a"},
+      {"", {}, ""},
+      {"\x1a" "x\n\x1a", {}, "\x1a" "x\n\x1a"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.raw);
-    EXPECT_EQ(readlines(scratchfile(row.raw)), row.lines);
-    EXPECT_EQ(dosdecode(row.raw), [&] {
-      std::string all;
-      for (auto& l : row.lines) all += l;
-      return all;
-    }());
+    fakefs fs;
+    fs.put("f.cfg", row.raw);
+    readout got = readall(fs, "f.cfg");
+    EXPECT_EQ(got.lines, row.lines);
+    EXPECT_EQ(got.rest, row.rest);
   }
 }
 
-TEST(DosText, LongLinesArriveWhole) {
-  std::string line(200000, 'x');
-  EXPECT_EQ(readlines(scratchfile(line + "\r\nshort\r\n")),
-            (std::vector<std::string>{line + "\n", "short\n"}));
+TEST(DosText, LongLinesArriveWholeAcrossReads) {
+  fakefs fs;
+  std::string line(300000, 'x');
+  fs.put("f.cfg", line + "\r\nshort\n" + line);
+  EXPECT_EQ(readall(fs, "f.cfg").lines, (std::vector<std::string>{line + "\r\n", "short\n", line}));
 }
 
-TEST(DosText, WritingEndsEveryLineWithCrLf) {
-  std::string name = ::testing::TempDir() + "dostext_out.txt";
-  doswriter out;
-  ASSERT_TRUE(out.open(name, false));
-  EXPECT_TRUE(out.write("one\ntwo\n"));
-  EXPECT_TRUE(out.write("three"));
-  ASSERT_TRUE(out.close());
-  EXPECT_EQ(slurp(name), "one\r\ntwo\r\nthree");
-  ASSERT_TRUE(out.open(name, true));
-  EXPECT_TRUE(out.write("\n"));
-  ASSERT_TRUE(out.close());
-  EXPECT_EQ(slurp(name), "one\r\ntwo\r\nthree\r\n");
-}
-
-TEST(DosText, ErrorsNameTheFileAndTheReason) {
+TEST(DosText, ReadErrorsAreReportedAsSuch) {
+  fakefs fs;
+  fs.put("f.cfg", std::string(200000, 'x') + "\n");
+  std::string err;
+  filesystem::handle h = fs.openread("f.cfg", err);
+  fs.failat = fs.calls + 2;  // the second read
   dosreader in;
-  EXPECT_FALSE(in.open("/nonexistent/squish.cfg"));
-  EXPECT_EQ(in.error(), "/nonexistent/squish.cfg: No such file or directory");
-  doswriter out;
-  EXPECT_FALSE(out.open("/nonexistent/squish.zel", false));
-  EXPECT_EQ(out.error(), "/nonexistent/squish.zel: No such file or directory");
-  dosreader dir;
-  ASSERT_TRUE(dir.open("/"));
+  in.attach(fs, h, "f.cfg");
   std::string line = "unchanged";
-  EXPECT_FALSE(dir.next(line));
-  EXPECT_TRUE(dir.failed());
-  EXPECT_EQ(dir.error(), "/: Is a directory");
+  EXPECT_FALSE(in.next(line));
+  EXPECT_TRUE(in.failed());
+  EXPECT_EQ(in.error(), "f.cfg: read error: Input/output error");
   EXPECT_EQ(line, "unchanged");
+  EXPECT_FALSE(in.next(line));
+}
+
+TEST(DosText, WriteErrorsAreSticky) {
+  fakefs fs;
+  std::string name, err;
+  doswriter out;
+  out.attach(fs, fs.createtemp(".", name, err), name);
+  EXPECT_TRUE(out.write("one\r\n"));
+  fs.failat = fs.calls + 1;
+  EXPECT_FALSE(out.flush());
+  EXPECT_FALSE(out.write("two\n"));
+  EXPECT_FALSE(out.flush());
+  EXPECT_FALSE(out.close());
+  EXPECT_EQ(out.error(), name + ": Input/output error");
+}
+
+TEST(DosText, WritingKeepsBytesAsTheyAre) {
+  fakefs fs;
+  std::string name, err;
+  doswriter out;
+  out.attach(fs, fs.createtemp(".", name, err), name);
+  EXPECT_TRUE(out.write("one\ntwo\r\nthree\rx"));
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(fs.get(name), "one\ntwo\r\nthree\rx");
 }

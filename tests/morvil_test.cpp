@@ -1,76 +1,136 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <unistd.h>
+#include <algorithm>
 
+#include "dostext.h"
 #include "fakeconsole.h"
+#include "fakefs.h"
 #include "morvil.h"
+#include "sqcfg.h"
 
 namespace {
 
-// Runs each test in a fresh empty folder of its own.
-class InFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/morvil_test.XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-    ASSERT_EQ(getcwd(previous, sizeof previous), previous);
-    ASSERT_EQ(chdir(name), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
-  }
-  static void put(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-
-  std::string folder;
-  char previous[4096];
+struct outcome {
+  int status;
+  std::string out, errors;
 };
+
+outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input) {
+  fakeconsole con(input);
+  int status = morvil(con, fs, args);
+  return {status, con.out, con.errors};
+}
+
+const char onearea[] = "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m200 -$d60 1:234/1\r\n";
 
 }  // namespace
 
-TEST(Getuniv, ReadsThreeValuesByFormattedInput) {
+TEST(CommandLine, SettlesModeAndOptions) {
+  struct {
+    std::vector<std::string> args;
+    bool valid;
+    int16_t allflag, writeflag, secretflag;
+    const char* tag;
+  } rows[] = {
+      {{"squish.cfg"}, true, 0, 0, 0, ""},
+      {{"x:\\pathto\\squish.cfg"}, true, 0, 0, 0, ""},
+      {{"squish.cfg", "all"}, true, 1, 0, 0, ""},
+      {{"squish.cfg", "ALL"}, true, 1, 0, 0, ""},
+      {{"squish.cfg", "allnet"}, true, 2, 0, 0, "allnet"},
+      {{"squish.cfg", "AREATAG"}, true, 2, 0, 0, "AREATAG"},
+      {{"squish.cfg", "AREATAG", "-w"}, true, 2, 1, 0, "AREATAG"},
+      {{"squish.cfg", "all", "-W"}, true, 1, 1, 0, ""},
+      {{"squish.cfg", "-w"}, true, 0, 1, 0, ""},
+      {{"squish.cfg", "/W"}, true, 0, 1, 0, ""},
+      {{"squish.cfg", "-A"}, true, 0, 0, 1, ""},
+      {{"squish.cfg", "-a", "-w"}, true, 0, 1, 1, ""},
+      {{"squish.cfg", "all", "/a"}, true, 1, 0, 1, ""},
+      // Refused: nothing is read or written.
+      {{}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "x"}, false, 0, 0, 0, ""},
+      {{"squish.cfg", ""}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "-x"}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "-wobble"}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "--write"}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "FIDONEWS", "owner"}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "all", "--write"}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "all", "w"}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "ab", "-w", "extra"}, false, 0, 0, 0, ""},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    runsettings run;
+    ASSERT_EQ(settle(row.args, run), row.valid);
+    if (!row.valid) continue;
+    EXPECT_EQ(run.allflag, row.allflag);
+    EXPECT_EQ(run.writeflag, row.writeflag);
+    EXPECT_EQ(run.secretflag, row.secretflag);
+    EXPECT_EQ(run.tag, row.tag);
+  }
+}
+
+TEST(CommandLine, RefusedLinesShowTheUsageAndTouchNothing) {
+  std::string usage;
+  {
+    fakeconsole con;
+    help(con);
+    usage = con.out;
+  }
+  for (auto args : {std::vector<std::string>{}, {"squish.cfg", "x"}, {"squish.cfg", "FIDONEWS", "owner"},
+                    {"squish.cfg", "-x"}, {"squish.cfg", "x", "-w", "more"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    fakefs fs;
+    fs.put("squish.cfg", onearea);
+    outcome got = runon(fs, args, "1 2 3\n");
+    EXPECT_EQ(got.status, exitusage);
+    EXPECT_EQ(got.out, "<clear>" + usage);
+    EXPECT_EQ(fs.log, std::vector<std::string>{});
+  }
+}
+
+TEST(Getuniv, ReadsThreeDecimalValues) {
   struct {
     const char* input;
-    int16_t num, kep, dys;
+    bool ok;
+    uint32_t num, kep, dys;
     const char* left;  // what stays unread
   } rows[] = {
-      {"10 20 30\n", 10, 20, 30, ""},
-      {"10\n20\n\n30 next", 10, 20, 30, " next"},
-      {"0x1F 0X10 010", 31, 16, 8, ""},
-      {"08 9", 0, 8, 9, ""},
-      {"-5 +7 -0x10", -5, 7, -16, ""},
-      {"70000 65536 -70000", 4464, 0, -4464, ""},
-      {"5 x 7\n", 5, 0, 0, "x 7"},
-      {"12abc 4 5", 12, 0, 0, "abc 4 5"},
-      {"- 5 6 7", 0, 0, 0, "- 5 6 7"},
-      {"0xg 1 2", 0, 0, 0, "xg 1 2"},
-      {"", 0, 0, 0, ""},
+      {"10 20 30\n", true, 10, 20, 30, "\n"},
+      {"10\n20\n\n30 next", true, 10, 20, 30, " next"},
+      {"060 0 090", true, 60, 0, 90, ""},
+      {"+7 00 0", true, 7, 0, 0, ""},
+      {"40000 4294967294 65534", true, 40000, 4294967294u, 65534, ""},
+      {"4294967295 0 0", false, 0, 0, 0, ""},
+      {"0 4294967296 0", false, 0, 0, 0, ""},
+      {"0 0 65535", false, 0, 0, 0, ""},
+      {"-5 0 0", false, 0, 0, 0, "-5 0 0"},
+      {"5 x 7\n", false, 5, 0, 0, "x 7\n"},
+      {"12abc 4 5", false, 12, 0, 0, "abc 4 5"},
+      {"1 2", false, 1, 2, 0, ""},
+      {"", false, 0, 0, 0, ""},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.input);
     fakeconsole con(row.input);
-    num = kep = dys = 0;
-    allflag = 0;
-    getuniv(con, 4);
-    EXPECT_EQ(allflag, 1);
-    EXPECT_EQ(num, row.num);
-    EXPECT_EQ(kep, row.kep);
-    EXPECT_EQ(dys, row.dys);
+    runsettings run;
+    EXPECT_EQ(getuniv(con, 4, run), row.ok);
+    EXPECT_EQ(run.allflag, 1);
+    if (row.ok) {
+      EXPECT_EQ(run.num, row.num);
+      EXPECT_EQ(run.kep, row.kep);
+      EXPECT_EQ(run.dys, row.dys);
+    }
     std::string rest;
-    con.readline(rest);
-    EXPECT_EQ(rest, row.left);
-    EXPECT_EQ(con.out,
-              " \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\nNumber:   Keep:   Days: \n"
-              "Resetting for 4  frigging areas.....");
+    while (con.peekbyte() >= 0) rest += static_cast<char>(con.getbyte());
+    if (row.ok || row.left[0]) {
+      EXPECT_EQ(rest, row.left);
+    }
+    EXPECT_EQ(con.out, std::string(" \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\nNumber:   Keep:   Days: \n") +
+                           (row.ok ? "Resetting for 4  frigging areas....." : ""));
   }
 }
 
-TEST_F(InFolder, CountareaCountsUncommentedAreaLines) {
+TEST(Countarea, CountsUncommentedAreaLinesWithTheSpinnerTurning) {
   struct {
     const char* content;
     int count;
@@ -85,79 +145,336 @@ TEST_F(InFolder, CountareaCountsUncommentedAreaLines) {
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.content);
-    put("squish.cfg", row.content);
+    fakefs fs;
+    fs.put("squish.cfg", row.content);
+    std::string err;
+    dosreader cfg;
+    cfg.attach(fs, fs.openread("squish.cfg", err), "squish.cfg");
     fakeconsole con;
-    std::string why;
-    EXPECT_EQ(countarea("squish.cfg", con, why), row.count);
+    EXPECT_EQ(countarea(con, cfg), row.count);
     EXPECT_EQ(con.out, " \n\n");
-    EXPECT_EQ(why, "");
   }
-}
-
-TEST_F(InFolder, CountareaTurnsTheSpinnerAndPausesOncePerLine) {
-  put("squish.cfg", "a\nb\nc\nd\ne\n");
+  fakefs fs;
+  fs.put("squish.cfg", "a\nb\nc\nd\ne");
+  std::string err;
+  dosreader cfg;
+  cfg.attach(fs, fs.openread("squish.cfg", err), "squish.cfg");
   fakeconsole con;
-  std::string why;
-  EXPECT_EQ(countarea("squish.cfg", con, why), 1);
+  EXPECT_EQ(countarea(con, cfg), 1);
   EXPECT_EQ(con.frames, "-\\|/-");
   EXPECT_EQ(con.paused, 5);
 }
 
-TEST_F(InFolder, CountareaGivesZeroForAFileItCannotRead) {
-  fakeconsole con;
-  std::string why;
-  EXPECT_EQ(countarea("missing.cfg", con, why), 0);
-  EXPECT_EQ(why, "missing.cfg: No such file or directory");
-  EXPECT_EQ(countarea(".", con, why), 0);
-  EXPECT_EQ(why, ".: Is a directory");
-  EXPECT_EQ(con.out, "");
+TEST(Countarea, AReadErrorIsReported) {
+  fakefs fs;
+  fs.put("squish.cfg", onearea);
+  fakefs probe = fs;
+  runon(probe, {"squish.cfg", "all", "-w"}, "1 2 3");
+  fs.failat = static_cast<int>(std::find(probe.log.begin(), probe.log.end(), "read") - probe.log.begin()) + 1;
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_EQ(got.errors, "morvil: squish.cfg: read error: Input/output error\n");
+  EXPECT_EQ(fs.get("squish.cfg"), onearea);
 }
 
-TEST_F(InFolder, CommandLineSettlesModeAndOptions) {
+TEST(Opencfg, TakesOnlyRegularFiles) {
+  fakefs fs;
+  fs.mkdir("folder.cfg");
+  configfile cfg;
+  std::string why;
+  EXPECT_FALSE(opencfg(fs, "missing.cfg", cfg, why));
+  EXPECT_EQ(why, "missing.cfg: No such file or directory");
+  EXPECT_FALSE(opencfg(fs, "folder.cfg", cfg, why));
+  EXPECT_EQ(why, "folder.cfg: not a regular file");
+}
+
+// The faults of area lines that Squish would read differently after a
+// rewrite, run through the whole pass with the universal limits.
+TEST(Pass, SquishReadsTheRewrittenLinesAsTheOperatorAsked) {
   struct {
-    std::vector<std::string> args;
-    int16_t allflag, writeflag, secretflag;
+    std::string line;
+    const char* limits;     // the universal answers
+    std::string rewritten;  // empty: copied unchanged
+    const char* sqset;      // empty: none
   } rows[] = {
-      {{"squish.cfg"}, 0, 0, 0},
-      {{"squish.cfg", "all"}, 1, 0, 0},
-      {{"squish.cfg", "ALL"}, 1, 0, 0},
-      {{"squish.cfg", "allnet"}, 2, 0, 0},
-      {{"squish.cfg", "AREATAG"}, 2, 0, 0},
-      {{"squish.cfg", "AREATAG", "-w"}, 2, 1, 0},
-      {{"squish.cfg", "all", "-W"}, 1, 1, 0},
-      {{"squish.cfg", "-w"}, 0, 1, 0},
-      {{"squish.cfg", "-A"}, 0, 0, 1},
-      {{"squish.cfg", "-a", "-w"}, 0, 1, 1},
-      {{"squish.cfg", "-w", "xa"}, 0, 1, 1},
-      {{"squish.cfg", "-x"}, 2, 0, 0},
-      {{"squish.cfg", "ab", "-w", "extra"}, 0, 1, 0},
-      {{"squish.cfg", "all", "-a", "extra"}, 0, 0, 1},
-      {{"squish.cfg", "AREATAG", "w"}, 2, 0, 0},
+      {"EchoArea SPB.GENERAL D:\\MSGBASE\\SPB\\GENERAL -$m300 -p2:5030/2404 2:5030/1111\r\n", "0 0 0",
+       "Echoarea SPB.GENERAL D:\\MSGBASE\\SPB\\GENERAL  -p2:5030/2404 -$ 2:5030/1111\r\n",
+       "SQSET D:\\MSGBASE\\SPB\\GENERAL 0 0 0\r\n"},
+      {"EchoArea T c:\\t -$d0 1:1/1\r\n", "0 0 0", "Echoarea T c:\\t  -$ 1:1/1\r\n", "SQSET c:\\t 0 0 0\r\n"},
+      {"EchoArea SU.GENERAL C:\\FIDO\\MSG\\SU_GEN -$gB -$n\"General talks\" -f 2:5030/177\r\n", "500 10 60",
+       "", ""},
+      {"EchoArea LOCAL c:\\msg\\local 1:234/5\r\n", "500 10 60", "", ""},
+      {"EchoArea TEST.SLASH C:\\MSG\\SLASH /$M200 /$D30 1:123/456\r\n", "500 10 60",
+       "Echoarea TEST.SLASH C:\\MSG\\SLASH  -$m500  -$s10  -$d60 1:123/456\r\n",
+       "SQSET C:\\MSG\\SLASH 500 10 60\r\n"},
+      {"EchoArea NEWS-0 C:\\MSG\\X-0 -$m5 1:1/1\r\n", "500 10 60",
+       "Echoarea NEWS-0 C:\\MSG\\X-0  -$m500  -$s10  -$d60 1:1/1\r\n", "SQSET C:\\MSG\\X-0 500 10 60\r\n"},
+      {"EchoArea NET c:\\msg\\net-01 -$ 1:1/1\r\n", "1 2 3", "Echoarea NET c:\\msg\\net-01  -$ -$m1  -$s2  -$d3 1:1/1\r\n",
+       "SQSET c:\\msg\\net-01 1 2 3\r\n"},
+      {"EchoArea PASS c:\\p -$m5 -0 1:1/1\r\n", "1 2 3", "", ""},
+      {"EchoArea SEMI.PATH C:\\MSG\\A;B -$m100 2:5020/1\r\n", "500 10 60", "", ""},
+      {"EchoArea X p 1:2/3 -f -$m300\n", "300 0 0", "Echoarea X p  -$m300 1:2/3 -f -$\n", "SQSET p 300 0 0\r\n"},
+      // Squish's line limits: a line that breaks one, or would after the
+      // rewrite, is left as it was.
+      {"EchoArea LONG c:\\l -$m5 " + std::string(4095 - 24, 'x') + "\r\n", "5 0 0", "", ""},
+      {"EchoArea LONG c:\\l -$m5 " + std::string(4089 - 24, 'x') + "\r\n", "500 10 60", "", ""},
+      {"EchoArea LONG c:\\l -$m5 " + std::string(4096 - 24, 'x') + "\r\n", "5 0 0", "", ""},
+      // Line ends are kept: LF stays LF, a CR inside a word stays.
+      {"EchoArea UNIX /var/m/u -$ -$m5 21:1/100\n", "7 0 0", "Echoarea UNIX /var/m/u  -$ -$m7 21:1/100\n",
+       "SQSET /var/m/u 7 0 0\r\n"},
+      {"EchoArea CR c:\\a\rb -$m5 1:1/1", "7 0 0", "Echoarea CR c:\\a\rb  -$m7 1:1/1", "SQSET c:\\a\rb 7 0 0\r\n"},
   };
   for (auto& row : rows) {
-    SCOPED_TRACE(::testing::PrintToString(row.args));
-    put("squish.cfg", "; no areas\n");
-    fakeconsole con("1 2 3\n");
-    EXPECT_EQ(morvil(con, row.args), exitok);
-    EXPECT_EQ(allflag, row.allflag);
-    EXPECT_EQ(writeflag, row.writeflag);
-    EXPECT_EQ(secretflag, row.secretflag);
+    SCOPED_TRACE(row.line.substr(0, 80));
+    fakefs fs;
+    std::string head = "; head\r\nAddress 1:1/1\n";
+    fs.put("squish.cfg", head + row.line);
+    outcome got = runon(fs, {"squish.cfg", "all", "-a"}, row.limits);
+    EXPECT_EQ(got.status, exitok) << got.errors;
+    std::string expected = row.rewritten.empty() ? row.line : row.rewritten;
+    EXPECT_EQ(fs.get("squish.zel"), head + expected);
+    EXPECT_EQ(fs.has("setsq.bat") ? fs.get("setsq.bat") : "", row.sqset);
+    EXPECT_EQ(got.errors.empty(), row.line.find("LONG") == std::string::npos) << got.errors;
+    // The base type never changes, and the limits are those asked for.
+    EXPECT_EQ(typeofline(expected), typeofline(row.line));
+    if (!row.rewritten.empty()) {
+      sqcfg after;
+      ASSERT_TRUE(after.seeset(expected));
+      std::string limits = std::to_string(after.number) + " " + std::to_string(after.keep) + " " +
+                           std::to_string(after.days);
+      EXPECT_EQ(limits, row.limits);
+    }
   }
 }
 
-TEST_F(InFolder, BadCommandLinesShowTheUsageOnACleanScreen) {
-  std::string usage;
-  {
-    fakeconsole con;
-    help(con);
-    usage = con.out;
+TEST(Pass, EverythingAfterTheEndMarkIsKept) {
+  fakefs fs;
+  std::string tail = "\x1a" "EchoArea HIDDEN h -$m1 1:1/2\r\n\x1a junk";
+  fs.put("squish.cfg", std::string(onearea) + tail);
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  EXPECT_EQ(got.status, exitok) << got.errors;
+  EXPECT_EQ(fs.get("squish.cfg"),
+            "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m1  -$s2  -$d3 1:234/1\r\n" + tail);
+  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\n");
+}
+
+TEST(Pass, AnswersThroughTheDialogue) {
+  struct {
+    const char* answers;  // Number, Keep, Days
+    const char* rewritten;
+    const char* sqset;
+    const char* note;
+  } rows[] = {
+      {"40000\n\n\n", "-$m40000  -$d60 ", "40000 0 60", ""},
+      {"65535\n\n\n", "-$m65535  -$d60 ", "65535 0 60", ""},
+      {"4294967295\n\n\n", "-$m200  -$d60 ", "200 0 60", "    Number: 4294967295 is not a limit; kept 200\n"},
+      {"4294967296\n\n\n", "-$m200  -$d60 ", "200 0 60", "    Number: 4294967296 is not a limit; kept 200\n"},
+      {"\n\n65536\n", "-$m200  -$d60 ", "200 0 60", "    Days: 65536 is not a limit; kept 60\n"},
+      {"\n\n65535\n", "-$m200  -$d60 ", "200 0 60", "    Days: 65535 is not a limit; kept 60\n"},
+      {"-5\n\n\n", "-$m200  -$d60 ", "200 0 60", "    Number: -5 is not a limit; kept 200\n"},
+      {"abc\n\n\n", "-$m200  -$d60 ", "200 0 60", "    Number: abc is not a limit; kept 200\n"},
+      {"060\n\n\n", "-$m60  -$d60 ", "60 0 60", ""},
+      {"0\n\n\n", "-$d60 ", "0 0 60", ""},
+      {"00\n\n00\n", "-$ ", "0 0 0", ""},
+      {"\n\n\n", "-$m200  -$d60 ", "200 0 60", ""},
+      {"", "-$m200  -$d60 ", "200 0 60", ""},  // the end of input
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.answers);
+    fakefs fs;
+    fs.put("squish.cfg", onearea);
+    // Escape at the key, or the end of input with no answers at all.
+    outcome got = runon(fs, {"squish.cfg", "-a"}, std::string(row.answers) + (*row.answers ? "\033" : ""));
+    EXPECT_EQ(got.status, exitok) << got.errors;
+    EXPECT_EQ(fs.get("squish.zel"),
+              std::string("Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  ") + row.rewritten + "1:234/1\r\n");
+    EXPECT_EQ(fs.get("setsq.bat"), std::string("SQSET c:\\msg\\fidonews ") + row.sqset + "\r\n");
+    std::string asked = "New Settings: \n\n    Number:     Keep:       Days:   \n";
+    EXPECT_NE(got.out.find(asked + row.note + "\nEscape to exit"), std::string::npos) << got.out;
   }
-  put("squish.cfg", "");
-  for (auto args : {std::vector<std::string>{}, {"squish.cfg", "x"}, {"squish.cfg", ""},
-                    {"squish.cfg", "x", "-w", "more"}}) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    fakeconsole con;
-    EXPECT_EQ(morvil(con, args), exitusage);
-    EXPECT_EQ(con.out, "<clear>" + usage);
+}
+
+TEST(Pass, UniversalValuesThatCannotBeReadChangeNothing) {
+  for (const char* input : {"", "x", "500 x 60", "500 10", "-5 0 0", "0 0 65535", "4294967295 0 0"}) {
+    SCOPED_TRACE(input);
+    fakefs fs;
+    fs.put("squish.cfg", onearea);
+    auto before = fs.files;
+    outcome got = runon(fs, {"squish.cfg", "all", "-w"}, input);
+    EXPECT_EQ(got.status, exitusage);
+    EXPECT_NE(got.errors.find("three numbers, Number Keep Days"), std::string::npos) << got.errors;
+    EXPECT_EQ(fs.files, before);
+    EXPECT_EQ(got.out.find("Thankyou"), std::string::npos);
+  }
+}
+
+TEST(Pass, EscapeAtAnAnswerLeavesThatAreaAndTheRestAsTheyWere) {
+  fakefs fs;
+  std::string cfg = std::string(onearea) + "EchoArea TWO c:\\msg\\two -$m5 1:1/1\r\n";
+  fs.put("squish.cfg", cfg);
+  outcome got = runon(fs, {"squish.cfg", "-a"}, "1\n2\n3\nk7\n\033\n");
+  EXPECT_EQ(got.status, exitok);
+  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m1  -$s2  -$d3 1:234/1\r\n"
+                                  "EchoArea TWO c:\\msg\\two -$m5 1:1/1\r\n");
+  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\n");
+  EXPECT_NE(got.out.find("Thankyou"), std::string::npos);
+}
+
+TEST(Pass, SingleAreaModeMatchesTheWholeTagOnly) {
+  const std::string cfg =
+      "EchoArea 1641.AUTOTEST c:\\a -$ 2:5020/828\r\n"
+      "EchoArea RU.JNODE c:\\j -$ -$d60 2:5020/828\r\n"
+      "EchoArea FIDONEWS c:\\f -$m200 1:1/1\r\n"
+      "EchoArea LOCAL c:\\l 1:1/1\r\n"
+      "EchoArea PASS c:\\p -$ -0 1:1/1\r\n"
+      "EchoArea FIDONEWS c:\\f -$m300 -$d9 1:1/2\r\n";
+  struct {
+    const char* tag;
+    int status;
+    const char* said;       // in the output
+    const char* bat;        // setsq.bat, or empty when untouched
+  } rows[] = {
+      {"test", exitnotfound, "AreaTag:  TEST was NOT found.\nplease check your squish.cfg.  Thankyou....\n\n"
+                             "Tags that contain TEST: 1641.AUTOTEST\n", ""},
+      {"828", exitnotfound, "AreaTag:  828 was NOT found.", ""},
+      {"local", exitnotfound, "AreaTag:  LOCAL is a *.MSG area, not a Squish message base; Morvil leaves it alone.", ""},
+      {"pass", exitnotfound, "AreaTag:  PASS is a pass-through area, not a Squish message base", ""},
+      {"ru.jnode", exitok, "Thankyou for Using Morvil", "SQSET c:\\j 7 0 0\r\n"},
+      {"fidonews", exitok, "FIDONEWS is defined on 2 lines; all of them were changed\n",
+       "SQSET c:\\f 7 0 0\r\nSQSET c:\\f 7 0 0\r\n"},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.tag);
+    fakefs fs;
+    fs.put("squish.cfg", cfg);
+    outcome got = runon(fs, {"squish.cfg", row.tag, "-w"}, "7\n\n0\n");
+    EXPECT_EQ(got.status, row.status) << got.errors;
+    EXPECT_NE(got.out.find(row.said), std::string::npos) << got.out;
+    EXPECT_EQ(fs.has("setsq.bat") ? fs.get("setsq.bat") : "", row.bat);
+    if (row.status != exitok) {
+      EXPECT_EQ(fs.get("squish.cfg"), cfg);
+      EXPECT_FALSE(fs.has("squish.cfg.bak"));
+    }
+  }
+  fakefs fs;
+  fs.put("squish.cfg", cfg);
+  runon(fs, {"squish.cfg", "FidoNews", "-a"}, "7\n\n0\n");
+  EXPECT_EQ(fs.get("squish.zel"),
+            "EchoArea 1641.AUTOTEST c:\\a -$ 2:5020/828\r\n"
+            "EchoArea RU.JNODE c:\\j -$ -$d60 2:5020/828\r\n"
+            "Echoarea FIDONEWS c:\\f  -$m7 1:1/1\r\n"
+            "EchoArea LOCAL c:\\l 1:1/1\r\n"
+            "EchoArea PASS c:\\p -$ -0 1:1/1\r\n"
+            "Echoarea FIDONEWS c:\\f  -$m7 1:1/2\r\n");
+}
+
+TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
+  fakefs fs;
+  fs.put("squish.cfg", onearea, 0604);
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  ASSERT_EQ(got.status, exitok) << got.errors;
+  EXPECT_EQ(fs.get("squish.cfg.bak"), onearea);
+  EXPECT_EQ(fs.files["/work/squish.cfg.bak"]->mode, 0604u);
+  EXPECT_EQ(fs.files["/work/squish.cfg"]->mode, 0604u);
+  EXPECT_EQ(fs.get("squish.cfg"), "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m1  -$s2  -$d3 1:234/1\r\n");
+  EXPECT_NE(got.out.find("Run SETSQ.BAT to reset the *.sqd files for selected areas\n"
+                         "The previous configuration is kept in /work/squish.cfg.bak\n\n"),
+            std::string::npos);
+  EXPECT_EQ(fs.unsynced, std::vector<std::string>{});
+  auto renamed = std::find(fs.log.begin(), fs.log.end(), "rename /work/squish.cfg");
+  ASSERT_NE(renamed, fs.log.end());
+  EXPECT_NE(std::find(renamed, fs.log.end(), "syncfolder /work"), fs.log.end());
+  EXPECT_FALSE(fs.has("squish.zel"));
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+
+  // A configuration that would not change is not replaced.
+  fakefs same;
+  same.put("squish.cfg", "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m1  -$s2  -$d3 1:234/1\r\n");
+  auto before = same.files["/work/squish.cfg"];
+  ASSERT_EQ(runon(same, {"squish.cfg", "all", "-w"}, "1 2 3").status, exitok);
+  EXPECT_EQ(same.files["/work/squish.cfg"], before);
+  EXPECT_FALSE(same.has("squish.cfg.bak"));
+  EXPECT_TRUE(same.has("setsq.bat"));
+}
+
+TEST(Pass, AConfigurationChangedDuringTheRunIsNotReplaced) {
+  fakefs fs;
+  fs.put("squish.cfg", onearea);
+  // The operator's other editor saves while Morvil waits for an answer.
+  struct editing : fakeconsole {
+    editing(fakefs& f) : fakeconsole("1\n2\n3\n\033"), fs(f) {}
+    answer readanswer(std::string& line) override {
+      fs.put("squish.cfg", "Address 1:234/5\r\n; edited\r\n");
+      return fakeconsole::readanswer(line);
+    }
+    fakefs& fs;
+  } con(fs);
+  EXPECT_EQ(morvil(con, fs, {"squish.cfg", "-w"}), exitfailed);
+  EXPECT_EQ(fs.get("squish.cfg"), "Address 1:234/5\r\n; edited\r\n");
+  EXPECT_NE(con.errors.find("squish.cfg changed while morvil ran; it was not replaced, and the new "
+                            "configuration is in squish.zel"),
+            std::string::npos)
+      << con.errors;
+  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m1  -$s2  -$d3 1:234/1\r\n");
+  EXPECT_FALSE(fs.has("setsq.bat"));
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+}
+
+TEST(Pass, AFailedBackupChangesNothing) {
+  fakefs fs;
+  fs.put("squish.cfg", onearea);
+  fs.put("squish.cfg.bak", "older\r\n");
+  // Make the backup's rename fail: it is the first rename of the run.
+  fakefs probe = fs;
+  runon(probe, {"squish.cfg", "all", "-w"}, "1 2 3");
+  auto first = std::find_if(probe.log.begin(), probe.log.end(),
+                            [](const std::string& call) { return call.compare(0, 7, "rename ") == 0; });
+  ASSERT_NE(first, probe.log.end());
+  ASSERT_EQ(*first, "rename /work/squish.cfg.bak");
+  fs.failat = static_cast<int>(first - probe.log.begin()) + 1;
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("cannot keep a backup of squish.cfg"), std::string::npos) << got.errors;
+  EXPECT_EQ(fs.get("squish.cfg"), onearea);
+  EXPECT_EQ(fs.get("squish.cfg.bak"), "older\r\n");
+  EXPECT_FALSE(fs.has("setsq.bat"));
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+}
+
+// Every file-system call of a run, failed in turn: the configuration comes
+// out byte for byte as it was with status 2 and a message, or wholly
+// replaced by a successful run. A failure after the configuration was
+// replaced is said exactly.
+TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
+  const std::string cfg = std::string(onearea) + "; end\r\nEchoArea TWO c:\\msg\\two -$ 1:1/1\r\n";
+  const std::string replaced =
+      "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m1  -$s2  -$d3 1:234/1\r\n; end\r\n"
+      "Echoarea TWO c:\\msg\\two  -$ -$m1  -$s2  -$d3 1:1/1\r\n";
+  for (const char* option : {"-w", "-a"}) {
+    fakefs clean;
+    clean.put("squish.cfg", cfg);
+    ASSERT_EQ(runon(clean, {"squish.cfg", "all", option}, "1 2 3").status, exitok);
+    int calls = clean.calls;
+    ASSERT_GT(calls, 10);
+    for (int k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(option) + " failing call " + std::to_string(k) + ": " + clean.log[k - 1]);
+      fakefs fs;
+      fs.put("squish.cfg", cfg);
+      fs.failat = k;
+      outcome got = runon(fs, {"squish.cfg", "all", option}, "1 2 3");
+      EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+      if (got.status == exitok) {
+        EXPECT_EQ(fs.get(option[1] == 'w' ? "squish.cfg" : "squish.zel"), replaced);
+        EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\nSQSET c:\\msg\\two 1 2 3\r\n");
+        continue;
+      }
+      // Before the configuration is open a fault reads as no configuration.
+      EXPECT_EQ(got.status, k <= 4 ? exitusage : exitfailed);
+      EXPECT_FALSE(got.errors.empty());
+      EXPECT_EQ(got.out.find("Thankyou"), std::string::npos);
+      if (fs.get("squish.cfg") == cfg) continue;
+      EXPECT_EQ(fs.get("squish.cfg"), replaced);
+      EXPECT_NE(got.errors.find("squish.cfg was replaced"), std::string::npos) << got.errors;
+    }
   }
 }

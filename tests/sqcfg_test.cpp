@@ -10,7 +10,7 @@ struct arearow {
   const char* tag;
   const char* path;
   const char* flagz;
-  int32_t number, keep, days;
+  uint32_t number, keep, days;
   const char* route;
   const char* rewritten;
 };
@@ -23,42 +23,47 @@ const std::string longline = "EchoArea " + longtag + "\t" + longpath + " " + lon
 const std::string longrewritten =
     "Echoarea " + longtag + " " + longpath + "  " + longflag + " -$m123456789 1:1/1\n";
 
+// Squish areas, each read and written back with the limits it has.
 const arearow arearows[] = {
     // Lines of the plain shape: single blanks, limits before the addresses.
     {"EchoArea FIDO.TEST  d:\\msgs\\test -$m500 -$s400 -$d30 1:234/5 1:234/6\n", "FIDO.TEST",
      "d:\\msgs\\test", "", 500, 400, 30, "1:234/5 1:234/6\n",
      "Echoarea FIDO.TEST d:\\msgs\\test  -$m500  -$s400  -$d30 1:234/5 1:234/6\n"},
-    {"EchoArea LOCAL c:\\msg\\local 1:234/5\n", "LOCAL", "c:\\msg\\local", "", 0, 0, 0, "1:234/5\n",
-     "Echoarea LOCAL c:\\msg\\local  1:234/5\n"},
+    {"EchoArea LOCAL c:\\msg\\local -$ 1:234/5\n", "LOCAL", "c:\\msg\\local", " -$", 0, 0, 0, "1:234/5\n",
+     "Echoarea LOCAL c:\\msg\\local  -$ 1:234/5\n"},
     {"EchoArea FLAGS c:\\msg\\flags -p123 -$m500 1:234/5\n", "FLAGS", "c:\\msg\\flags", " -p123", 500,
      0, 0, "1:234/5\n", "Echoarea FLAGS c:\\msg\\flags  -p123 -$m500 1:234/5\n"},
     {"   echoarea   T1   p1 -$d7 1:1/1\n", "T1", "p1", "", 0, 0, 7, "1:1/1\n",
      "Echoarea T1 p1  -$d7 1:1/1\n"},
     {"EchoArea T p -$m100 -$m200 1:1/1\n", "T", "p", "", 200, 0, 0, "1:1/1\n",
      "Echoarea T p  -$m200 1:1/1\n"},
-    {"EchoArea T p -$d-5 1:1/1\n", "T", "p", "", 0, 0, -5, "1:1/1\n", "Echoarea T p  -$d-5 1:1/1\n"},
     {"EchoArea T p -$m200\n", "T", "p", "", 200, 0, 0, "\n", "Echoarea T p  -$m200 \n"},
     {"EchoArea T p -$m -$s5 1:1/1\n", "T", "p", "", 0, 5, 0, "1:1/1\n", "Echoarea T p  -$s5 1:1/1\n"},
-    {"EchoArea T p -$m0 1:1/1\n", "T", "p", "", 0, 0, 0, "1:1/1\n", "Echoarea T p  1:1/1\n"},
     {"EchoArea T p -$s9 1:1/1", "T", "p", "", 0, 9, 0, "1:1/1", "Echoarea T p  -$s9 1:1/1"},
+    {"EchoArea T p -$s9 1:1/1\r\n", "T", "p", "", 0, 9, 0, "1:1/1\r\n", "Echoarea T p  -$s9 1:1/1\r\n"},
     // Shapes seen in real configurations: TABs, runs of blanks, bare -$,
-    // quoted words, other -$ letters, comments.
+    // other -$ letters, comments.
     {"EchoArea RU.JNODE\t K:\\POST\\RU\\JNODE\t-$ -$d60\t 2:5020/828 2:5020/828.17\n", "RU.JNODE",
      "K:\\POST\\RU\\JNODE", " -$", 0, 0, 60, " 2:5020/828 2:5020/828.17\n",
      "Echoarea RU.JNODE K:\\POST\\RU\\JNODE  -$ -$d60  2:5020/828 2:5020/828.17\n"},
     {"EchoArea 828.linux      k:\\post\\828\\linux  -$\t 2:5020/828 2:5020/828.2\n", "828.linux",
      "k:\\post\\828\\linux", " -$", 0, 0, 0, "2:5020/828 2:5020/828.2\n",
      "Echoarea 828.linux k:\\post\\828\\linux  -$ 2:5020/828 2:5020/828.2\n"},
+    // A double quote means nothing: the quoted name is two words.
     {"EchoArea linux.dev /var/m/linux.dev -$ -$n\"Linux development\" -$gA -$d14 -$m500 "
      "-p2:2433/1247 2:2433/1245\n",
-     "linux.dev", "/var/m/linux.dev", " -$ -$n\"Linux development\" -$gA", 500, 0, 14,
-     "-p2:2433/1247 2:2433/1245\n",
-     "Echoarea linux.dev /var/m/linux.dev  -$ -$n\"Linux development\" -$gA -$m500  -$d14 "
+     "linux.dev", "/var/m/linux.dev", " -$ -$n\"Linux", 500, 0, 14,
+     "development\" -$gA -p2:2433/1247 2:2433/1245\n",
+     "Echoarea linux.dev /var/m/linux.dev  -$ -$n\"Linux -$m500  -$d14 development\" -$gA "
      "-p2:2433/1247 2:2433/1245\n"},
     {"EchoArea ASDF E:\\MSG\\ASDF -$ 249/99\n", "ASDF", "E:\\MSG\\ASDF", " -$", 0, 0, 0, "249/99\n",
      "Echoarea ASDF E:\\MSG\\ASDF  -$ 249/99\n"},
-    {"EchoArea T p -$M500 -$gA -$s3 1:1/1\n", "T", "p", " -$M500 -$gA", 0, 3, 0, "1:1/1\n",
-     "Echoarea T p  -$M500 -$gA -$s3 1:1/1\n"},
+    // Squish's other spellings of the limits are limits, written back in
+    // the canonical form.
+    {"EchoArea T p -$M500 -$gA -$s3 1:1/1\n", "T", "p", "", 500, 3, 0, "-$gA 1:1/1\n",
+     "Echoarea T p  -$m500  -$s3 -$gA 1:1/1\n"},
+    {"EchoArea T p /$M200 /$D30 1:1/1\n", "T", "p", "", 200, 0, 30, "1:1/1\n",
+     "Echoarea T p  -$m200  -$d30 1:1/1\n"},
     {"EchoArea T p -p2:270/18 -$m500 2:270/1\n", "T", "p", " -p2:270/18", 500, 0, 0, "2:270/1\n",
      "Echoarea T p  -p2:270/18 -$m500 2:270/1\n"},
     {"EchoArea T p -$m100 -p5 -$d10 1:2/3\n", "T", "p", "", 100, 0, 10, "-p5 1:2/3\n",
@@ -68,36 +73,36 @@ const arearow arearows[] = {
     {"EchoArea T p 1:2/3 -$m5 4\n", "T", "p", "", 5, 0, 0, "1:2/3 4\n", "Echoarea T p  -$m5 1:2/3 4\n"},
     {"EchoArea FSX p -$ -$m500  21:1/100\n", "FSX", "p", " -$", 500, 0, 0, " 21:1/100\n",
      "Echoarea FSX p  -$ -$m500  21:1/100\n"},
-    {"EchoArea IMEX.R82  C:\\Msg\\ImexR82 -p89:487/106 89:487/0\n", "IMEX.R82", "C:\\Msg\\ImexR82",
-     " -p89:487/106", 0, 0, 0, "89:487/0\n", "Echoarea IMEX.R82 C:\\Msg\\ImexR82  -p89:487/106 89:487/0\n"},
-    {"EchoArea TEST.BARE C:\\MSG\\BARE\n", "TEST.BARE", "C:\\MSG\\BARE", "", 0, 0, 0, "\n",
-     "Echoarea TEST.BARE C:\\MSG\\BARE  \n"},
+    // The line is cut at its first ';', wherever it stands.
     {"EchoArea T p -$m200 1:123/456 ; was -$m500\n", "T", "p", "", 200, 0, 0,
      "1:123/456 ; was -$m500\n", "Echoarea T p  -$m200 1:123/456 ; was -$m500\n"},
-    {"EchoArea T p -p1;note -$d3\n", "T", "p", " -p1", 0, 0, 0, ";note -$d3\n",
-     "Echoarea T p  -p1 ;note -$d3\n"},
-    {"EchoArea T p -$n\"a ; b\" 1:1/1 ;c\n", "T", "p", " -$n\"a ; b\"", 0, 0, 0, "1:1/1 ;c\n",
+    {"EchoArea T p -$m1;note -$d3\n", "T", "p", "", 1, 0, 0, ";note -$d3\n",
+     "Echoarea T p  -$m1 ;note -$d3\n"},
+    {"EchoArea T p -$n\"a ; b\" 1:1/1 ;c\n", "T", "p", " -$n\"a", 0, 0, 0, "; b\" 1:1/1 ;c\n",
      "Echoarea T p  -$n\"a ; b\" 1:1/1 ;c\n"},
-    {"EchoArea T p /$M200 /$D30 1:1/1\n", "T", "p", "", 0, 0, 0, "/$M200 /$D30 1:1/1\n",
-     "Echoarea T p  /$M200 /$D30 1:1/1\n"},
+    {"EchoArea T p -$ -p\"x 1:1/1  \n", "T", "p", " -$ -p\"x", 0, 0, 0, "1:1/1  \n",
+     "Echoarea T p  -$ -p\"x 1:1/1  \n"},
     {"EchoArea PVT \\path\\pvt -$   1:249/106 107 -u106\n", "PVT", "\\path\\pvt", " -$", 0, 0, 0,
      "1:249/106 107 -u106\n", "Echoarea PVT \\path\\pvt  -$ 1:249/106 107 -u106\n"},
-    // Values and fields beyond the old buffer widths are kept whole.
-    {"EchoArea T p -$m70000 -$d-70000 1:1/1\n", "T", "p", "", 70000, 0, -70000, "1:1/1\n",
-     "Echoarea T p  -$m70000  -$d-70000 1:1/1\n"},
+    // Values as Squish reads them: 32 bits for Number and Keep, 16 for
+    // Days, unsigned, wrapping.
+    {"EchoArea T p -$m70000 -$d-70000 1:1/1\n", "T", "p", "", 70000, 0, 61072, "1:1/1\n",
+     "Echoarea T p  -$m70000  -$d61072 1:1/1\n"},
+    {"EchoArea T p -$m-5 -$d70000 1:1/1\n", "T", "p", "", 4294967291u, 0, 4464, "1:1/1\n",
+     "Echoarea T p  -$m4294967291  -$d4464 1:1/1\n"},
+    // Fields beyond the old buffer widths are kept whole.
     {longline.c_str(), longtag.c_str(), longpath.c_str(), longflagz.c_str(), 123456789, 0, 0,
      "1:1/1\n", longrewritten.c_str()},
-    // A quote left open takes in the rest of the line, so the limits are
-    // written before it.
-    {"EchoArea T p -p\"x 1:1/1  \n", "T", "p", "", 0, 0, 0, "-p\"x 1:1/1  \n",
-     "Echoarea T p  -p\"x 1:1/1  \n"},
     {"EchoArea 100%T c:\\%p% -%x -$d5 1:1/1%\n", "100%T", "c:\\%p%", " -%x", 0, 0, 5, "1:1/1%\n",
      "Echoarea 100%T c:\\%p%  -%x -$d5 1:1/1%\n"},
+    // A CR that is not part of the line end is an ordinary character.
+    {"EchoArea T c:\\a\rb -$m5 1:1/1\r\n", "T", "c:\\a\rb", "", 5, 0, 0, "1:1/1\r\n",
+     "Echoarea T c:\\a\rb  -$m5 1:1/1\r\n"},
 };
 
 std::string sqsetfor(const arearow& row) {
   return "SQSET " + std::string(row.path) + " " + std::to_string(row.number) + " " +
-         std::to_string(row.keep) + " " + std::to_string(row.days) + "\n";
+         std::to_string(row.keep) + " " + std::to_string(row.days) + "\r\n";
 }
 
 }  // namespace
@@ -114,42 +119,95 @@ TEST(Seeset, TakesAreaLinesApart) {
     EXPECT_EQ(r.keep, row.keep);
     EXPECT_EQ(r.days, row.days);
     EXPECT_EQ(r.route, row.route);
-    std::string line = row.line;
-    EXPECT_EQ(r.current, line.substr(line.find(row.tag)));
+    EXPECT_EQ(r.type, basetype::squish);
+    EXPECT_FALSE(r.passthru);
+    std::string line = row.line, shown = line.substr(line.find(row.tag));
+    if (shown.size() >= 2 && shown.compare(shown.size() - 2, 2, "\r\n") == 0) shown.replace(shown.size() - 2, 2, "\n");
+    EXPECT_EQ(r.current, shown);
     EXPECT_EQ(r.arealine(), row.rewritten);
     EXPECT_EQ(r.sqsetline(), sqsetfor(row));
   }
 }
 
-TEST(Seeset, RewritingIsIdempotentWithOldAndNewLimits) {
+TEST(Seeset, RewritingIsIdempotentAndKeepsTheSquishType) {
+  const uint32_t asread = 1;
   for (const auto& row : arearows) {
-    for (int16_t limit : {-1, 0, 7}) {
+    for (uint32_t limit : {asread, 0u, 7u}) {
       SCOPED_TRACE(std::string(row.line) + " with limits " + std::to_string(limit));
       sqcfg first, second;
       ASSERT_TRUE(first.seeset(row.line));
-      if (limit >= 0) first.univset(limit, 0, limit);
+      if (limit != asread) first.univset(limit, 0, limit);
       ASSERT_TRUE(second.seeset(first.arealine()));
       EXPECT_EQ(second.arealine(), first.arealine());
       EXPECT_EQ(second.sqsetline(), first.sqsetline());
+      EXPECT_EQ(typeofline(first.arealine()), basetype::squish);
     }
   }
 }
 
-TEST(Seeset, LimitsGoneLeaveTheRestAsAFreshReadingWritesIt) {
+TEST(Seeset, ALineThatWouldNotReadAsSquishGetsABareMark) {
   struct {
     const char* line;
-    const char* rewritten;  // with all three limits removed
+    uint32_t number;  // the limits become number, 0, 0
+    const char* rewritten;
   } rows[] = {
-      {"EchoArea T p -$ -$d60\t 2:5020/828\n", "Echoarea T p  -$ 2:5020/828\n"},
-      {"EchoArea T p -$m5 -p1  -q2  1:1/1\n", "Echoarea T p  -p1 -q2 1:1/1\n"},
-      {"EchoArea T p -p\"x -$m5 1:1/1\n", "Echoarea T p  -p\"x -$m5 1:1/1\n"},
+      // All limits gone: the mark stands where the limits would, after the
+      // flags.
+      {"EchoArea SPB.GENERAL D:\\MSGBASE\\SPB\\GENERAL -$m300 -p2:5030/2404 2:5030/1111\n", 0,
+       "Echoarea SPB.GENERAL D:\\MSGBASE\\SPB\\GENERAL  -p2:5030/2404 -$ 2:5030/1111\n"},
+      {"EchoArea T p -$d0 1:1/1\n", 0, "Echoarea T p  -$ 1:1/1\n"},
+      {"EchoArea T p -$m -$d 2:5020/1\n", 0, "Echoarea T p  -$ 2:5020/1\n"},
+      {"EchoArea T p -$m5 -p1  -q2  1:1/1\n", 0, "Echoarea T p  -p1 -q2 -$ 1:1/1\n"},
+      {"EchoArea T p -p\"x -$m5 1:1/1\n", 0, "Echoarea T p  -p\"x -$ 1:1/1\n"},
+      {"EchoArea T p -$m5\n", 0, "Echoarea T p  -$ \n"},
+      // A -f that the moved limits leave behind: the mark goes after it.
+      {"EchoArea X p 1:2/3 -f -$m300\n", 300, "Echoarea X p  -$m300 1:2/3 -f -$\n"},
+      {"EchoArea X p 1:2/3 -f -$m300\n", 0, "Echoarea X p  1:2/3 -f -$\n"},
+      {"EchoArea X p -f -$m300 1:2/3\n", 0, "Echoarea X p  -f -$ 1:2/3\n"},
+      {"EchoArea X p 1:2/3 /T2 -$d5 ;c\n", 9, "Echoarea X p  -$m9 1:2/3 /T2 -$ ;c\n"},
+      // Another -$ word after the -f keeps the type.
+      {"EchoArea X p -$m5 -f -$gA 1:2/3\n", 0, "Echoarea X p  -f -$gA 1:2/3\n"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.line);
     sqcfg r;
     ASSERT_TRUE(r.seeset(row.line));
-    r.univset(0, 0, 0);
+    EXPECT_EQ(r.type, basetype::squish);
+    r.univset(row.number, 0, 0);
     EXPECT_EQ(r.arealine(), row.rewritten);
+    EXPECT_EQ(typeofline(r.arealine()), basetype::squish);
+  }
+}
+
+TEST(Seeset, BaseTypeAndPassThroughAsSquishReadsThem) {
+  struct {
+    const char* line;
+    basetype type;
+    bool passthru;
+  } rows[] = {
+      {"EchoArea L c:\\msg\\local 1:234/5\n", basetype::msg, false},
+      {"EchoArea L c:\\l\n", basetype::msg, false},
+      {"EchoArea L c:\\l -$\n", basetype::squish, false},
+      {"EchoArea SU.GENERAL C:\\FIDO\\MSG\\SU_GEN -$gB -$n\"General talks\" -f 2:5030/177\n", basetype::msg, false},
+      {"EchoArea L c:\\l -f -$m5\n", basetype::squish, false},
+      {"EchoArea L c:\\l -$m5 /F\n", basetype::msg, false},
+      {"EchoArea L c:\\l -$ -T2\n", basetype::other, false},
+      {"EchoArea L c:\\l -t2 /$gB\n", basetype::squish, false},
+      {"EchoArea L c:\\l -$m5 1:1/1 ; -f\n", basetype::squish, false},
+      {"EchoArea NEWS-0 c:\\msg\\x-0 -$ 1:1/1\n", basetype::squish, false},
+      {"EchoArea N c:\\msg\\net-01 -$m5 1:1/1 ; -0\n", basetype::squish, false},
+      {"EchoArea P p -$ -$d60 -0 1:1/1\n", basetype::squish, true},
+      {"EchoArea P p /0 -$ 1:1/1\n", basetype::squish, true},
+      {"EchoArea P # -$ #x 1:1/1\n", basetype::squish, true},
+      {"EchoArea P # 1:1/1\n", basetype::msg, false},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    sqcfg r;
+    ASSERT_TRUE(r.seeset(row.line));
+    EXPECT_EQ(r.type, row.type);
+    EXPECT_EQ(typeofline(row.line), row.type);
+    EXPECT_EQ(r.passthru, row.passthru);
   }
 }
 
@@ -158,6 +216,7 @@ TEST(Seeset, RefusesLinesThatAreNotAreaLines) {
       " ;EchoArea T p 1:1/1\n", "Origin Morvil echoarea of note\n", "EchoAreaX T p\n",
       "EchoArea\n",             "EchoArea T\n",                     "EchoArea T \t \n",
       "Echo",                   "",                                 "netarea EchoArea T p\n",
+      "EchoArea T ;p -$m5\n",   "EchoArea;T p\n",
   };
   for (const char* line : lines) {
     SCOPED_TRACE(line);
@@ -166,85 +225,146 @@ TEST(Seeset, RefusesLinesThatAreNotAreaLines) {
     r.number = 7;
     EXPECT_FALSE(r.seeset(line));
     EXPECT_EQ(r.areatag, "kept");
-    EXPECT_EQ(r.number, 7);
+    EXPECT_EQ(r.number, 7u);
   }
 }
 
-TEST(Decimal, ConvertsLikeTheDosRuntime) {
+TEST(Seeset, ASemicolonInsideTheRecordsPathCutsThePath) {
+  sqcfg r;
+  ASSERT_TRUE(r.seeset("EchoArea SEMI.PATH C:\\MSG\\A;B -$m100 2:5020/1\n"));
+  EXPECT_EQ(r.areapath, "C:\\MSG\\A");
+  EXPECT_EQ(r.number, 0u);
+  EXPECT_EQ(r.type, basetype::msg);
+}
+
+TEST(Limits, SquishReadsLinesOfBoundedLengthAndWords) {
+  std::string words126;
+  for (int i = 0; i < 123; ++i) words126 += " w";  // with the first three, 126 words
+  struct {
+    std::string line;
+    bool fits;
+  } rows[] = {
+      {"EchoArea T p" + std::string(4095 - 12, 'x') + "\r\n", true},
+      {"EchoArea T p" + std::string(4096 - 12, 'x') + "\n", false},
+      {"EchoArea T p" + words126 + " w\n", true},  // 127 words
+      {"EchoArea T p" + words126 + " w w\n", false},
+      {"EchoArea T p" + words126 + " w ; w w w\n", true},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.line.substr(0, 40));
+    std::string why;
+    EXPECT_EQ(withinlimits(row.line, why), row.fits);
+    EXPECT_EQ(why.empty(), row.fits);
+  }
+}
+
+TEST(Limits, SquishValueWrapsAt32Bits) {
   struct {
     const char* text;
-    int32_t wide;
-    int16_t narrow;
+    uint32_t value;
   } rows[] = {
-      {"", 0, 0},          {"abc", 0, 0},           {" \t\v\f\r\n42x", 42, 42}, {"-5", -5, -5},
-      {"+5", 5, 5},        {"70000", 70000, 4464},  {"65536", 65536, 0},        {"- 5", 0, 0},
-      {"4294967297", 1, 1}, {"-2147483648", INT32_MIN, 0},
+      {"", 0},   {"abc", 0}, {"-5", 4294967291u}, {"+5", 5},          {"70000", 70000},
+      {"12x", 12}, {"- 5", 0}, {"4294967297", 1},  {"4294967295", 4294967295u},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(decimal32(row.text), row.wide);
-    EXPECT_EQ(decimal16(row.text), row.narrow);
+    EXPECT_EQ(squishvalue(row.text), row.value);
   }
 }
 
-TEST(Univset, SetsAllThreeLimits) {
-  sqcfg r;
-  ASSERT_TRUE(r.seeset("EchoArea T p -$m1 -$s2 -$d3 1:1/1\n"));
-  r.univset(0, -4, 5);
-  EXPECT_EQ(r.arealine(), "Echoarea T p  -$s-4  -$d5 1:1/1\n");
-  EXPECT_EQ(r.sqsetline(), "SQSET p 0 -4 5\n");
+TEST(Dialogue, AnswersAreDecimalLimitsWithinTheirField) {
+  struct {
+    const char* answer;
+    answerkind number;  // for Number and Keep
+    uint32_t numbervalue;
+    answerkind days;
+    uint32_t daysvalue;
+  } rows[] = {
+      {"", answerkind::keep, 0, answerkind::keep, 0},
+      {"0", answerkind::set, 0, answerkind::set, 0},
+      {"00", answerkind::set, 0, answerkind::set, 0},
+      {"0x10", answerkind::set, 0, answerkind::set, 0},
+      {"7", answerkind::set, 7, answerkind::set, 7},
+      {"060", answerkind::set, 60, answerkind::set, 60},
+      {"+5", answerkind::set, 5, answerkind::set, 5},
+      {" 12", answerkind::set, 12, answerkind::set, 12},
+      {"12abc", answerkind::set, 12, answerkind::set, 12},
+      {"40000", answerkind::set, 40000, answerkind::set, 40000},
+      {"65534", answerkind::set, 65534, answerkind::set, 65534},
+      {"65535", answerkind::set, 65535, answerkind::notalimit, 0},
+      {"65536", answerkind::set, 65536, answerkind::notalimit, 0},
+      {"4294967294", answerkind::set, 4294967294u, answerkind::notalimit, 0},
+      {"4294967295", answerkind::notalimit, 0, answerkind::notalimit, 0},
+      {"4294967296", answerkind::notalimit, 0, answerkind::notalimit, 0},
+      {"99999999999999999999", answerkind::notalimit, 0, answerkind::notalimit, 0},
+      {"-5", answerkind::notalimit, 0, answerkind::notalimit, 0},
+      {"-0", answerkind::notalimit, 0, answerkind::notalimit, 0},
+      {" 0", answerkind::notalimit, 0, answerkind::notalimit, 0},
+      {"abc", answerkind::notalimit, 0, answerkind::notalimit, 0},
+      {" ", answerkind::notalimit, 0, answerkind::notalimit, 0},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.answer);
+    uint32_t value = 0;
+    EXPECT_EQ(readanswer(row.answer, maxnumber, value), row.number);
+    if (row.number == answerkind::set) {
+      EXPECT_EQ(value, row.numbervalue);
+    }
+    value = 0;
+    EXPECT_EQ(readanswer(row.answer, maxdays, value), row.days);
+    if (row.days == answerkind::set) {
+      EXPECT_EQ(value, row.daysvalue);
+    }
+  }
 }
 
 TEST(Dialogue, ShowcurrentShowsTheLineAndItsLimits) {
   sqcfg r;
-  ASSERT_TRUE(r.seeset("  EchoArea FIDO.TEST  d:\\msgs\\test -$m500 -$d-3 1:234/5\n"));
+  ASSERT_TRUE(r.seeset("  EchoArea FIDO.TEST  d:\\msgs\\test -$m500 -$d-3 1:234/5\r\n"));
   fakeconsole con;
   r.showcurrent(con);
   EXPECT_EQ(con.out,
             "<clear>\n\nMORVIL 1.0 by the Morvil project\n"
             "\n\n\n\nCurrent Squish.cfg Line: \nFIDO.TEST  d:\\msgs\\test -$m500 -$d-3 1:234/5\n\n"
-            "Number: 500    Keep: 0    Days: -3\n\n");
+            "Number: 500    Keep: 0    Days: 65533\n\n");
 }
 
-TEST(Dialogue, NewsetAppliesEachAnswer) {
+TEST(Dialogue, NewsetAppliesAllThreeAnswersAndNamesThoseThatAreNoLimits) {
   struct {
-    const char* answer;
-    int32_t after;  // the field was 30
+    const char* input;
+    uint32_t number, keep, days;
+    const char* notes;
   } rows[] = {
-      {"", 30},   {"0", 0},   {"7", 7},     {"007", 7},     {"abc", 30},
-      {"-5", -5}, {" 12", 12}, {" 0", 30},  {"0x10", 0},    {"00", 0},
-      {"-0", 30}, {"+5", 5},  {"12abc", 12}, {"70000", 4464}, {"65536", 30},
+      {"1\n2\n3\n", 1, 2, 3, ""},
+      {"\n\n\n", 100, 20, 30, ""},
+      {"0\n00\n0\n", 0, 0, 0, ""},
+      {"40000\n\n65536\n", 40000, 20, 30, "    Days: 65536 is not a limit; kept 30\n"},
+      {"-5\nabc\n7\n", 100, 20, 7,
+       "    Number: -5 is not a limit; kept 100\n    Keep: abc is not a limit; kept 20\n"},
+      {"9\n", 9, 20, 30, ""},  // the end of input: empty answers
   };
   for (auto& row : rows) {
-    SCOPED_TRACE(row.answer);
+    SCOPED_TRACE(row.input);
     sqcfg r;
-    r.univset(30, 30, 30);
-    std::string a = row.answer;
-    fakeconsole con(a + "\n" + a + "\n" + a + "\n");
-    r.newset(con);
-    EXPECT_EQ(r.number, row.after);
-    EXPECT_EQ(r.keep, row.after);
-    EXPECT_EQ(r.days, row.after);
-    EXPECT_EQ(con.out, "New Settings: \n\n    Number:     Keep:       Days:   \n");
+    r.univset(100, 20, 30);
+    fakeconsole con(row.input);
+    EXPECT_TRUE(r.newset(con));
+    EXPECT_EQ(r.number, row.number);
+    EXPECT_EQ(r.keep, row.keep);
+    EXPECT_EQ(r.days, row.days);
+    EXPECT_EQ(con.out, std::string("New Settings: \n\n    Number:     Keep:       Days:   \n") + row.notes);
   }
 }
 
-TEST(Dialogue, NewsetTakesEachAnswerForItsOwnFieldAndLongAnswersWhole) {
-  sqcfg r;
-  r.univset(1, 2, 3);
-  fakeconsole con("123456789012\n\n0\n");
-  r.newset(con);
-  EXPECT_EQ(r.number, decimal16("123456789012"));
-  EXPECT_EQ(r.keep, 2);
-  EXPECT_EQ(r.days, 0);
-}
-
-TEST(Dialogue, EndOfInputKeepsTheLimits) {
-  sqcfg r;
-  r.univset(1, 2, 3);
-  fakeconsole con("9\n");
-  r.newset(con);
-  EXPECT_EQ(r.number, 9);
-  EXPECT_EQ(r.keep, 2);
-  EXPECT_EQ(r.days, 3);
+TEST(Dialogue, EscapeAtAnyPromptLeavesTheLimitsAlone) {
+  for (const char* input : {"\033\n", "5\n\033\n", "5\n6\n\033x\n"}) {
+    SCOPED_TRACE(input);
+    sqcfg r;
+    r.univset(1, 2, 3);
+    fakeconsole con(input);
+    EXPECT_FALSE(r.newset(con));
+    EXPECT_EQ(r.number, 1u);
+    EXPECT_EQ(r.keep, 2u);
+    EXPECT_EQ(r.days, 3u);
+  }
 }

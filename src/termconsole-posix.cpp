@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "process.h"
+
 namespace {
 
 // The terminal's settings while a key is read in raw mode, for the signal
@@ -21,31 +23,14 @@ void restoreterminal() {
   rawfd = -1;
 }
 
-void onsignal(int sig) {
-  restoreterminal();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-void catchsignals() {
-  static bool caught = false;
-  if (caught) return;
-  caught = true;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    struct sigaction act;
-    std::memset(&act, 0, sizeof act);
-    act.sa_handler = onsignal;
-    sigemptyset(&act.sa_mask);
-    sigaction(sig, &act, nullptr);
-  }
-}
-
+// False, with errno set, when not all of text could be written.
 bool writeall(int fd, const std::string& text) {
   const char* p = text.data();
   size_t left = text.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     p += n;
     left -= static_cast<size_t>(n);
@@ -98,7 +83,7 @@ void termconsole::report(const std::string& message) {
 }
 
 void termconsole::flush() {
-  if (!outbuf.empty()) writeall(out, outbuf);
+  if (!outbuf.empty() && !writeall(out, outbuf) && outerror.empty()) outerror = std::strerror(errno);
   outbuf.clear();
 }
 
@@ -134,30 +119,79 @@ bool termconsole::fill() {
   return true;
 }
 
-int termconsole::readkey() {
-  if (!keyboard || inpos < inbuf.size()) return console::readkey();
+bool termconsole::rawmode() {
   flush();
-  struct termios raw;
-  if (tcgetattr(in, &saved) != 0) return console::readkey();
-  catchsignals();
-  raw = saved;
+  if (tcgetattr(in, &saved) != 0) return false;
+  catchinterrupts();
+  atinterrupt(restoreterminal);
+  struct termios raw = saved;
   raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~(IXON | ICRNL);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   rawfd = in;
   tcsetattr(in, TCSANOW, &raw);
+  return true;
+}
+
+int termconsole::readkey() {
+  if (ended || !keyboard || inpos < inbuf.size() || !rawmode()) return console::readkey();
   int key = readrawkey();
   restoreterminal();
+  if (key == ctrlc) interruptnow();
   return key;
+}
+
+// A small line editor in raw mode: printable characters are echoed,
+// Backspace takes back one character, Enter ends the answer, Escape ends
+// the dialogue, and keys that send sequences are passed over.
+console::answer termconsole::readanswer(std::string& line) {
+  if (ended || !keyboard || inpos < inbuf.size() || !rawmode()) return console::readanswer(line);
+  line.clear();
+  answer result = gotline;
+  for (;;) {
+    std::string key;
+    int c = readrawkey(&key);
+    if (c == '\r' || c == '\n') break;
+    if (c == escape) {
+      result = gotescape;
+      break;
+    }
+    if (c == ctrlc) {
+      restoreterminal();
+      interruptnow();
+    }
+    if (c == ctrld && line.empty()) {
+      ended = true;
+      result = gotend;
+      break;
+    }
+    if (c == 127 || c == 8) {
+      if (line.empty()) continue;
+      // Back over one character, however many bytes it has.
+      while (line.size() > 1 && (static_cast<unsigned char>(line.back()) & 0xc0) == 0x80) line.pop_back();
+      line.pop_back();
+      write("\b \b");
+    } else if (c != extendedkey && c >= 32) {
+      line += key;
+      write(key);
+    }
+  }
+  restoreterminal();
+  write("\n");
+  return result;
 }
 
 // Reads one key whole: Escape alone, an escape sequence (arrow and function
 // keys, Alt with a key) or a multi-byte character; no byte of it is left
-// for the next read.
-int termconsole::readrawkey() {
+// for the next read. bytes (when given) receives the key's bytes.
+int termconsole::readrawkey(std::string* bytes) {
   int c = rawbyte(in, -1);
-  if (c < 0) return escape;
+  if (c < 0) {
+    ended = true;
+    return escape;
+  }
+  if (bytes) *bytes = static_cast<char>(c);
   if (c == escape) {
     int next = rawbyte(in, sequencewait);
     if (next < 0) return escape;
@@ -173,7 +207,7 @@ int termconsole::readrawkey() {
     return extendedkey;
   }
   int more = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
-  while (more-- > 0 && rawbyte(in, sequencewait) >= 0) {
-  }
+  for (int b; more-- > 0 && (b = rawbyte(in, sequencewait)) >= 0;)
+    if (bytes) *bytes += static_cast<char>(b);
   return c;
 }

@@ -1,0 +1,187 @@
+#include "fsys.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "process.h"
+
+namespace {
+
+// Sets err to "name: reason", or the reason alone for an open file.
+bool failed(std::string& err, const std::string& name = "") {
+  err = name.empty() ? std::strerror(errno) : name + ": " + std::strerror(errno);
+  return false;
+}
+
+void fill(fileinfo& info, const struct stat& st) {
+  info.regular = S_ISREG(st.st_mode);
+  info.directory = S_ISDIR(st.st_mode);
+  info.size = static_cast<uint64_t>(st.st_size);
+  info.mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  info.volume = static_cast<uint64_t>(st.st_dev);
+  info.index = static_cast<uint64_t>(st.st_ino);
+  info.mode = st.st_mode & 07777;
+  info.owner = st.st_uid;
+  info.group = st.st_gid;
+}
+
+class posixfs : public filesystem {
+ public:
+  handle openread(const std::string& path, std::string& err) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failed(err, path), nohandle;
+    return fd;
+  }
+
+  long read(handle h, char* data, size_t size, std::string& err) override {
+    ssize_t n;
+    do {
+      n = ::read(h, data, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) failed(err);
+    return static_cast<long>(n);
+  }
+
+  bool rewind(handle h, std::string& err) override {
+    return ::lseek(h, 0, SEEK_SET) == 0 || failed(err);
+  }
+
+  handle createtemp(const std::string& folder, std::string& name, std::string& err) override {
+    std::string pattern = infolder(folder, ".morvil-XXXXXX");
+    // Registered before it exists, so that no interrupt can leave it behind.
+    holdinterrupts();
+    int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd >= 0) keeptemporary(pattern);
+    releaseinterrupts();
+    if (fd < 0) return failed(err, infolder(folder, ".morvil-XXXXXX")), nohandle;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    name = pattern;
+    return fd;
+  }
+
+  bool write(handle h, const char* data, size_t size, std::string& err) override {
+    while (size > 0) {
+      ssize_t n = ::write(h, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failed(err);
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  bool sync(handle h, std::string& err) override { return ::fsync(h) == 0 || failed(err); }
+
+  bool close(handle h, std::string& err) override { return ::close(h) == 0 || failed(err); }
+
+  bool status(handle h, fileinfo& info, std::string& err) override {
+    struct stat st;
+    if (::fstat(h, &st) != 0) return failed(err);
+    fill(info, st);
+    return true;
+  }
+
+  bool status(const std::string& path, fileinfo& info, std::string& err) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return failed(err, path);
+    fill(info, st);
+    return true;
+  }
+
+  bool copyattributes(handle h, const fileinfo& like, std::string& err) override {
+    // The owner is kept where the system lets us (it does for root, who may
+    // edit another user's configuration); the permission bits always.
+    if ((like.owner != ::geteuid() || like.group != ::getegid()) &&
+        ::fchown(h, like.owner, like.group) != 0 && errno != EPERM)
+      return failed(err);
+    return ::fchmod(h, like.mode) == 0 || failed(err);
+  }
+
+  bool resolve(const std::string& path, std::string& real, std::string& err) override {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return failed(err, path);
+    real = resolved;
+    std::free(resolved);
+    return true;
+  }
+
+  bool rename(const std::string& from, const std::string& to, std::string& err) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return failed(err, to);
+    forgettemporary(from);
+    return true;
+  }
+
+  bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override {
+    // A unique name from a temporary file, taken over by the link.
+    filesystem::handle h = createtemp(folder, name, err);
+    if (h == nohandle) return false;
+    ::close(h);
+    std::string taken = name + "l";
+    holdinterrupts();
+    bool ok = ::link(from.c_str(), taken.c_str()) == 0;
+    if (ok) keeptemporary(taken);
+    releaseinterrupts();
+    if (!ok) failed(err, taken);
+    std::string ignored;
+    remove(name, ignored);
+    name = taken;
+    return ok;
+  }
+
+  bool remove(const std::string& path, std::string& err) override {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failed(err, path);
+    forgettemporary(path);
+    return true;
+  }
+
+  bool syncfolder(const std::string& folder, std::string& err) override {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failed(err, folder);
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!ok) failed(err, folder);
+    ::close(fd);
+    return ok;
+  }
+
+  handle lock(const std::string& what, bool& busy, std::string& err) override {
+    int fd = ::open(what.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failed(err, what), nohandle;
+    if (!lock(fd, busy, err)) {
+      ::close(fd);
+      err = what + ": " + err;
+      return nohandle;
+    }
+    return fd;
+  }
+
+  // flock locks belong to the open file, so reading the configuration
+  // through another descriptor does not drop them, as it would fcntl's.
+  bool lock(handle h, bool& busy, std::string& err) override {
+    busy = false;
+    while (::flock(h, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      busy = errno == EWOULDBLOCK;
+      return failed(err);
+    }
+    return true;
+  }
+
+  void unlock(handle h) override { ::close(h); }
+};
+
+}  // namespace
+
+const char folderseparators[] = "/";
+
+filesystem& systemfs() {
+  static posixfs fs;
+  return fs;
+}

@@ -1,0 +1,96 @@
+// The file system as Morvil uses it: one small interface for every file
+// operation, so that the pass can run on the real system or on an in-memory
+// fake that fails any chosen call. The system's implementation lives in
+// fsys-posix.cpp; nothing else includes an operating-system header.
+//
+// Every operation that can fail returns false (or nohandle) and sets err to
+// the file's name and the system's reason, "name: reason"; operations on an
+// open file give the reason alone.
+#ifndef MORVIL_FSYS_H
+#define MORVIL_FSYS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct fileinfo {
+  bool regular = false;
+  bool directory = false;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // nanoseconds
+  uint64_t volume = 0, index = 0;  // together the file's identity
+  uint32_t mode = 0;  // permission bits
+  uint32_t owner = 0, group = 0;
+
+  bool samefile(const fileinfo& other) const { return volume == other.volume && index == other.index; }
+  // The same file with the same size and modification time.
+  bool unchanged(const fileinfo& other) const {
+    return samefile(other) && size == other.size && mtime == other.mtime;
+  }
+};
+
+class filesystem {
+ public:
+  using handle = int;
+  static constexpr handle nohandle = -1;
+
+  virtual ~filesystem() = default;
+
+  // Opens path for reading, without waiting for a writer when it is a FIFO.
+  virtual handle openread(const std::string& path, std::string& err) = 0;
+  // Reads up to size bytes: the count, 0 at the end, -1 on an error.
+  virtual long read(handle h, char* data, size_t size, std::string& err) = 0;
+  // Goes back to the start of a file opened for reading.
+  virtual bool rewind(handle h, std::string& err) = 0;
+  // Creates a new file of a unique name in folder, exclusively, with the
+  // permissions any new file gets; name receives its path.
+  virtual handle createtemp(const std::string& folder, std::string& name, std::string& err) = 0;
+  // Writes all of data.
+  virtual bool write(handle h, const char* data, size_t size, std::string& err) = 0;
+  // Waits until everything written to h is on the disk.
+  virtual bool sync(handle h, std::string& err) = 0;
+  virtual bool close(handle h, std::string& err) = 0;
+
+  // What an open file is.
+  virtual bool status(handle h, fileinfo& info, std::string& err) = 0;
+  // What path is, symbolic links followed.
+  virtual bool status(const std::string& path, fileinfo& info, std::string& err) = 0;
+  // Gives an open file the permission bits of like, and its owner where the
+  // system allows it.
+  virtual bool copyattributes(handle h, const fileinfo& like, std::string& err) = 0;
+  // The absolute path of path with every symbolic link followed.
+  virtual bool resolve(const std::string& path, std::string& real, std::string& err) = 0;
+
+  // Replaces to by from in one step; a file of the name to is replaced, not
+  // written through.
+  virtual bool rename(const std::string& from, const std::string& to, std::string& err) = 0;
+  // Gives the file from a second, unique name in folder, a temporary file
+  // like those of createtemp(); name receives its path.
+  virtual bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) = 0;
+  virtual bool remove(const std::string& path, std::string& err) = 0;
+  // Makes the names in folder durable.
+  virtual bool syncfolder(const std::string& folder, std::string& err) = 0;
+
+  // Takes an exclusive lock on what is (a file or a folder) without waiting.
+  // The lock blocks other Morvil runs only, not readers, and the system
+  // drops it when the process ends, however it ends. busy is true when
+  // another run holds it. Release with unlock().
+  virtual handle lock(const std::string& what, bool& busy, std::string& err) = 0;
+  // Locks an open file the same way.
+  virtual bool lock(handle h, bool& busy, std::string& err) = 0;
+  virtual void unlock(handle h) = 0;
+};
+
+// The real file system.
+filesystem& systemfs();
+// The characters that separate the folders of a path on this system.
+extern const char folderseparators[];
+
+// The folder part of path ("." when it has none) and its last part.
+std::string folderof(const std::string& path);
+std::string nameof(const std::string& path);
+// path joined to folder ("." leaves it alone).
+std::string infolder(const std::string& folder, const std::string& name);
+
+#endif

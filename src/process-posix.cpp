@@ -1,0 +1,102 @@
+#include "process.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int caught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void (*hooks[4])() = {};
+int hookcount = 0;
+
+// Changed only while interrupts are held, so the handler never sees them
+// half changed.
+std::vector<std::string> temporaries;
+
+int holds = 0;
+sigset_t previousmask;
+
+void removetemporaries() {
+  for (const std::string& name : temporaries) ::unlink(name.c_str());
+}
+
+void onsignal(int sig) {
+  for (int i = 0; i < hookcount; ++i) hooks[i]();
+  removetemporaries();
+  std::signal(sig, SIG_DFL);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, sig);
+  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+  std::raise(sig);
+}
+
+}  // namespace
+
+void preparestreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+void catchinterrupts() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // A closed pipe on standard output is reported as a failed write, not
+  // taken as a reason to end the run half way.
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int sig : caught) {
+    struct sigaction act;
+    std::memset(&act, 0, sizeof act);
+    act.sa_handler = onsignal;
+    sigemptyset(&act.sa_mask);
+    for (int other : caught) sigaddset(&act.sa_mask, other);
+    sigaction(sig, &act, nullptr);
+  }
+}
+
+void atinterrupt(void (*hook)()) {
+  holdinterrupts();
+  if (std::find(hooks, hooks + hookcount, hook) == hooks + hookcount && hookcount < 4)
+    hooks[hookcount++] = hook;
+  releaseinterrupts();
+}
+
+void holdinterrupts() {
+  if (holds++ > 0) return;
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int sig : caught) sigaddset(&mask, sig);
+  sigprocmask(SIG_BLOCK, &mask, &previousmask);
+}
+
+void releaseinterrupts() {
+  if (holds == 0 || --holds > 0) return;
+  sigprocmask(SIG_SETMASK, &previousmask, nullptr);
+}
+
+void interruptnow() { std::raise(SIGINT); }
+
+void keeptemporary(const std::string& path) {
+  holdinterrupts();
+  temporaries.push_back(path);
+  releaseinterrupts();
+}
+
+void forgettemporary(const std::string& path) {
+  holdinterrupts();
+  auto at = std::find(temporaries.begin(), temporaries.end(), path);
+  if (at != temporaries.end()) temporaries.erase(at);
+  releaseinterrupts();
+}

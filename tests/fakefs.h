@@ -1,0 +1,247 @@
+// An in-memory file system for tests. It can fail any one call, counted
+// from the first, with a chosen reason, and it keeps track of what a crash
+// would lose: a file renamed into place before its data was synced, and a
+// folder whose names changed without a sync of the folder.
+#ifndef MORVIL_FAKEFS_H
+#define MORVIL_FAKEFS_H
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fsys.h"
+
+class fakefs : public filesystem {
+ public:
+  struct node {
+    std::string data;
+    bool directory = false;
+    bool synced = true;
+    uint32_t mode = 0644;
+    uint64_t index = 0;
+    int64_t mtime = 0;
+  };
+
+  // The call to fail (1 is the first), and the reason it gives.
+  int failat = 0;
+  std::string reason = "Input/output error";
+  int calls = 0;
+  std::vector<std::string> log;       // every call: its name, and the file it names
+  std::vector<std::string> unsynced;  // files renamed into place unsynced
+  std::set<std::string> dirty;        // folders not synced since a rename
+
+  // Paths are kept absolute, below /work for relative names.
+  static std::string full(const std::string& path) {
+    std::string p = path;
+    while (p.compare(0, 2, "./") == 0) p.erase(0, 2);
+    if (p == "." || p.empty()) return "/work";
+    return p[0] == '/' ? p : "/work/" + p;
+  }
+
+  void put(const std::string& path, const std::string& data, uint32_t mode = 0644) {
+    auto n = std::make_shared<node>();
+    n->data = data;
+    n->mode = mode;
+    n->index = ++nextindex;
+    n->mtime = ++clock;
+    files[full(path)] = n;
+  }
+  void mkdir(const std::string& path) {
+    put(path, "");
+    files[full(path)]->directory = true;
+  }
+  bool has(const std::string& path) const { return files.count(full(path)) > 0; }
+  std::string get(const std::string& path) const {
+    auto f = files.find(full(path));
+    return f == files.end() ? "<missing>" : f->second->data;
+  }
+  // Names of the temporary files left anywhere.
+  std::vector<std::string> temporaries() const {
+    std::vector<std::string> left;
+    for (auto& f : files)
+      if (f.first.find("/.morvil-") != std::string::npos) left.push_back(f.first);
+    return left;
+  }
+
+  handle openread(const std::string& path, std::string& err) override {
+    if (fault("openread", err, path)) return nohandle;
+    auto f = files.find(full(path));
+    if (f == files.end()) return missing(err, path), nohandle;
+    return opened(f->second, full(path));
+  }
+
+  long read(handle h, char* data, size_t size, std::string& err) override {
+    if (fault("read", err)) return -1;
+    open& o = handles.at(h);
+    if (o.n->directory) return err = "Is a directory", -1;
+    size_t n = std::min(size, o.n->data.size() - std::min(o.pos, o.n->data.size()));
+    o.n->data.copy(data, n, o.pos);
+    o.pos += n;
+    return static_cast<long>(n);
+  }
+
+  bool rewind(handle h, std::string& err) override {
+    if (fault("rewind", err)) return false;
+    handles.at(h).pos = 0;
+    return true;
+  }
+
+  handle createtemp(const std::string& folder, std::string& name, std::string& err) override {
+    if (fault("createtemp", err, folder)) return nohandle;
+    name = uniquename(folder);
+    put(name, "");
+    files[full(name)]->synced = false;
+    return opened(files[full(name)], full(name));
+  }
+
+  bool write(handle h, const char* data, size_t size, std::string& err) override {
+    if (fault("write", err)) return false;
+    open& o = handles.at(h);
+    o.n->data.append(data, size);
+    o.n->synced = false;
+    o.n->mtime = ++clock;
+    return true;
+  }
+
+  bool sync(handle h, std::string& err) override {
+    if (fault("sync", err)) return false;
+    handles.at(h).n->synced = true;
+    return true;
+  }
+
+  bool close(handle h, std::string& err) override {
+    bool failed = fault("close", err);
+    handles.erase(h);
+    return !failed;
+  }
+
+  bool status(handle h, fileinfo& info, std::string& err) override {
+    if (fault("status", err)) return false;
+    describe(*handles.at(h).n, info);
+    return true;
+  }
+
+  bool status(const std::string& path, fileinfo& info, std::string& err) override {
+    if (fault("status", err, path)) return false;
+    auto f = files.find(full(path));
+    if (f == files.end()) return missing(err, path);
+    describe(*f->second, info);
+    return true;
+  }
+
+  bool copyattributes(handle h, const fileinfo& like, std::string& err) override {
+    if (fault("copyattributes", err)) return false;
+    handles.at(h).n->mode = like.mode;
+    return true;
+  }
+
+  bool resolve(const std::string& path, std::string& real, std::string& err) override {
+    if (fault("resolve", err, path)) return false;
+    if (!has(path)) return missing(err, path);
+    real = full(path);
+    return true;
+  }
+
+  bool rename(const std::string& from, const std::string& to, std::string& err) override {
+    if (fault("rename", err, to)) return false;
+    auto f = files.find(full(from));
+    if (f == files.end()) return missing(err, from);
+    auto t = files.find(full(to));
+    if (t != files.end() && t->second->directory) return err = to + ": Is a directory", false;
+    if (!f->second->synced) unsynced.push_back(full(to));
+    files[full(to)] = f->second;
+    files.erase(full(from));
+    dirty.insert(folderof(full(to)));
+    return true;
+  }
+
+  bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override {
+    if (fault("link", err, from)) return false;
+    auto f = files.find(full(from));
+    if (f == files.end()) return missing(err, from);
+    name = uniquename(folder);
+    files[full(name)] = f->second;
+    return true;
+  }
+
+  bool remove(const std::string& path, std::string& err) override {
+    if (fault("remove", err, path)) return false;
+    files.erase(full(path));
+    return true;
+  }
+
+  bool syncfolder(const std::string& folder, std::string& err) override {
+    if (fault("syncfolder", err, folder)) return false;
+    dirty.erase(full(folder));
+    return true;
+  }
+
+  handle lock(const std::string& what, bool& busy, std::string& err) override {
+    busy = false;
+    if (fault("lock", err, what)) return nohandle;
+    if (!locked.insert(full(what)).second) return busy = true, err = what + ": busy", nohandle;
+    auto n = std::make_shared<node>();
+    return opened(n, "lock:" + full(what));
+  }
+
+  bool lock(handle h, bool& busy, std::string& err) override {
+    busy = false;
+    if (fault("lock", err)) return false;
+    std::string what = "file:" + std::to_string(handles.at(h).n->index);
+    if (!locked.insert(what).second) return busy = true, err = "busy", false;
+    return true;
+  }
+
+  void unlock(handle h) override {
+    std::string ignored;
+    if (handles.count(h) && handles[h].path.compare(0, 5, "lock:") == 0) locked.erase(handles[h].path.substr(5));
+    close(h, ignored);
+  }
+
+  std::map<std::string, std::shared_ptr<node>> files;
+  std::set<std::string> locked;
+
+ private:
+  struct open {
+    std::shared_ptr<node> n;
+    std::string path;
+    size_t pos = 0;
+  };
+
+  bool fault(const std::string& call, std::string& err, const std::string& name = "") {
+    log.push_back(name.empty() ? call : call + " " + full(name));
+    if (++calls != failat) return false;
+    err = name.empty() ? reason : name + ": " + reason;
+    return true;
+  }
+  bool missing(std::string& err, const std::string& path) {
+    err = path + ": No such file or directory";
+    return false;
+  }
+  handle opened(std::shared_ptr<node> n, const std::string& path) {
+    handles[++nexthandle] = open{std::move(n), path, 0};
+    return nexthandle;
+  }
+  std::string uniquename(const std::string& folder) {
+    return infolder(full(folder), ".morvil-" + std::to_string(++nexttemp));
+  }
+  static void describe(const node& n, fileinfo& info) {
+    info.regular = !n.directory;
+    info.directory = n.directory;
+    info.size = n.data.size();
+    info.mtime = n.mtime;
+    info.volume = 1;
+    info.index = n.index;
+    info.mode = n.mode;
+  }
+
+  std::map<handle, open> handles;
+  handle nexthandle = 100;
+  uint64_t nextindex = 0;
+  int64_t clock = 0;
+  int nexttemp = 0;
+};
+
+#endif
