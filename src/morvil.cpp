@@ -150,13 +150,15 @@ bool configrun::start() {
     problem = run.writeflag == 1 ? "cannot write beside " + cfg.path + " (" + why + ")" : why;
     return false;
   }
-  zel.attach(fs, h, zeltemp);
+  // Messages name the file as the operator knows it, and the temporary
+  // file that stands in for it until the end.
+  zel.attach(fs, h, (run.writeflag == 1 ? "the new " + cfg.path : std::string(scratchname)) + " (" + zeltemp + ")");
   h = fs.createtemp(".", battemp, why);
   if (h == filesystem::nohandle) {
     problem = why;
     return false;
   }
-  bat.attach(fs, h, battemp);
+  bat.attach(fs, h, std::string(batchname) + " (" + battemp + ")");
   reader.attach(fs, cfg.h, cfg.path);
   return true;
 }

@@ -159,6 +159,8 @@ console::answer termconsole::readanswer(std::string& line) {
     }
     if (c == ctrlc) {
       restoreterminal();
+      write("\n");
+      flush();
       interruptnow();
     }
     if (c == ctrld && line.empty()) {

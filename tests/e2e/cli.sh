@@ -2,7 +2,7 @@
 # the mode word and the option are told apart.
 source "$(dirname "$0")/lib.sh"
 
-CFG=$'; test configuration\nEchoArea ONE c:\\msg\\one -$m100 1:234/6\nEchoArea TWO c:\\msg\\two 1:234/7\n'
+CFG=$'; test configuration\nEchoArea ONE c:\\msg\\one -$m100 1:234/6\nEchoArea TWO c:\\msg\\two -$ 1:234/7\n'
 
 t_no_argument_shows_usage() {
   run
@@ -55,40 +55,64 @@ t_all_in_any_case_is_universal() {
 }
 
 t_a_word_beginning_with_all_is_a_tag() {
-  put squish.cfg $'EchoArea ALLFIX c:\\msg\\allfix 1:1/1\nEchoArea ONE c:\\msg\\one 1:1/2\n'
+  put squish.cfg $'EchoArea ALLFIX c:\\msg\\allfix -$ 1:1/1\nEchoArea ONE c:\\msg\\one -$ 1:1/2\n'
   printf '9\n\n\n' >input
   run squish.cfg allfix
   status_is 0
   e_reading squish.cfg
-  e_show $'ALLFIX c:\\msg\\allfix 1:1/1\n' 0 0 0
+  e_show $'ALLFIX c:\\msg\\allfix -$ 1:1/1\n' 0 0 0
   e "$ASK$THANKS"
   same out "$E"
   samedos setsq.bat $'SQSET c:\\msg\\allfix 9 0 0\n'
 }
 
-t_other_dash_words_are_tags() {
+t_option_words_are_exactly_w_and_a() {
   put squish.cfg "$CFG"
-  run squish.cfg -x
+  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf '1 2 3\n1\n2\n3\n' >input
+  for args in "squish.cfg FIDONEWS owner" "squish.cfg -wobble" "squish.cfg -x" "squish.cfg all --write" \
+    "squish.cfg ONE -w extra" "squish.cfg all w"; do
+    # shellcheck disable=SC2086
+    run $args
+    status_is 1
+    same out "$USAGE"
+    samedos squish.cfg "$CFG"
+    same setsq.bat $'SQSET old 1 2 3\r\n'
+    absent squish.zel
+    absent squish.cfg.bak
+  done
+  printf '7\n\n\n' >input
+  run squish.cfg ONE /W
   status_is 0
-  e_reading squish.cfg
-  e $'\n\nAreaTag:  -X was NOT found.\nplease check your squish.cfg.  Thankyou....\n\n'
-  same out "$E"
-  absent setsq.bat
+  samedos squish.cfg $'; test configuration\nEchoarea ONE c:\\msg\\one  -$m7 1:234/6\nEchoArea TWO c:\\msg\\two -$ 1:234/7\n'
 }
 
-t_four_arguments_select_no_mode_but_keep_the_option() {
+t_closed_standard_streams() {
   put squish.cfg "$CFG"
-  printf '1\n\n\nx2\n\n\nx' >input
-  run squish.cfg ONE -w extra
+  # With standard input closed the configuration must not be read as the
+  # answers: the end of input keeps every limit.
+  "$MORVIL" squish.cfg -w <&- >out 2>err
+  status=$?
   status_is 0
-  e_reading squish.cfg
-  e_show $'ONE c:\\msg\\one -$m100 1:234/6\n' 100 0 0
-  e "$ASK$GOONW"
-  e_show $'TWO c:\\msg\\two 1:234/7\n' 0 0 0
-  e "$ASK$GOONW$THANKS"
-  same out "$E"
-  samedos squish.cfg $'; test configuration\nEchoarea ONE c:\\msg\\one  -$m1 1:234/6\nEchoarea TWO c:\\msg\\two  -$m2 1:234/7\n'
-  absent squish.zel
+  samedos squish.cfg $'; test configuration\nEchoarea ONE c:\\msg\\one  -$m100 1:234/6\nEchoArea TWO c:\\msg\\two -$ 1:234/7\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 100 0 0\n'
+  put squish.cfg "$CFG"
+  printf '1 2 3' | "$MORVIL" squish.cfg all -w >&- 2>&-
+  status=$?
+  status_is 0
+  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
+}
+
+t_a_failed_write_to_standard_output_is_reported() {
+  [ -w /dev/full ] || { echo "    skipped: no /dev/full"; return; }
+  put squish.cfg "$CFG"
+  printf '1 2 3' >input
+  "$MORVIL" squish.cfg all -a <input >/dev/full 2>err
+  status=$?
+  status_is 2
+  err_has "morvil: standard output: No space left on device"
+  # What the run completed stays.
+  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
 }
 
 runall

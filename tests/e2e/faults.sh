@@ -20,8 +20,10 @@ runasuser() {
   status=$?
 }
 
-CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two 1:1/3\n'
-NEW=$'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m1  -$s2  -$d3 1:1/2\nEchoarea TWO c:\\msg\\two  -$m1  -$s2  -$d3 1:1/3\n'
+CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
+NEW=$'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m1  -$s2  -$d3 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$m1  -$s2  -$d3 1:1/3\n'
+# no_temporaries [FOLDER]: no temporary file of a run is left in FOLDER.
+no_temporaries() { [ -z "$(find "${1:-.}" -name '.morvil-*')" ] || fail "temporary files left: $(find "${1:-.}" -name '.morvil-*')"; }
 no_thanks() { ! grep -q Thankyou out || fail "a failed run must not thank the operator"; }
 
 # bigcfg N: a configuration of N area lines.
@@ -38,7 +40,8 @@ t_read_only_working_folder() {
   runasuser squish.cfg all -w
   chmod 777 .
   status_is 2
-  err_has "squish.zel: Permission denied"
+  err_has "cannot write beside squish.cfg"
+  err_has "Permission denied"
   no_thanks
   samedos squish.cfg "$CFG"
 }
@@ -47,7 +50,7 @@ t_folder_in_the_way_of_the_scratch_copy_or_batch_file() {
   put squish.cfg "$CFG"
   printf '1 2 3' >input
   mkdir squish.zel
-  run squish.cfg all -w
+  run squish.cfg all -a
   status_is 2
   err_has "squish.zel: Is a directory"
   no_thanks
@@ -73,35 +76,6 @@ t_full_disk_by_file_size_limit() {
   cmp -s squish.cfg before || fail "the configuration changed"
 }
 
-t_full_disk_on_a_small_file_system() {
-  mkdir small
-  if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=64k tmpfs small 2>/dev/null; then
-    echo "    skipped: cannot mount a small file system here"
-    return
-  fi
-  trap 'umount small' RETURN
-  bigcfg 900 >cfg.txt
-  # The scratch copy fills the disk.
-  put small/squish.cfg "$(cat cfg.txt)"$'\n'
-  cp small/squish.cfg before
-  printf '1 2 3' >input
-  (cd small && "$MORVIL" squish.cfg all -w <../input >../out 2>../err)
-  status=$?
-  status_is 2
-  err_has "squish.zel: No space left on device"
-  cmp -s small/squish.cfg before || fail "the configuration changed"
-  rm -f small/squish.zel small/setsq.bat
-  # The scratch copy fits elsewhere; the replacement beside the
-  # configuration does not.
-  run small/squish.cfg all -w
-  status_is 2
-  err_has "cannot replace small/squish.cfg"
-  err_has "No space left on device"
-  no_thanks
-  cmp -s small/squish.cfg before || fail "the configuration changed"
-  [ "$(ls -A small)" = squish.cfg ] || fail "stray files beside the configuration: $(ls -A small)"
-  [ -s squish.zel ] || fail "the new configuration should stay in squish.zel"
-}
 
 t_configuration_on_another_file_system() {
   local shm
@@ -112,7 +86,7 @@ t_configuration_on_another_file_system() {
   status_is 0
   samedos "$shm/squish.cfg" "$NEW"
   absent squish.zel
-  [ "$(ls -A "$shm")" = squish.cfg ] || fail "stray files: $(ls -A "$shm")"
+  [ "$(ls -A "$shm")" = "$(printf 'squish.cfg\nsquish.cfg.bak')" ] || fail "stray files: $(ls -A "$shm")"
   rm -rf "$shm"
 }
 
@@ -125,7 +99,9 @@ t_symlinked_configuration_replaces_its_target() {
   status_is 0
   [ -L squish.cfg ] || fail "the link was replaced by a file"
   samedos real/squish.cfg "$NEW"
+  samedos real/squish.cfg.bak "$CFG"
   absent squish.zel
+  absent squish.cfg.bak
 }
 
 t_permission_bits_and_owner_are_kept() {
@@ -158,7 +134,7 @@ t_unreadable_configuration() {
   mkdir folder.cfg
   run folder.cfg
   status_is 1
-  err_has "folder.cfg: Is a directory"
+  err_has "folder.cfg: not a regular file"
 }
 
 t_configuration_folder_not_writable() {
@@ -169,10 +145,11 @@ t_configuration_folder_not_writable() {
   runasuser locked/squish.cfg all -w
   chmod 755 locked
   status_is 2
-  err_has "cannot replace locked/squish.cfg"
+  err_has "cannot write beside locked/squish.cfg"
   no_thanks
   samedos locked/squish.cfg "$CFG"
-  samedos squish.zel "$NEW"
+  absent squish.zel
+  absent setsq.bat
   [ "$(ls -A locked)" = squish.cfg ] || fail "stray files: $(ls -A locked)"
 }
 
@@ -192,6 +169,94 @@ t_configuration_named_like_an_output_file() {
   run sub/squish.cfg all -w
   status_is 2
   samedos sub/squish.cfg "$CFG"
+}
+
+
+t_links_named_like_the_outputs_are_replaced_not_followed() {
+  put squish.cfg "$CFG"
+  echo precious >target1
+  echo precious >target2
+  ln -s target1 squish.zel
+  ln -s target2 setsq.bat
+  printf '1 2 3' >input
+  run squish.cfg all -a
+  status_is 0
+  [ ! -L squish.zel ] && [ ! -L setsq.bat ] || fail "a link was written through"
+  samedos squish.zel "$NEW"
+  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
+  same target1 $'precious\n'
+  same target2 $'precious\n'
+}
+
+# waiting ARG...: starts morvil in the background with an input that never
+# comes, and waits until it asks its first question (it then holds its
+# locks). The pipe's writer is in $feeder, morvil in $waiter.
+waiting() {
+  mkfifo feed
+  sleep 30 >feed &
+  feeder=$!
+  "$MORVIL" "$@" <feed >out1 2>err1 &
+  waiter=$!
+  local i
+  for i in $(seq 100); do
+    grep -q "Number:" out1 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the first run never asked: $(cat out1 err1)"
+}
+
+t_a_second_run_on_the_same_file_or_folder_refuses() {
+  put squish.cfg "$CFG"
+  put other.cfg "$CFG"
+  mkdir elsewhere
+  ln -s ../squish.cfg elsewhere/alias.cfg
+  waiting squish.cfg -w
+  printf '1 2 3' >input
+  (cd elsewhere && "$MORVIL" alias.cfg all -w <../input >../out 2>../err)
+  status=$?
+  status_is 2
+  err_has "alias.cfg is being edited by another morvil"
+  run other.cfg all -w
+  status_is 2
+  err_has "another morvil is writing setsq.bat and squish.zel in this folder"
+  samedos other.cfg "$CFG"
+  kill "$feeder"
+  wait "$waiter"
+  status=$?
+  status_is 0
+  rm -f feed
+  # Once the first run has ended, the next one may go on.
+  run other.cfg all -w
+  status_is 0
+  samedos other.cfg "$NEW"
+  absent elsewhere/setsq.bat
+}
+
+interrupted() {
+  put squish.cfg "$CFG"
+  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  waiting squish.cfg -w
+  kill -"$1" "$waiter"
+  wait "$waiter"
+  status=$?
+  kill "$feeder" 2>/dev/null
+  [ "$status" -gt 128 ] || fail "SIG$1 did not end the run by the signal (status $status)"
+  samedos squish.cfg "$CFG"
+  same setsq.bat $'SQSET old 1 2 3\r\n'
+  absent squish.zel
+  absent squish.cfg.bak
+  no_temporaries
+}
+t_sigint_leaves_everything_as_it_was() { interrupted INT; }
+t_sigterm_leaves_everything_as_it_was() { interrupted TERM; }
+
+t_a_fifo_is_no_configuration() {
+  mkfifo pipe.cfg
+  timeout 10 "$MORVIL" pipe.cfg -w </dev/null >out 2>err
+  status=$?
+  status_is 1
+  err_has "pipe.cfg: not a regular file"
+  [ -p pipe.cfg ] || fail "the FIFO was replaced"
 }
 
 runall

@@ -46,6 +46,11 @@ fail() {
   echo "    FAIL: $*"
   ok=0
 }
+# skip REASON: the scenario cannot run here; it counts as skipped.
+skip() {
+  echo "    SKIP: $*"
+  ok=skip
+}
 
 # same NAME EXPECTED: the file NAME holds exactly EXPECTED.
 same() {
@@ -68,23 +73,36 @@ absent() { [ ! -e "$1" ] || fail "$1 should not exist"; }
 status_is() { [ "$status" = "$1" ] || fail "exit status $status, expected $1 (stderr: $(cat err))"; }
 err_has() { grep -qF -- "$1" err || fail "stderr lacks '$1': $(cat err)"; }
 
+# Runs every scenario. Exits 0 when none failed, 77 (skipped) when all
+# were skipped, 1 otherwise.
 runall() {
-  local t
+  local t skipped=0
   for t in $(declare -F | awk '$3 ~ /^t_/ {print $3}'); do
     ok=1
     local dir="$SCRATCH/$t"
     mkdir -p "$dir"
     chmod 777 "$dir"
     (cd "$dir" && "$t") >"$dir.log" 2>&1 || ok=0
-    if [ "$ok" = 1 ] && ! grep -q "FAIL:" "$dir.log"; then
+    if grep -q "FAIL:" "$dir.log"; then
+      ok=0
+    elif grep -q "SKIP:" "$dir.log"; then
+      ok=skip
+    fi
+    if [ "$ok" = 1 ]; then
       passed=$((passed + 1))
       echo "ok   $t"
+    elif [ "$ok" = skip ]; then
+      skipped=$((skipped + 1))
+      echo "skip $t"
+      cat "$dir.log"
     else
       failed=$((failed + 1))
       echo "FAIL $t"
       cat "$dir.log"
     fi
   done
-  echo "$passed passed, $failed failed"
-  [ "$failed" = 0 ]
+  echo "$passed passed, $failed failed, $skipped skipped"
+  [ "$failed" = 0 ] || exit 1
+  [ "$passed" = 0 ] && [ "$skipped" -gt 0 ] && exit 77
+  exit 0
 }

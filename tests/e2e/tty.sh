@@ -47,11 +47,11 @@ answer() {
 # settings: the pane terminal's current settings.
 settings() { stty -g -F "$(tm display -p -t t '#{pane_tty}')"; }
 
-CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two 1:1/3\nEchoArea THREE c:\\msg\\three 1:1/4\n'
+CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
 
 t_dialogue_on_a_terminal() {
-  local MORE=$'Echoarea FOUR c:\\msg\\four  -$m9 1:1/5\nEchoarea FIVE c:\\msg\\five  -$m8 1:1/6\n'
-  put squish.cfg "$CFG"$'EchoArea FOUR c:\\msg\\four 1:1/5\nEchoArea FIVE c:\\msg\\five 1:1/6\n'
+  local MORE=$'Echoarea FOUR c:\\msg\\four  -$ -$m9 1:1/5\nEchoarea FIVE c:\\msg\\five  -$ -$m8 1:1/6\n'
+  put squish.cfg "$CFG"$'EchoArea FOUR c:\\msg\\four -$ 1:1/5\nEchoArea FIVE c:\\msg\\five -$ 1:1/6\n'
   start squish.cfg -a
   waitfor '^    Number:$' || return
   # The screen was cleared: the wrapper's line is gone, the title stands on
@@ -63,7 +63,7 @@ t_dialogue_on_a_terminal() {
   keys Right   # an arrow key goes on
   waitfor '^TWO c:' || return
   answer "" 7 "" || return
-  keys C-c     # Ctrl-C at the key prompt is an ordinary key
+  keys x       # an ordinary key goes on
   waitfor '^THREE c:' || return
   answer 1 1 1 || return
   keys F5      # a function key's sequence is one key, none of it left over
@@ -78,7 +78,7 @@ t_dialogue_on_a_terminal() {
   same status $'status 0\n'
   cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
   samedos setsq.bat $'SQSET c:\\msg\\one 12 0 5\nSQSET c:\\msg\\two 0 7 0\nSQSET c:\\msg\\three 1 1 1\nSQSET c:\\msg\\four 9 0 0\nSQSET c:\\msg\\five 8 0 0\n'
-  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m12  -$d5 1:1/2\nEchoarea TWO c:\\msg\\two  -$s7 1:1/3\nEchoarea THREE c:\\msg\\three  -$m1  -$s1  -$d1 1:1/4\n'"$MORE"
+  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m12  -$d5 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$s7 1:1/3\nEchoarea THREE c:\\msg\\three  -$ -$m1  -$s1  -$d1 1:1/4\n'"$MORE"
 }
 
 t_escape_stops_after_the_first_area() {
@@ -88,13 +88,13 @@ t_escape_stops_after_the_first_area() {
   keys Escape
   waitfor '^WRAPDONE' || return
   samedos setsq.bat $'SQSET c:\\msg\\one 3 0 0\n'
-  samedos squish.cfg $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m3 1:1/2\nEchoArea TWO c:\\msg\\two 1:1/3\nEchoArea THREE c:\\msg\\three 1:1/4\n'
+  samedos squish.cfg $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m3 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
   cmp -s before after || fail "terminal settings changed"
 }
 
 t_the_count_leaves_no_spinner_frame() {
   local lines="" i
-  for i in $(seq 300); do lines+="EchoArea A$i c:\\msg\\a$i 1:1/$i"$'\n'; done
+  for i in $(seq 300); do lines+="EchoArea A$i c:\\msg\\a$i -\$ 1:1/$i"$'\n'; done
   put squish.cfg "$lines"
   start squish.cfg all
   waitfor '^Number:$' || return
@@ -113,6 +113,53 @@ t_the_count_leaves_no_spinner_frame() {
   same status $'status 0\n'
 }
 
+t_escape_at_an_answer_ends_the_run_with_that_area_unchanged() {
+  put squish.cfg "$CFG"
+  start squish.cfg -a
+  answer 4 "" "" || return
+  keys x
+  waitfor '^TWO c:' || return
+  waitfor '^    Number:$' && type 9 && waitfor '^    Keep:$' || return
+  keys Escape
+  waitfor '^WRAPDONE' || return
+  same status $'status 0\n'
+  cmp -s before after || fail "terminal settings changed"
+  samedos setsq.bat $'SQSET c:\\msg\\one 4 0 0\n'
+  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m4 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
+}
+
+t_answers_are_edited_in_place() {
+  put squish.cfg "$CFG"
+  start squish.cfg -a
+  waitfor '^    Number:$' || return
+  # An arrow key inserts nothing; Backspace takes back the 9.
+  keys -l 1 && keys Left && keys -l 29 && keys BSpace && keys -l 0 && keys Enter
+  waitfor '^    Keep:$' && keys F3 && type 7 && waitfor '^    Days:$' && type "" || return
+  waitfor '^Escape to exit' || return
+  screen | grep -qx '    Number: 120' || fail "the answer as shown: $(screen | grep Number:)"
+  keys Escape
+  waitfor '^WRAPDONE' || return
+  samedos setsq.bat $'SQSET c:\\msg\\one 120 7 0\n'
+  cmp -s before after || fail "terminal settings changed"
+}
+
+t_ctrl_c_at_an_answer_stops_the_run_and_leaves_nothing() {
+  put squish.cfg "$CFG"
+  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  start squish.cfg -a
+  answer 4 "" "" || return
+  keys x
+  waitfor '^    Number:$' || return
+  keys -l 5
+  keys C-c
+  waitfor '^WRAPDONE' || return
+  same status $'status 130\n'
+  cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
+  absent squish.zel
+  same setsq.bat $'SQSET old 1 2 3\r\n'
+  [ -z "$(find . -name '.morvil-*')" ] || fail "temporary files left: $(find . -name '.morvil-*')"
+}
+
 # A signal while Morvil waits for a key must leave the terminal as it was.
 signal_at_the_key_prompt() {
   put squish.cfg "$CFG"
@@ -127,8 +174,11 @@ signal_at_the_key_prompt() {
   kill -"$1" "$pid"
   waitfor '^WRAPDONE' || return
   cmp -s before after || fail "terminal settings changed after SIG$1: $(cat before) -> $(cat after)"
-  samedos setsq.bat $'SQSET c:\\msg\\one 100 0 0\n'
+  # The run is cut short: nothing it did is published.
+  absent setsq.bat
+  absent squish.zel
   samedos squish.cfg "$CFG"
+  [ -z "$(find . -name '.morvil-*')" ] || fail "temporary files left: $(find . -name '.morvil-*')"
 }
 t_sigterm_at_the_key_prompt() { signal_at_the_key_prompt TERM; }
 t_sighup_at_the_key_prompt() { signal_at_the_key_prompt HUP; }
