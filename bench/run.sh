@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Times Morvil's universal mode with -w on generated configurations of
-# 1,000, 10,000 and 100,000 area lines, beside cp and awk '{print}' on the
-# same files, and prints time and peak memory with their ratios. Morvil
-# flushes the new configuration to the disk before it renames it into place;
-# a copy that does the same (dd conv=fsync) is timed beside it to show what
-# that flush costs on this disk. Each figure is the best of three runs. Usage: bash bench/run.sh [path/to/morvil]
+# 1,000, 10,000 and 100,000 area lines, beside cp, a copy flushed to the
+# disk (dd bs=1M conv=fsync, as Morvil flushes the new configuration before
+# it renames it into place) and awk '{print}' writing the same file, and
+# prints wall time, CPU time (user + system) and peak memory with their
+# ratios. Each figure is the best of three runs. Usage: bash bench/run.sh [path/to/morvil]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 morvil=${1:-build/morvil}
@@ -31,37 +31,42 @@ generate() {
   }'
 }
 
-# measure CMD...: prints "seconds peak-KiB", the best of three runs.
+# measure CMD...: prints "wall-us cpu-us peak-KiB", each the best of three
+# runs; cpu is user plus system time.
 measure() {
-  local best_t="" best_m="" i t0 t1 t m
+  local best_t="" best_c="" best_m="" i t c m
   for i in 1 2 3; do
     cp "$work/squish.orig" "$work/squish.cfg"
-    t0=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/mem" "$@" <"$work/answers" >/dev/null 2>"$work/err" || {
+    rm -f "$work/squish.cfg.bak"
+    # bash's own timing gives milliseconds; /usr/bin/time the peak memory.
+    { TIMEFORMAT='%3R %3U %3S'; time /usr/bin/time -f '%M' -o "$work/usage" "$@" <"$work/answers" >/dev/null \
+      2>"$work/err"; } 2>"$work/times" || {
       cat "$work/err"
       exit 1
     }
-    t1=$(date +%s%N)
-    t=$(((t1 - t0) / 1000))
-    m=$(tail -1 "$work/mem")
+    read -r t c < <(awk '{ printf "%d %d\n", $1 * 1000000, ($2 + $3) * 1000000 }' "$work/times")
+    m=$(tail -1 "$work/usage")
     if [ -z "$best_t" ] || [ "$t" -lt "$best_t" ]; then best_t=$t; fi
+    if [ -z "$best_c" ] || [ "$c" -lt "$best_c" ]; then best_c=$c; fi
     if [ -z "$best_m" ] || [ "$m" -lt "$best_m" ]; then best_m=$m; fi
   done
-  echo "$best_t $best_m"
+  echo "$best_t $best_c $best_m"
 }
 
 printf '10 20 30\n' >"$work/answers"
-printf '%8s %9s %10s %8s %8s %11s %8s %8s %10s %10s\n' lines bytes morvil_ms cp_ms awk_ms synccp_ms vs_cp vs_awk peak_KiB peak/size
+printf '%8s %9s %10s %8s %11s %10s %9s %8s %10s %10s %10s\n' lines bytes morvil_ms cp_ms synccp_ms vs_synccp \
+  morvil_cpu awk_cpu vs_awk peak_KiB peak/size
 for n in 1000 10000 100000; do
   generate "$n" >"$work/squish.orig"
   size=$(stat -c %s "$work/squish.orig")
   cd "$work"
-  read -r mt mm < <(measure "$morvil" squish.cfg all -w)
-  read -r ct _ < <(measure cp squish.cfg copy.cfg)
-  read -r at _ < <(measure awk '{print}' squish.cfg)
-  read -r st _ < <(measure dd if=squish.cfg of=copy.cfg conv=fsync status=none)
+  read -r mt mc mm < <(measure "$morvil" squish.cfg all -w)
+  read -r ct _ _ < <(measure cp squish.cfg copy.cfg)
+  read -r _ ac _ < <(measure sh -c "awk '{print}' squish.cfg >copy.cfg")
+  read -r st _ _ < <(measure dd if=squish.cfg of=copy.cfg bs=1M conv=fsync status=none)
   cd - >/dev/null
-  awk -v n="$n" -v s="$size" -v mt="$mt" -v ct="$ct" -v at="$at" -v st="$st" -v mm="$mm" 'BEGIN {
-    printf "%8d %9d %10.1f %8.1f %8.1f %11.1f %7.2fx %7.2fx %10d %9.2fx\n",
-      n, s, mt / 1000, ct / 1000, at / 1000, st / 1000, mt / ct, mt / at, mm, mm * 1024 / s }'
+  awk -v n="$n" -v s="$size" -v mt="$mt" -v ct="$ct" -v st="$st" -v mc="$mc" -v ac="$ac" -v mm="$mm" 'BEGIN {
+    if (ac == 0) ac = 1
+    printf "%8d %9d %10.1f %8.1f %11.1f %9.2fx %10.1f %8.1f %9.2fx %10d %9.2fx\n",
+      n, s, mt / 1000, ct / 1000, st / 1000, mt / st, mc / 1000, ac / 1000, mc / ac, mm, mm * 1024 / s }'
 done

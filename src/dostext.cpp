@@ -52,11 +52,19 @@ bool dosreader::fill() {
 }
 
 bool dosreader::next(std::string& line) {
+  std::string_view view;
+  if (!next(view)) return false;
+  line.assign(view);
+  return true;
+}
+
+bool dosreader::next(std::string_view& line) {
   if (failed()) return false;
+  last.clear();
   for (;;) {
     size_t nl = buf.find('\n', scanned);
     if (nl != std::string::npos) {
-      line.assign(buf, pos, nl + 1 - pos);
+      line = std::string_view(buf).substr(pos, nl + 1 - pos);
       pos = scanned = nl + 1;
       return true;
     }
@@ -68,8 +76,9 @@ bool dosreader::next(std::string& line) {
     if (!fill()) break;
   }
   if (buf.empty() || failed()) return false;
-  line = buf;  // the last line, without a line end
-  buf.clear();
+  // The last line, without a line end; it is kept until the next call.
+  last.swap(buf);
+  line = last;
   scanned = 0;
   return true;
 }

@@ -10,6 +10,7 @@
 #define MORVIL_DOSTEXT_H
 
 #include <string>
+#include <string_view>
 
 #include "fsys.h"
 
@@ -24,6 +25,8 @@ class dosreader {
   // file, at its end-of-file mark and on a read error (failed() tells them
   // apart); line is left as it was then.
   bool next(std::string& line);
+  // The same, without a copy: line stays valid until the next call.
+  bool next(std::string_view& line);
   // Once next() has returned false: writes the end-of-file mark and
   // everything after it to out. True when there was none.
   bool copyrest(doswriter& out);
@@ -37,6 +40,7 @@ class dosreader {
   filesystem* fs = nullptr;
   filesystem::handle h = filesystem::nohandle;
   std::string name, err, buf, rest;  // rest: from the end-of-file mark on
+  std::string last;                   // the last line, when it has no line end
   size_t pos = 0, scanned = 0;
   bool ended = false, marked = false;
 };
@@ -52,7 +56,7 @@ class doswriter {
   // Writes into the open file h, which close() closes.
   void attach(filesystem& fs, filesystem::handle h, const std::string& name);
   bool isopen() const { return h != filesystem::nohandle; }
-  bool write(const std::string& text) { return writeall(text.data(), text.size()); }
+  bool write(std::string_view text) { return writeall(text.data(), text.size()); }
   bool writeall(const char* data, size_t size);
   // Hands everything written so far to the system.
   bool flush();

@@ -25,7 +25,7 @@ std::string upper(std::string text) {
 }
 
 // contains() for a lower-case part, the case of text's letters aside.
-bool containsnocase(const std::string& text, const std::string& part) {
+bool containsnocase(std::string_view text, std::string_view part) {
   for (size_t i = 0; i + part.size() <= text.size(); ++i)
     if (equalnocase(text, i, part)) return true;
   return false;
@@ -87,8 +87,8 @@ class configrun {
 
  private:
   bool start();
-  bool handle(const std::string& line);
-  bool copy(const std::string& line) { return zel.write(line) || writefailed(); }
+  bool handle(std::string_view line);
+  bool copy(std::string_view line) { return zel.write(line) || writefailed(); }
   bool writefailed() {
     problem = !zel.error().empty() ? zel.error() : bat.error();
     return false;
@@ -115,7 +115,8 @@ class configrun {
   std::string zeltemp, battemp;
   std::string problem;  // why the pass stopped
 
-  sqcfg r;  // one record serves every area in turn
+  sqcfg r;          // one record serves every area in turn
+  std::string out, batline;  // and one rewritten line and SQSET line
   swirly whoosh;
   bool escape = false;
   bool changed = false;  // the new configuration differs from the old
@@ -173,7 +174,7 @@ void configrun::discard() {
   }
 }
 
-bool configrun::handle(const std::string& line) {
+bool configrun::handle(std::string_view line) {
   if (!r.seeset(line)) return copy(line);
   bool named = run.allflag == 2 && sametag(r.areatag, tag);
   if (run.allflag == 2 && !named) {
@@ -187,7 +188,7 @@ bool configrun::handle(const std::string& line) {
     return copy(line);
   }
   std::string why;
-  if (!withinlimits(line, why)) {
+  if (!r.fits(why)) {
     con.report("morvil: " + r.areatag + ": the line is " + why + "; left unchanged");
     return copy(line);
   }
@@ -210,12 +211,12 @@ bool configrun::handle(const std::string& line) {
     ++definitions;
   }
 
-  std::string out = r.arealine();
-  if (!withinlimits(out, why)) {
+  if (!r.arealine(out, why)) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
     if (!copy(line)) return false;
   } else {
-    if (!bat.write(r.sqsetline()) || !zel.write(out)) return writefailed();
+    r.sqsetline(batline);
+    if (!bat.write(batline) || !zel.write(out)) return writefailed();
     changed = changed || out != line;
     ++written;
   }
@@ -233,7 +234,7 @@ bool configrun::handle(const std::string& line) {
 
 int configrun::pass() {
   if (!start()) return failed(problem);
-  std::string line;
+  std::string_view line;
   while (!escape && reader.next(line))
     if (!handle(line)) return failed(problem);
   // After an early stop the rest of the configuration is copied unchanged.
@@ -315,7 +316,6 @@ int configrun::finish() {
   if (run.writeflag == 1 && changed) {
     if (!zel.copyattributes(cfg.info) || !zel.sync()) return failed(zel.error());
   }
-  if (written > 0 && !bat.sync()) return failed(bat.error());
   if (!zel.close() || !bat.close()) {
     writefailed();
     return failed(problem);
@@ -449,7 +449,7 @@ bool getuniv(console& con, int areact, runsettings& run) {
 int countarea(console& con, dosreader& cfg) {
   swirly whoosh;
   int counter = 1;
-  std::string line;
+  std::string_view line;
   while (cfg.next(line)) {
     whoosh.spinit(con);
     con.pause(1);

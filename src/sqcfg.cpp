@@ -91,28 +91,35 @@ wordkind kindof(std::string_view w, bool& passthru) {
 
 bool islimit(wordkind k) { return k == wordkind::number || k == wordkind::keep || k == wordkind::days; }
 
-struct span {
-  size_t begin, end;
+// What Squish sees in a line, found in one pass without allocating: its
+// length without the line end, its words before the first ';', its base
+// type and the end of its last -f or -t word (npos when it has none).
+struct linefacts {
+  size_t length = 0, words = 0;
+  basetype type = basetype::msg;
+  size_t typeword = std::string::npos;
 };
 
-// The type of line by the last word that decides it; at (when given)
-// receives the end of the last -f or -t word, or npos.
-basetype scantype(std::string_view line, size_t* at) {
-  std::vector<span> words;
-  splitwords(line, cutof(line), words);
-  basetype type = basetype::msg;
-  if (at) *at = std::string::npos;
+linefacts factsof(std::string_view line) {
+  linefacts facts;
+  facts.length = bodyend(line);
+  size_t end = cutof(line);
   bool passthru = false;
-  for (size_t w = 3; w < words.size(); ++w) {
-    wordkind k = kindof(line.substr(words[w].begin, words[w].end - words[w].begin), passthru);
+  for (size_t i = 0; i < end;) {
+    while (i < end && isblank(line[i])) ++i;
+    if (i == end) break;
+    size_t begin = i;
+    while (i < end && !isblank(line[i])) ++i;
+    if (facts.words++ < 3) continue;
+    wordkind k = kindof(line.substr(begin, i - begin), passthru);
     if (k == wordkind::msg || k == wordkind::other) {
-      type = k == wordkind::msg ? basetype::msg : basetype::other;
-      if (at) *at = words[w].end;
+      facts.type = k == wordkind::msg ? basetype::msg : basetype::other;
+      facts.typeword = i;
     } else if (k == wordkind::squish || islimit(k)) {
-      type = basetype::squish;
+      facts.type = basetype::squish;
     }
   }
-  return type;
+  return facts;
 }
 
 void applyanswer(uint32_t& field, const std::string& answer, uint32_t max, const char* label,
@@ -143,7 +150,7 @@ uint32_t squishvalue(std::string_view text) {
   return negative ? 0u - value : value;
 }
 
-basetype typeofline(std::string_view line) { return scantype(line, nullptr); }
+basetype typeofline(std::string_view line) { return factsof(line).type; }
 
 const char* basetypename(basetype type) {
   switch (type) {
@@ -156,19 +163,28 @@ const char* basetypename(basetype type) {
   }
 }
 
-bool withinlimits(std::string_view line, std::string& why) {
-  if (bodyend(line) > maxlength) {
+namespace {
+
+bool withinlimits(size_t length, size_t words, std::string& why) {
+  if (length > maxlength) {
     why = "longer than 4095 characters";
     return false;
   }
-  std::vector<span> words;
-  splitwords(line, cutof(line), words);
-  if (words.size() > maxwords) {
+  if (words > maxwords) {
     why = "more than 127 words";
     return false;
   }
   return true;
 }
+
+}  // namespace
+
+bool withinlimits(std::string_view line, std::string& why) {
+  linefacts facts = factsof(line);
+  return withinlimits(facts.length, facts.words, why);
+}
+
+bool sqcfg::fits(std::string& why) const { return withinlimits(length, words.size(), why); }
 
 answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value) {
   if (answer.empty()) return answerkind::keep;
@@ -186,22 +202,26 @@ answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value) {
   return answerkind::set;
 }
 
-bool sqcfg::seeset(const std::string& buffer) {
+bool sqcfg::seeset(std::string_view buffer) {
   size_t end = bodyend(buffer);
   size_t cut = cutof(buffer);
   splitwords(buffer, cut, words);
   if (words.size() < 3 || words[0].end - words[0].begin != 8 || !equalnocase(buffer, words[0].begin, "echoarea"))
     return false;
-  auto text = [&](const span& w) { return std::string_view(buffer).substr(w.begin, w.end - w.begin); };
+  auto text = [&](const span& w) { return buffer.substr(w.begin, w.end - w.begin); };
 
   areatag = text(words[1]);
   areapath = text(words[2]);
-  current.assign(buffer, words[1].begin, end - words[1].begin);
+  current.assign(buffer.substr(words[1].begin, end - words[1].begin));
   if (end < buffer.size()) current += '\n';
 
+  length = end;
+  lineend = buffer.size() - end;
   number = keep = days = 0;
   type = basetype::msg;
   passthru = false;
+  plainwords = 3;
+  flagtype = routetype = nokind;
   size_t last = words.size();  // the last limit word
   size_t w = 3;
   flagz.clear();
@@ -209,18 +229,23 @@ bool sqcfg::seeset(const std::string& buffer) {
   for (size_t i = 3; i < words.size(); ++i) {
     std::string_view word = text(words[i]);
     wordkind k = kindof(word, passthru);
+    words[i].kind = static_cast<int>(k);
     if (islimit(k)) {
       last = i;
       uint32_t value = squishvalue(word.substr(3));
       if (k == wordkind::number) number = value;
       if (k == wordkind::keep) keep = value;
       if (k == wordkind::days) days = static_cast<uint16_t>(value);
+    } else {
+      ++plainwords;
     }
     if (k == wordkind::msg) type = basetype::msg;
     if (k == wordkind::other) type = basetype::other;
     if (k == wordkind::squish || islimit(k)) type = basetype::squish;
     // The leading flag words that are not limits stay together.
     inflags = inflags && k != wordkind::plain && !islimit(k);
+    int& decided = inflags ? flagtype : routetype;
+    if (k == wordkind::msg || k == wordkind::other || k == wordkind::squish) decided = static_cast<int>(k);
     if (inflags) {
       flagz += ' ';
       flagz += word;
@@ -229,53 +254,70 @@ bool sqcfg::seeset(const std::string& buffer) {
   }
 
   if (last == words.size()) {
-    route.assign(buffer, w < words.size() ? words[w].begin : cut, std::string::npos);
+    route.assign(buffer.substr(w < words.size() ? words[w].begin : cut));
     return true;
   }
   // The words that stood among the limits keep their order, then the text
   // after the last limit word follows as written.
   route.clear();
   for (; w < last; ++w) {
-    std::string_view word = text(words[w]);
-    bool ignored = false;
-    if (islimit(kindof(word, ignored))) continue;
+    if (islimit(static_cast<wordkind>(words[w].kind))) continue;
     if (!route.empty()) route += ' ';
-    route += word;
+    route += text(words[w]);
   }
   size_t after = words[last].end;
   if (after < end && isblank(buffer[after])) ++after;
   if (!route.empty() && after < end) route += ' ';
-  route.append(buffer, after, std::string::npos);
+  route.append(buffer.substr(after));
   return true;
 }
 
 std::string sqcfg::sqsetline() const {
-  std::string line = "SQSET ";
-  line.reserve(areapath.size() + 40);
-  line += areapath;
+  std::string line;
+  sqsetline(line);
+  return line;
+}
+
+void sqcfg::sqsetline(std::string& line) const {
+  line.assign("SQSET ").append(areapath);
   for (uint32_t limit : {number, keep, days}) appendnumber(line += ' ', limit);
-  return line += "\r\n";
+  line += "\r\n";
 }
 
 std::string sqcfg::arealine() const {
-  std::string line;
+  std::string line, why;
+  arealine(line, why);
+  return line;
+}
+
+bool sqcfg::arealine(std::string& line, std::string& why) const {
+  line.clear();
   line.reserve(areatag.size() + areapath.size() + flagz.size() + route.size() + 48);
   line.append("Echoarea ").append(areatag).append(" ").append(areapath).append(" ");
+  // A lone CR that moves to the end of the text must not turn an LF line
+  // end into a CR LF one: a blank keeps them apart.
+  std::string guarded;
+  const std::string* rest = &route;
+  if (lineend == 1 && route.size() >= 2 && route[route.size() - 2] == '\r') {
+    guarded = route;
+    guarded.insert(guarded.size() - 1, " ");
+    rest = &guarded;
+  }
   size_t limitsat;  // where the limits stand
   if (number == 0 && keep == 0 && days == 0) {
     // Without limits the flags and the rest are written the way a fresh
     // reading takes them apart, so that the next run writes the same line.
     // Only a rest that begins with a blank or a flag reads differently.
     sqcfg plain;
-    if (!route.empty() && (isblank(route[0]) || route[0] == '-' || route[0] == '/') &&
-        plain.seeset(line + flagz + " " + route)) {
+    if (!rest->empty() && (isblank((*rest)[0]) || (*rest)[0] == '-' || (*rest)[0] == '/') &&
+        plain.seeset(line + flagz + " " + *rest)) {
       line += plain.flagz;
       limitsat = line.size();
       line.append(" ").append(plain.route);
     } else {
       line += flagz;
       limitsat = line.size();
-      line.append(" ").append(route);
+      line.append(" ").append(*rest);
     }
   } else {
     line += flagz;
@@ -283,12 +325,23 @@ std::string sqcfg::arealine() const {
     if (number != 0) appendnumber(line += " -$m", number), line += ' ';
     if (keep != 0) appendnumber(line += " -$s", keep), line += ' ';
     if (days != 0) appendnumber(line += " -$d", days), line += ' ';
-    line += route;
+    line += *rest;
   }
-  size_t typeword;
-  if (scantype(line, &typeword) != basetype::squish)
-    line.insert(typeword != std::string::npos ? typeword : limitsat, " -$");
-  return line;
+  // The written line's words are the record's own in their order, the
+  // limits moved between the flags and the rest: the last word that decides
+  // the type after the flags wins, then the limits, then the flags.
+  int limitwords = (number != 0) + (keep != 0) + (days != 0);
+  int decided = routetype != nokind ? routetype
+                : limitwords > 0    ? static_cast<int>(wordkind::squish)
+                : flagtype != nokind ? flagtype
+                                     : static_cast<int>(wordkind::msg);
+  size_t wordcount = plainwords + static_cast<size_t>(limitwords);
+  if (decided != static_cast<int>(wordkind::squish)) {
+    linefacts facts = factsof(line);
+    line.insert(facts.typeword != std::string::npos ? facts.typeword : limitsat, " -$");
+    ++wordcount;
+  }
+  return withinlimits(line.size() - lineend, wordcount, why);
 }
 
 void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {

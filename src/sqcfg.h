@@ -60,17 +60,24 @@ class sqcfg {
   // False, with the record left as it was, when the line is not an area
   // line: the keyword echoarea in any case as its first word, then the tag
   // and the path before any ';'.
-  bool seeset(const std::string& buffer);
+  bool seeset(std::string_view buffer);
 
   // The SQSET command that resets the area's message base to the limits,
   // with a DOS line end.
   std::string sqsetline() const;
+  void sqsetline(std::string& line) const;  // the same, into line
   // The area line as written back, with its limits in their fixed place.
   // It always reads as a Squish area: when it would not, a bare -$ is
   // added after its last -f or -t word, or where the limits stand.
   std::string arealine() const;
+  // The same into line; false, with why set, when it breaks Squish's line
+  // limits (see withinlimits()).
+  bool arealine(std::string& line, std::string& why) const;
 
   void univset(uint32_t n, uint32_t k, uint32_t d);
+
+  // withinlimits() for the line seeset() took apart.
+  bool fits(std::string& why) const;
 
   // Clears the screen and shows the area line and its three limits.
   void showcurrent(console& con) const;
@@ -94,8 +101,17 @@ class sqcfg {
  private:
   struct span {
     size_t begin, end;
+    int kind = 0;  // what the word means to Squish
   };
+  static constexpr int nokind = -1;
   std::vector<span> words;  // room reused from line to line
+  size_t length = 0;        // of the line, without its line end
+  size_t lineend = 0;       // the line end's length
+  // For the rewritten line: its words other than limits, and the kind of
+  // the last word among the flags, and after them, that decides the base
+  // type.
+  size_t plainwords = 0;
+  int flagtype = nokind, routetype = nokind;
 };
 
 #endif

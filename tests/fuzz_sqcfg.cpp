@@ -77,7 +77,9 @@ bool samewords(const std::vector<std::string>& in, const std::vector<std::string
 
 // Checks the line written for the record, as read or with new limits.
 void checkwritten(const sqcfg& first, const std::string& line) {
-  std::string out = first.arealine();
+  std::string out, why, whynot;
+  bool fits = first.arealine(out, why);
+  require(fits == withinlimits(out, whynot) && why == whynot, "line limits misjudged", line);
   size_t nl = out.find('\n');
   bool lineend = !line.empty() && line.back() == '\n';
   require(lineend ? nl == out.size() - 1 : nl == std::string::npos, "not exactly one line", line);

@@ -165,6 +165,8 @@ TEST(Seeset, ALineThatWouldNotReadAsSquishGetsABareMark) {
       {"EchoArea X p 1:2/3 -f -$m300\n", 0, "Echoarea X p  1:2/3 -f -$\n"},
       {"EchoArea X p -f -$m300 1:2/3\n", 0, "Echoarea X p  -f -$ 1:2/3\n"},
       {"EchoArea X p 1:2/3 /T2 -$d5 ;c\n", 9, "Echoarea X p  -$m9 1:2/3 /T2 -$ ;c\n"},
+      // A lone CR that the limits leave last keeps the LF line end an LF.
+      {"EchoArea X p 3 \r -$d-7\n", 5, "Echoarea X p  -$m5 3 \r \n"},
       // Another -$ word after the -f keeps the type.
       {"EchoArea X p -$m5 -f -$gA 1:2/3\n", 0, "Echoarea X p  -f -$gA 1:2/3\n"},
   };
