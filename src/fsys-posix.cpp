@@ -181,6 +181,14 @@ class posixfs : public filesystem {
 
 const char folderseparators[] = "/";
 
+bool isabsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+bool foreignpath(const std::string& path) {
+  bool drive = path.size() >= 2 && path[1] == ':' &&
+               ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+  return drive || path.find('\\') != std::string::npos;
+}
+
 filesystem& systemfs() {
   static posixfs fs;
   return fs;

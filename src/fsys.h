@@ -87,6 +87,12 @@ filesystem& systemfs();
 // The characters that separate the folders of a path on this system.
 extern const char folderseparators[];
 
+// Whether path names a file without regard to the working folder.
+bool isabsolute(const std::string& path);
+// Whether path has the shape of another system's paths (a DOS drive
+// letter or backslashes on POSIX), which this system cannot open.
+bool foreignpath(const std::string& path);
+
 // The folder part of path ("." when it has none) and its last part.
 std::string folderof(const std::string& path);
 std::string nameof(const std::string& path);

@@ -1,5 +1,8 @@
 #include "morvil.h"
 
+#include <algorithm>
+
+#include "cfgfiles.h"
 #include "console.h"
 #include "dostext.h"
 #include "process.h"
@@ -75,52 +78,62 @@ int fail(console& con, const std::string& why) {
   return exitfailed;
 }
 
-// One pass over the configuration: the new configuration and the batch go
-// into temporary files of this run, published by finish().
+// One pass over the configuration: the new version of every file and the
+// batch go into temporary files of this run, published by finish().
 class configrun {
  public:
-  configrun(console& c, filesystem& f, const runsettings& r, configfile& config)
-      : con(c), fs(f), run(r), cfg(config), tag(lower(r.tag)) {}
+  configrun(console& c, filesystem& f, const runsettings& r, configfiles& config)
+      : con(c), fs(f), run(r), cfg(config), tag(lower(r.tag)), outs(config.files.size()) {}
   ~configrun() { discard(); }
 
   int pass();
 
  private:
+  // The new version of one file of the configuration.
+  struct output {
+    doswriter out;
+    std::string temp;
+    bool changed = false;  // differs from the file
+    bool visited = false;
+    std::string copy;      // its name in the working folder when kept there
+  };
+
   bool start();
-  bool handle(std::string_view line);
-  bool copy(std::string_view line) { return zel.write(line) || writefailed(); }
-  bool writefailed() {
-    problem = !zel.error().empty() ? zel.error() : bat.error();
+  bool passfile(size_t file);
+  bool handle(output& to, std::string_view line);
+  bool copy(output& to, std::string_view line) { return to.out.write(line) || writefailed(to.out); }
+  bool writefailed(const doswriter& w) {
+    problem = w.error();
     return false;
   }
   int finish();
-  bool backup(std::string& bak, std::string& why);
-  bool keepscratch(std::string& why);
-  void closingtext(const std::string& bak);
+  int replace(std::vector<std::string>& baks);
+  std::string keepcopies(const std::vector<size_t>& which);
+  void closingtext(const std::vector<std::string>& baks);
   int failed(const std::string& why) {
     discard();
     return fail(con, why);
   }
   // Removes the run's temporary files.
   void discard();
+  std::string listof(const std::vector<size_t>& which) const;
 
   console& con;
   filesystem& fs;
   const runsettings& run;
-  configfile& cfg;
+  configfiles& cfg;
   std::string tag;  // lower case
 
-  dosreader reader;
-  doswriter zel, bat;
-  std::string zeltemp, battemp;
+  std::vector<output> outs;  // one for each file of cfg
+  doswriter bat;
+  std::string battemp;
   std::string problem;  // why the pass stopped
 
-  sqcfg r;          // one record serves every area in turn
+  sqcfg r;                    // one record serves every area in turn
   std::string out, batline;  // and one rewritten line and SQSET line
   swirly whoosh;
   bool escape = false;
-  bool changed = false;  // the new configuration differs from the old
-  int written = 0;       // areas written to the batch
+  int written = 0;  // areas written to the batch
   // The single-area mode: the limits of the first definition of the tag,
   // how many lines define it, and why it was not handled.
   bool found = false;
@@ -142,63 +155,71 @@ bool configrun::start() {
       return false;
     }
   }
-  // With -w the new configuration is written beside the one it replaces, so
-  // that a rename puts it in place.
-  std::string folder = run.writeflag == 1 ? folderof(cfg.target) : ".";
-  std::string why;
-  filesystem::handle h = fs.createtemp(folder, zeltemp, why);
-  if (h == filesystem::nohandle) {
-    problem = run.writeflag == 1 ? "cannot write beside " + cfg.path + " (" + why + ")" : why;
-    return false;
+  // With -w each new version is written beside the file it replaces, so
+  // that a rename puts it in place. Messages name the file as the operator
+  // knows it, and the temporary file that stands in for it.
+  for (size_t i = 0; i < outs.size(); ++i) {
+    const configfile& file = cfg.files[i];
+    std::string folder = run.writeflag == 1 ? folderof(file.target) : ".", why;
+    filesystem::handle h = fs.createtemp(folder, outs[i].temp, why);
+    if (h == filesystem::nohandle) {
+      problem = run.writeflag == 1 ? "cannot write beside " + file.path + " (" + why + ")" : why;
+      return false;
+    }
+    std::string name = run.writeflag == 1 ? "the new " + file.path
+                       : i == 0           ? std::string(scratchname)
+                                          : "the copy of " + file.path;
+    outs[i].out.attach(fs, h, name + " (" + outs[i].temp + ")");
   }
-  // Messages name the file as the operator knows it, and the temporary
-  // file that stands in for it until the end.
-  zel.attach(fs, h, (run.writeflag == 1 ? "the new " + cfg.path : std::string(scratchname)) + " (" + zeltemp + ")");
-  h = fs.createtemp(".", battemp, why);
+  std::string why;
+  filesystem::handle h = fs.createtemp(".", battemp, why);
   if (h == filesystem::nohandle) {
     problem = why;
     return false;
   }
   bat.attach(fs, h, std::string(batchname) + " (" + battemp + ")");
-  reader.attach(fs, cfg.h, cfg.path);
   return true;
 }
 
 void configrun::discard() {
   std::string ignored;
-  zel.close();
   bat.close();
-  for (std::string* temp : {&zeltemp, &battemp}) {
-    if (!temp->empty()) fs.remove(*temp, ignored);
-    temp->clear();
+  if (!battemp.empty()) fs.remove(battemp, ignored);
+  battemp.clear();
+  for (output& o : outs) {
+    o.out.close();
+    if (!o.temp.empty()) fs.remove(o.temp, ignored);
+    o.temp.clear();
   }
 }
 
-bool configrun::handle(std::string_view line) {
-  if (!r.seeset(line)) return copy(line);
+bool configrun::handle(output& to, std::string_view line) {
+  if (!r.seeset(line)) return copy(to, line);
   bool named = run.allflag == 2 && sametag(r.areatag, tag);
   if (run.allflag == 2 && !named) {
     if (!tag.empty() && containsnocase(r.areatag, tag) && suggestions.size() < maxsuggestions)
       suggestions.push_back(r.areatag);
-    return copy(line);
+    return copy(to, line);
   }
   if (r.passthru || r.type != basetype::squish) {
     if (named && notsquish.empty())
       notsquish = r.passthru ? "is a pass-through area" : std::string("is a ") + basetypename(r.type) + " area";
-    return copy(line);
+    return copy(to, line);
   }
   std::string why;
   if (!r.fits(why)) {
     con.report("morvil: " + r.areatag + ": the line is " + why + "; left unchanged");
-    return copy(line);
+    return copy(to, line);
   }
   bool ask = run.allflag == 0 || (run.allflag == 2 && !found);
   if (ask) {
-    if (!zel.flush() || !bat.flush()) return writefailed();
+    for (output& o : outs)
+      if (!o.out.flush()) return writefailed(o.out);
+    if (!bat.flush()) return writefailed(bat);
     r.showcurrent(con);
     if (!r.newset(con)) {
       escape = true;
-      return copy(line);
+      return copy(to, line);
     }
   } else if (run.allflag == 1) {
     r.univset(run.num, run.kep, run.dys);
@@ -213,18 +234,21 @@ bool configrun::handle(std::string_view line) {
 
   if (!r.arealine(out, why)) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
-    if (!copy(line)) return false;
+    if (!copy(to, line)) return false;
   } else {
     r.sqsetline(batline);
-    if (!bat.write(batline) || !zel.write(out)) return writefailed();
-    changed = changed || out != line;
+    if (!bat.write(batline)) return writefailed(bat);
+    if (!to.out.write(out)) return writefailed(to.out);
+    to.changed = to.changed || out != line;
     ++written;
   }
 
   if (run.allflag == 1) {
     whoosh.spinit(con);
   } else if (run.allflag == 0) {
-    if (!zel.flush() || !bat.flush()) return writefailed();
+    for (output& o : outs)
+      if (!o.out.flush()) return writefailed(o.out);
+    if (!bat.flush()) return writefailed(bat);
     con.write(run.writeflag == 1 ? "\nEscape to exit and write bat and config files - any key to continue\n"
                                  : "\nEscape to exit and write bat file - any key to continue...\n");
     escape = con.readkey() == console::escape;
@@ -232,136 +256,182 @@ bool configrun::handle(std::string_view line) {
   return true;
 }
 
-int configrun::pass() {
-  if (!start()) return failed(problem);
-  std::string_view line;
-  while (!escape && reader.next(line))
-    if (!handle(line)) return failed(problem);
-  // After an early stop the rest of the configuration is copied unchanged.
-  while (reader.next(line))
-    if (!copy(line)) return failed(problem);
-  if (!reader.copyrest(zel) && !reader.failed()) return failed(zel.error());
-  if (reader.failed()) return failed(reader.error());
-  return finish();
-}
-
-// Keeps the old configuration as its own name with .bak added, beside the
-// file itself: a second name for it where the system allows one, which
-// keeps its bytes and permission bits exactly, else a copy.
-bool configrun::backup(std::string& bak, std::string& why) {
-  bak = cfg.target + ".bak";
-  std::string temp, ignored;
-  if (!fs.link(cfg.target, folderof(cfg.target), temp, ignored)) {
-    filesystem::handle h = fs.createtemp(folderof(cfg.target), temp, why);
-    if (h == filesystem::nohandle) return false;
-    doswriter copy;
-    copy.attach(fs, h, temp);
-    bool ok = fs.rewind(cfg.h, why);
-    if (!ok) why = cfg.path + ": read error: " + why;
-    char raw[1 << 16];
-    while (ok) {
-      long n = fs.read(cfg.h, raw, sizeof raw, why);
-      if (n == 0) break;
-      if (n < 0) why = cfg.path + ": read error: " + why;
-      ok = n > 0 && copy.writeall(raw, static_cast<size_t>(n));
-      if (n > 0 && !ok) why = copy.error();
-    }
-    if (ok && !(copy.copyattributes(cfg.info) && copy.sync() && copy.close())) ok = false, why = copy.error();
-    copy.close();
-    if (!ok) {
-      fs.remove(temp, ignored);
-      return false;
-    }
+// Handles one file line by line, and each file it includes at the point of
+// its Include line, as Squish reads them. After an early stop the rest is
+// copied unchanged.
+bool configrun::passfile(size_t file) {
+  output& to = outs[file];
+  to.visited = true;
+  const configfile& source = cfg.files[file];
+  std::string why;
+  if (!fs.rewind(source.h, why)) {
+    problem = source.path + ": read error: " + why;
+    return false;
   }
-  if (!fs.rename(temp, bak, why)) {
-    fs.remove(temp, ignored);
+  dosreader reader;
+  reader.attach(fs, source.h, source.path);
+  std::string_view line;
+  std::string name;
+  size_t child = 0;
+  while (reader.next(line)) {
+    if (includename(line, name)) {
+      if (!copy(to, line)) return false;
+      // The included file is read afresh below, so the line is kept first.
+      size_t next = child < source.children.size() ? source.children[child++] : outs.size();
+      if (!escape && next < outs.size() && !outs[next].visited && !passfile(next)) return false;
+      continue;
+    }
+    if (!(escape ? copy(to, line) : handle(to, line))) return false;
+  }
+  if (reader.failed()) {
+    problem = reader.error();
+    return false;
+  }
+  if (!reader.copyrest(to.out)) {
+    problem = reader.failed() ? reader.error() : to.out.error();
     return false;
   }
   return true;
 }
 
-// Puts the new configuration where the operator finds it, as squish.zel in
-// the working folder, when it could not replace the configuration.
-bool configrun::keepscratch(std::string& why) {
-  if (fs.rename(zeltemp, scratchname, why)) {
-    zeltemp.clear();
-    return true;
+int configrun::pass() {
+  if (!start() || !passfile(0)) return failed(problem);
+  return finish();
+}
+
+std::string configrun::listof(const std::vector<size_t>& which) const {
+  std::string list;
+  for (size_t i : which) list += (list.empty() ? "" : ", ") + cfg.files[i].path;
+  return list;
+}
+
+// Keeps the new versions of the given files in the working folder: the
+// main file's as squish.zel, each other one's named after the file with
+// the extension .zel, a number added where two would meet. Returns what
+// it says of them.
+std::string configrun::keepcopies(const std::vector<size_t>& which) {
+  std::vector<std::string> used;
+  std::string said;
+  for (size_t i : which) {
+    output& o = outs[i];
+    if (i == 0) {
+      o.copy = scratchname;
+    } else {
+      std::string stem = nameof(cfg.files[i].path);
+      size_t dot = stem.rfind('.');
+      if (dot != std::string::npos && dot > 0) stem.resize(dot);
+      o.copy = stem + ".zel";
+      for (int n = 2; o.copy == scratchname || std::find(used.begin(), used.end(), o.copy) != used.end(); ++n)
+        o.copy = stem + "." + std::to_string(n) + ".zel";
+    }
+    used.push_back(o.copy);
+    std::string why;
+    if (keepas(fs, o.temp, o.copy, why)) {
+      o.temp.clear();
+      said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path + " is in " + o.copy;
+    } else {
+      said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path +
+              " could not be kept (" + why + ")";
+    }
   }
-  // Another file system: copy it over.
-  std::string temp, ignored;
-  filesystem::handle in = fs.openread(zeltemp, why);
-  if (in == filesystem::nohandle) return false;
-  filesystem::handle out = fs.createtemp(".", temp, why);
-  if (out == filesystem::nohandle) {
-    fs.close(in, ignored);
-    return false;
+  return said;
+}
+
+// Puts every changed file's new version in its place: all of them checked
+// and backed up first, then renamed one by one.
+int configrun::replace(std::vector<std::string>& baks) {
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < outs.size(); ++i)
+    if (outs[i].changed) changed.push_back(i);
+  std::string why;
+  for (size_t i : changed)
+    if (!cfg.unchanged(i, why)) {
+      std::string kept = keepcopies(changed);
+      discard();
+      return fail(con, why + "; nothing was replaced, and " + kept);
+    }
+  // The backups are made under temporary names first, so that a failure
+  // leaves every earlier backup as it was.
+  std::vector<std::string> stages;
+  for (size_t i : changed) {
+    std::string stage;
+    if (!stagebackup(fs, cfg.files[i], stage, why)) {
+      std::string ignored;
+      for (const std::string& s : stages) fs.remove(s, ignored);
+      return failed("cannot keep a backup of " + cfg.files[i].path + " (" + why + "); nothing was changed");
+    }
+    stages.push_back(stage);
   }
-  doswriter copy;
-  copy.attach(fs, out, temp);
-  dosreader from;
-  from.attach(fs, in, zeltemp);
-  std::string line;
-  while (from.next(line) && copy.write(line)) {
+  for (size_t n = 0; n < changed.size(); ++n) {
+    std::string bak = cfg.files[changed[n]].target + ".bak";
+    if (!fs.rename(stages[n], bak, why)) {
+      std::string ignored;
+      for (size_t m = n; m < stages.size(); ++m) fs.remove(stages[m], ignored);
+      return failed("cannot keep a backup of " + cfg.files[changed[n]].path + " (" + why + ")" +
+                    (n > 0 ? "; backups were refreshed for " + listof({changed.begin(), changed.begin() + long(n)})
+                           : "; nothing was changed"));
+    }
+    baks.push_back(bak);
   }
-  bool ok = !from.failed() && from.copyrest(copy) && copy.close();
-  fs.close(in, ignored);
-  if (ok && fs.rename(temp, scratchname, why)) return true;
-  why = from.failed() ? from.error() : !copy.error().empty() ? copy.error() : why;
-  fs.remove(temp, ignored);
-  return false;
+  for (size_t n = 0; n < changed.size(); ++n) {
+    size_t i = changed[n];
+    if (!fs.rename(outs[i].temp, cfg.files[i].target, why)) {
+      std::vector<size_t> done(changed.begin(), changed.begin() + long(n)), left(changed.begin() + long(n), changed.end());
+      std::string kept = keepcopies(left);
+      discard();
+      return fail(con, "cannot replace " + cfg.files[i].path + " (" + why + "); " +
+                           (done.empty() ? std::string("nothing was replaced") : listof(done) + " was replaced") +
+                           "; " + listof(left) + " still hold" + (left.size() == 1 ? "s" : "") +
+                           " the old content; " + kept);
+    }
+    outs[i].temp.clear();
+    fs.syncfolder(folderof(cfg.files[i].target), why);
+  }
+  return exitok;
 }
 
 int configrun::finish() {
-  std::string why, bak;
-  if (run.writeflag == 1 && changed) {
-    if (!zel.copyattributes(cfg.info) || !zel.sync()) return failed(zel.error());
+  bool changes = false;
+  for (size_t i = 0; i < outs.size(); ++i) {
+    output& o = outs[i];
+    changes = changes || o.changed;
+    if (run.writeflag == 1 && o.changed && (!o.out.copyattributes(cfg.files[i].info) || !o.out.sync()))
+      return failed(o.out.error());
+    if (!o.out.close()) return failed(o.out.error());
   }
-  if (!zel.close() || !bat.close()) {
-    writefailed();
-    return failed(problem);
-  }
+  if (!bat.close()) return failed(bat.error());
 
   // Everything is published in one go that no interrupt can cut short.
   holdinterrupts();
   struct release {
     ~release() { releaseinterrupts(); }
   } held;
-  if (run.writeflag == 1 && changed) {
-    fileinfo now;
-    if (!fs.status(cfg.target, now, why) || !now.unchanged(cfg.info)) {
-      std::string kept;
-      bool saved = keepscratch(kept);
-      discard();
-      return fail(con, cfg.path + " changed while morvil ran; it was not replaced, " +
-                           (saved ? std::string("and the new configuration is in ") + scratchname
-                                  : "and the new configuration could not be kept (" + kept + ")"));
-    }
-    if (!backup(bak, why)) return failed("cannot keep a backup of " + cfg.path + " (" + why + "); nothing was changed");
-    if (!fs.rename(zeltemp, cfg.target, why)) {
-      std::string kept;
-      bool saved = keepscratch(kept);
-      discard();
-      return fail(con, "cannot replace " + cfg.path + " (" + why + "); it is unchanged, " + bak +
-                           " now holds the same, and " +
-                           (saved ? std::string("the new configuration is in ") + scratchname
-                                  : "the new configuration could not be kept (" + kept + ")"));
-    }
-    zeltemp.clear();
-    fs.syncfolder(folderof(cfg.target), why);
+  std::vector<std::string> baks;
+  if (run.writeflag == 1 && changes) {
+    int status = replace(baks);
+    if (status != exitok) return status;
   }
+  std::string why;
   if (written > 0) {
     if (!fs.rename(battemp, batchname, why)) {
       discard();
-      return fail(con, why + (run.writeflag == 1 && changed ? "; " + cfg.path + " was replaced" : ""));
+      std::vector<size_t> replaced;
+      for (size_t i = 0; i < outs.size() && !baks.empty(); ++i)
+        if (outs[i].changed) replaced.push_back(i);
+      return fail(con, why + (replaced.empty() ? "" : "; " + listof(replaced) + " was replaced"));
     }
     battemp.clear();
   }
+  std::vector<size_t> copies;
   if (run.secretflag == 1 && run.writeflag != 1) {
-    if (!fs.rename(zeltemp, scratchname, why)) {
-      discard();
-      return fail(con, why + (written > 0 ? std::string("; ") + batchname + " was written" : ""));
-    }
-    zeltemp.clear();
+    for (size_t i = 0; i < outs.size(); ++i)
+      if (i == 0 || outs[i].changed) copies.push_back(i);
+    std::string kept = keepcopies(copies);
+    for (size_t i : copies)
+      if (!outs[i].temp.empty()) {
+        discard();
+        return fail(con, kept + (written > 0 ? std::string("; ") + batchname + " was written" : ""));
+      }
   }
   discard();
 
@@ -371,7 +441,7 @@ int configrun::finish() {
       con.write(" " + notsquish + ", not a Squish message base; Morvil leaves it alone.\n\n");
       return exitnotfound;
     }
-    con.write(" was NOT found.\nplease check your " + cfg.path + ".  Thankyou....\n\n");
+    con.write(" was NOT found.\nplease check your " + run.cfgpath + ".  Thankyou....\n\n");
     if (!suggestions.empty()) {
       std::string list = "Tags that contain " + upper(run.tag) + ":";
       for (const std::string& s : suggestions) list += " " + s;
@@ -379,16 +449,21 @@ int configrun::finish() {
     }
     return exitnotfound;
   }
-  closingtext(bak);
+  closingtext(baks);
   return exitok;
 }
 
-void configrun::closingtext(const std::string& bak) {
+void configrun::closingtext(const std::vector<std::string>& baks) {
   con.write("\n\n................Thankyou for Using Morvil................\n");
   con.write("Run SETSQ.BAT to reset the *.sqd files for selected areas\n");
   if (definitions > 1)
     con.write(upper(run.tag) + " is defined on " + std::to_string(definitions) + " lines; all of them were changed\n");
-  if (!bak.empty()) con.write("The previous configuration is kept in " + bak + "\n");
+  for (size_t n = 0; n < baks.size(); ++n)
+    con.write((n == 0 && outs[0].changed ? std::string("The previous configuration is kept in ")
+                                         : "A previous version is kept in ") +
+              baks[n] + "\n");
+  for (size_t i = 1; i < outs.size(); ++i)
+    if (!outs[i].copy.empty()) con.write("The new " + cfg.files[i].path + " is kept as " + outs[i].copy + "\n");
   con.write("\n");
 }
 
@@ -446,49 +521,61 @@ bool getuniv(console& con, int areact, runsettings& run) {
   return ok;
 }
 
-int countarea(console& con, dosreader& cfg) {
+namespace {
+
+// Counts the area lines of one file and of the files it includes, opening
+// those into cfg as Squish meets them.
+struct counting {
+  console& con;
+  filesystem& fs;
+  configfiles& cfg;
   swirly whoosh;
   int counter = 1;
-  std::string_view line;
-  while (cfg.next(line)) {
-    whoosh.spinit(con);
-    con.pause(1);
-    if (line[0] != ';' && containsnocase(line, "echoarea")) ++counter;
+  std::vector<size_t> chain;  // the files being read, the main one first
+
+  bool file(size_t i, std::string& why) {
+    chain.push_back(i);
+    dosreader reader;
+    reader.attach(fs, cfg.files[i].h, cfg.files[i].path);
+    std::string_view line;
+    std::string name;
+    for (int lineno = 1; reader.next(line); ++lineno) {
+      whoosh.spinit(con);
+      con.pause(1);
+      if (line[0] != ';' && containsnocase(line, "echoarea")) ++counter;
+      if (!includename(line, name)) continue;
+      size_t known = cfg.files.size();
+      long k = cfg.include(i, name, lineno, chain, why);
+      if (k < 0 || (static_cast<size_t>(k) >= known && !file(static_cast<size_t>(k), why))) return false;
+    }
+    if (reader.failed()) {
+      why = reader.error();
+      return false;
+    }
+    chain.pop_back();
+    return true;
   }
-  if (cfg.failed()) return 0;
+};
+
+}  // namespace
+
+int countarea(console& con, configfiles& cfg, std::string& why) {
+  counting count{con, cfg.fsys(), cfg, swirly(), 1, {}};
+  if (!count.file(0, why)) return 0;
   con.write(" \n\n");
-  return counter;
+  return count.counter;
 }
 
-bool opencfg(filesystem& fs, const std::string& path, configfile& cfg, std::string& why) {
-  cfg.path = path;
-  fileinfo info;
-  if (!fs.status(path, info, why)) return false;
-  // A device or a FIFO would hang the run or be replaced by a plain file.
-  if (!info.regular) {
-    why = path + ": not a regular file";
-    return false;
-  }
-  cfg.h = fs.openread(path, why);
-  if (cfg.h == filesystem::nohandle) return false;
-  std::string ignored;
-  if (!fs.status(cfg.h, cfg.info, why) || !cfg.info.regular || !fs.resolve(path, cfg.target, why)) {
-    if (why.empty() || !cfg.info.regular) why = path + ": not a regular file";
-    fs.close(cfg.h, ignored);
-    cfg.h = filesystem::nohandle;
-    return false;
-  }
-  return true;
-}
-
-int configpass(console& con, filesystem& fs, const runsettings& run, configfile& cfg) {
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg) {
   // The run's own files are published under these names; neither may be
-  // the configuration itself.
+  // a file of the configuration.
   for (const char* name : {scratchname, batchname}) {
     fileinfo info;
     std::string ignored;
-    if (fs.status(name, info, ignored) && info.samefile(cfg.info))
-      return fail(con, cfg.path + ": is the file morvil writes as " + name + "; run morvil elsewhere");
+    if (!fs.status(name, info, ignored)) continue;
+    for (const configfile& file : cfg.files)
+      if (info.samefile(file.info))
+        return fail(con, file.path + ": is the file morvil writes as " + name + "; run morvil elsewhere");
   }
   configrun pass(con, fs, run, cfg);
   return pass.pass();
@@ -511,41 +598,34 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
     return exitusage;
   }
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
-  configfile cfg;
+  configfiles cfg(fs);
   std::string why;
-  if (!opencfg(fs, run.cfgpath, cfg, why)) {
+  if (!cfg.openmain(run.cfgpath, why)) {
     con.write("FILE NOT FOUND\n\n");
     help(con);
     con.report("morvil: " + why);
     return exitusage;
   }
-  struct closer {
-    filesystem& fs;
-    configfile& cfg;
-    filesystem::handle folder = filesystem::nohandle;
-    ~closer() {
-      std::string ignored;
-      if (folder != filesystem::nohandle) fs.unlock(folder);
-      fs.close(cfg.h, ignored);
-    }
-  } held{fs, cfg};
 
   // One editor at a time, for the configuration and for the working
   // folder's setsq.bat and squish.zel.
   bool busy = false;
-  if (!fs.lock(cfg.h, busy, why))
+  if (!cfg.lockmain(busy, why))
     return fail(con, busy ? run.cfgpath + " is being edited by another morvil"
                           : "cannot lock " + run.cfgpath + " (" + why + ")");
-  held.folder = fs.lock(".", busy, why);
-  if (held.folder == filesystem::nohandle)
+  struct folderlock {
+    filesystem& fs;
+    filesystem::handle h;
+    ~folderlock() {
+      if (h != filesystem::nohandle) fs.unlock(h);
+    }
+  } folder{fs, fs.lock(".", busy, why)};
+  if (folder.h == filesystem::nohandle)
     return fail(con, busy ? std::string("another morvil is writing setsq.bat and squish.zel in this folder")
                           : "cannot lock the working folder (" + why + ")");
 
-  dosreader counter;
-  counter.attach(fs, cfg.h, run.cfgpath);
-  int areact = countarea(con, counter);
-  if (counter.failed()) return fail(con, counter.error());
-  if (!fs.rewind(cfg.h, why)) return fail(con, run.cfgpath + ": read error: " + why);
+  int areact = countarea(con, cfg, why);
+  if (areact == 0) return fail(con, why);
 
   if (run.allflag == 1 && !getuniv(con, areact, run)) {
     con.report(

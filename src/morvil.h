@@ -14,8 +14,8 @@
 
 #include "fsys.h"
 
+class configfiles;
 class console;
-class dosreader;
 
 // Run settings, from the command line.
 struct runsettings {
@@ -25,15 +25,6 @@ struct runsettings {
   uint32_t num = 0, kep = 0, dys = 0;  // the limits every area gets in the universal mode
   std::string cfgpath;     // the configuration, as named
   std::string tag;         // the area of the single-area mode, as typed
-};
-
-// The configuration as the run opened it: held open, and locked, until the
-// run ends.
-struct configfile {
-  std::string path;    // as named
-  std::string target;  // with every symbolic link followed
-  filesystem::handle h = filesystem::nohandle;
-  fileinfo info;       // when it was opened
 };
 
 // Exit statuses.
@@ -54,18 +45,16 @@ bool settle(const std::vector<std::string>& args, runsettings& run);
 // one cannot be read; nothing more is read then.
 bool getuniv(console& con, int areact, runsettings& run);
 
-// Counts the area lines read from cfg, the spinner turning: one more than
-// the lines that contain "echoarea" in any case and do not begin with ';'.
-// A read error stops the count; cfg.failed() tells.
-int countarea(console& con, dosreader& cfg);
+// Counts the area lines of the configuration, the spinner turning: one
+// more than the lines that contain "echoarea" in any case and do not begin
+// with ';', in the main file and, where Include lines name them, in the
+// files it includes, which it opens and locks into cfg. 0 with why set when
+// a file cannot be read or an include is refused.
+int countarea(console& con, configfiles& cfg, std::string& why);
 
-// Opens the configuration at path, which must be a regular file once
-// symbolic links are followed. False with why set when it cannot be opened.
-bool opencfg(filesystem& fs, const std::string& path, configfile& cfg, std::string& why);
-
-// The pass over the opened configuration in the mode of run, with its
-// finish and closing text. Returns the exit status.
-int configpass(console& con, filesystem& fs, const runsettings& run, configfile& cfg);
+// The pass over the configuration in the mode of run, with its finish and
+// closing text. Returns the exit status.
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg);
 
 // The whole program for the arguments after the program name. Returns the
 // exit status.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dostext.h"
+#include "cfgfiles.h"
 #include "fakeconsole.h"
 #include "fakefs.h"
 #include "morvil.h"
@@ -148,19 +148,19 @@ TEST(Countarea, CountsUncommentedAreaLinesWithTheSpinnerTurning) {
     fakefs fs;
     fs.put("squish.cfg", row.content);
     std::string err;
-    dosreader cfg;
-    cfg.attach(fs, fs.openread("squish.cfg", err), "squish.cfg");
+    configfiles cfg(fs);
+    ASSERT_TRUE(cfg.openmain("squish.cfg", err));
     fakeconsole con;
-    EXPECT_EQ(countarea(con, cfg), row.count);
+    EXPECT_EQ(countarea(con, cfg, err), row.count);
     EXPECT_EQ(con.out, " \n\n");
   }
   fakefs fs;
   fs.put("squish.cfg", "a\nb\nc\nd\ne");
   std::string err;
-  dosreader cfg;
-  cfg.attach(fs, fs.openread("squish.cfg", err), "squish.cfg");
+  configfiles cfg(fs);
+  ASSERT_TRUE(cfg.openmain("squish.cfg", err));
   fakeconsole con;
-  EXPECT_EQ(countarea(con, cfg), 1);
+  EXPECT_EQ(countarea(con, cfg, err), 1);
   EXPECT_EQ(con.frames, "-\\|/-");
   EXPECT_EQ(con.paused, 5);
 }
@@ -180,11 +180,11 @@ TEST(Countarea, AReadErrorIsReported) {
 TEST(Opencfg, TakesOnlyRegularFiles) {
   fakefs fs;
   fs.mkdir("folder.cfg");
-  configfile cfg;
+  configfiles cfg(fs);
   std::string why;
-  EXPECT_FALSE(opencfg(fs, "missing.cfg", cfg, why));
+  EXPECT_FALSE(cfg.openmain("missing.cfg", why));
   EXPECT_EQ(why, "missing.cfg: No such file or directory");
-  EXPECT_FALSE(opencfg(fs, "folder.cfg", cfg, why));
+  EXPECT_FALSE(cfg.openmain("folder.cfg", why));
   EXPECT_EQ(why, "folder.cfg: not a regular file");
 }
 
@@ -412,8 +412,8 @@ TEST(Pass, AConfigurationChangedDuringTheRunIsNotReplaced) {
   } con(fs);
   EXPECT_EQ(morvil(con, fs, {"squish.cfg", "-w"}), exitfailed);
   EXPECT_EQ(fs.get("squish.cfg"), "Address 1:234/5\r\n; edited\r\n");
-  EXPECT_NE(con.errors.find("squish.cfg changed while morvil ran; it was not replaced, and the new "
-                            "configuration is in squish.zel"),
+  EXPECT_NE(con.errors.find("squish.cfg changed while morvil ran; nothing was replaced, and the new "
+                            "squish.cfg is in squish.zel"),
             std::string::npos)
       << con.errors;
   EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m1  -$s2  -$d3 1:234/1\r\n");
@@ -478,4 +478,35 @@ TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
       EXPECT_NE(got.errors.find("squish.cfg was replaced"), std::string::npos) << got.errors;
     }
   }
+}
+
+TEST(Includes, ASecondReplacementThatFailsSaysWhatWasReplacedAndKeepsTheRest) {
+  const std::string main = "include areas.cfg\r\nEchoArea ONE c:\\one -$m5 1:1/1\r\n";
+  const std::string areas = "EchoArea TWO c:\\two -$m6 1:1/2\n";
+  fakefs probe;
+  probe.put("squish.cfg", main);
+  probe.put("areas.cfg", areas);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}, "1 2 3").status, exitok);
+  // The configurations are replaced in the order they were read: the main
+  // file, then areas.cfg.
+  auto first = std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg");
+  auto second = std::find(first, probe.log.end(), "rename /work/areas.cfg");
+  ASSERT_NE(second, probe.log.end());
+
+  fakefs fs;
+  fs.put("squish.cfg", main);
+  fs.put("areas.cfg", areas);
+  fs.failat = static_cast<int>(second - probe.log.begin()) + 1;
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("cannot replace areas.cfg (/work/areas.cfg: Input/output error); squish.cfg was "
+                            "replaced; areas.cfg still holds the old content; the new areas.cfg is in areas.zel"),
+            std::string::npos)
+      << got.errors;
+  EXPECT_EQ(fs.get("squish.cfg"), "include areas.cfg\r\nEchoarea ONE c:\\one  -$m1  -$s2  -$d3 1:1/1\r\n");
+  EXPECT_EQ(fs.get("squish.cfg.bak"), main);
+  EXPECT_EQ(fs.get("areas.cfg"), areas);
+  EXPECT_EQ(fs.get("areas.zel"), "Echoarea TWO c:\\two  -$m1  -$s2  -$d3 1:1/2\n");
+  EXPECT_FALSE(fs.has("setsq.bat"));
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
 }

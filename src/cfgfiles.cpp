@@ -1,0 +1,175 @@
+#include "cfgfiles.h"
+
+#include "dostext.h"
+#include "sqcfg.h"
+
+namespace {
+
+bool isblank(char c) { return c == ' ' || c == '\t'; }
+
+// Opens path into file: a regular file, its identity and real path noted.
+bool openfile(filesystem& fs, const std::string& path, configfile& file, std::string& why) {
+  file.path = path;
+  fileinfo info;
+  if (!fs.status(path, info, why)) return false;
+  // A device or a FIFO would hang the run or be replaced by a plain file.
+  if (!info.regular) {
+    why = path + ": not a regular file";
+    return false;
+  }
+  file.h = fs.openread(path, why);
+  if (file.h == filesystem::nohandle) return false;
+  std::string ignored;
+  if (!fs.status(file.h, file.info, why) || !file.info.regular || !fs.resolve(path, file.target, why)) {
+    if (why.empty() || !file.info.regular) why = path + ": not a regular file";
+    fs.close(file.h, ignored);
+    file.h = filesystem::nohandle;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool includename(std::string_view line, std::string& name) {
+  size_t end = line.find_first_of(";\r\n");
+  if (end == std::string_view::npos) end = line.size();
+  size_t i = 0;
+  while (i < end && isblank(line[i])) ++i;
+  if (end - i < 8 || !equalnocase(line, i, "include") || !isblank(line[i + 7])) return false;
+  i += 7;
+  while (i < end && isblank(line[i])) ++i;
+  size_t begin = i;
+  while (i < end && !isblank(line[i])) ++i;
+  if (i == begin) return false;
+  name.assign(line.substr(begin, i - begin));
+  return true;
+}
+
+configfiles::~configfiles() {
+  std::string ignored;
+  for (filesystem::handle h : locks) fs.unlock(h);
+  for (configfile& f : files)
+    if (f.h != filesystem::nohandle) fs.close(f.h, ignored);
+}
+
+bool configfiles::openmain(const std::string& path, std::string& why) {
+  configfile main;
+  if (!openfile(fs, path, main, why)) return false;
+  files.assign(1, main);
+  return true;
+}
+
+bool configfiles::lockmain(bool& busy, std::string& why) { return fs.lock(files[0].h, busy, why); }
+
+long configfiles::include(size_t from, const std::string& name, int lineno, const std::vector<size_t>& chain,
+                          std::string& why) {
+  std::string where = name + " (included by " + files[from].path + " line " + std::to_string(lineno) + ")";
+  // Squish runs beside its main configuration, so a relative name is taken
+  // from there.
+  std::string path = isabsolute(name) ? name : infolder(folderof(files[0].path), name);
+  fileinfo info;
+  std::string reason;
+  if (!fs.status(path, info, reason)) {
+    why = where + ": cannot be found (" + reason + ")";
+    if (foreignpath(name)) why += "; a DOS path cannot be opened on this system";
+    return -1;
+  }
+  if (!info.regular) {
+    why = where + ": not a regular file";
+    return -1;
+  }
+  for (size_t c : chain)
+    if (files[c].info.samefile(info)) {
+      why = where + ": includes itself";
+      return -1;
+    }
+  // A file included once more is read once: its areas are the same.
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i].info.samefile(info)) {
+      files[from].children.push_back(i);
+      return static_cast<long>(i);
+    }
+  int level = files[from].level + 1;
+  if (level > maxlevel) {
+    why = where + ": nested deeper than 16 levels";
+    return -1;
+  }
+  configfile file;
+  file.level = level;
+  if (!openfile(fs, path, file, reason)) {
+    why = where + ": " + reason;
+    return -1;
+  }
+  files.push_back(file);
+  size_t index = files.size() - 1;
+  bool busy = false;
+  if (!fs.lock(file.h, busy, reason)) {
+    why = busy ? where + " is being edited by another morvil" : where + ": cannot lock it (" + reason + ")";
+    return -1;
+  }
+  files[from].children.push_back(index);
+  return static_cast<long>(index);
+}
+
+bool configfiles::unchanged(size_t i, std::string& why) {
+  fileinfo now;
+  if (!fs.status(files[i].target, now, why)) return false;
+  if (now.unchanged(files[i].info)) return true;
+  why = files[i].path + " changed while morvil ran";
+  return false;
+}
+
+bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why) {
+  std::string ignored;
+  std::string folder = folderof(file.target);
+  if (fs.link(file.target, folder, stage, ignored)) return true;
+  filesystem::handle h = fs.createtemp(folder, stage, why);
+  if (h == filesystem::nohandle) return false;
+  doswriter copy;
+  copy.attach(fs, h, stage);
+  bool ok = fs.rewind(file.h, why);
+  if (!ok) why = file.path + ": read error: " + why;
+  char raw[1 << 16];
+  while (ok) {
+    long n = fs.read(file.h, raw, sizeof raw, why);
+    if (n == 0) break;
+    if (n < 0) why = file.path + ": read error: " + why;
+    ok = n > 0 && copy.writeall(raw, static_cast<size_t>(n));
+    if (n > 0 && !ok) why = copy.error();
+  }
+  if (ok && !(copy.copyattributes(file.info) && copy.sync() && copy.close())) ok = false, why = copy.error();
+  copy.close();
+  if (!ok) fs.remove(stage, ignored);
+  return ok;
+}
+
+bool keepas(filesystem& fs, const std::string& from, const std::string& name, std::string& why) {
+  if (fs.rename(from, name, why)) return true;
+  // Another file system: copy it over.
+  std::string temp, ignored;
+  filesystem::handle in = fs.openread(from, why);
+  if (in == filesystem::nohandle) return false;
+  filesystem::handle out = fs.createtemp(".", temp, why);
+  if (out == filesystem::nohandle) {
+    fs.close(in, ignored);
+    return false;
+  }
+  doswriter copy;
+  copy.attach(fs, out, temp);
+  dosreader reader;
+  reader.attach(fs, in, from);
+  std::string_view line;
+  while (reader.next(line) && copy.write(line)) {
+  }
+  bool ok = !reader.failed() && copy.error().empty() && reader.copyrest(copy) && copy.close();
+  fs.close(in, ignored);
+  if (ok && fs.rename(temp, name, why)) {
+    fs.remove(from, ignored);
+    return true;
+  }
+  if (!ok) why = reader.failed() ? reader.error() : copy.error();
+  copy.close();
+  fs.remove(temp, ignored);
+  return false;
+}

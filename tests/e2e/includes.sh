@@ -1,0 +1,145 @@
+# Configurations that include other files: the areas of an included file are
+# handled where its Include line stands, every file that changes is
+# rewritten (or kept as a copy) with its own line ends, and includes that
+# cannot be followed stop the run before anything is written.
+source "$(dirname "$0")/lib.sh"
+
+# fixture: squish.cfg (CR LF) includes areas.cfg (LF) by a relative name,
+# which includes sub/deep.cfg by an absolute one. SHARED is defined twice.
+fixture() {
+  mkdir -p sub
+  MAIN=$'; main\r\nEchoArea MAIN.ONE c:\\msg\\one -$m100 1:1/1\r\ninclude areas.cfg\r\n'
+  MAIN+=$'EchoArea SHARED c:\\msg\\shared -$m10 1:1/2\r\nEchoArea MAIN.TWO c:\\msg\\two -$ 1:1/3\r\n'
+  AREAS=$'EchoArea INC.ONE c:\\msg\\inc1 -$d30 1:1/4\nEchoArea INC.PASS c:\\msg\\pass -$ -0 1:1/5\n'
+  AREAS+=$'EchoArea INC.MSG c:\\msg\\incmsg 1:1/6\nINCLUDE '"$PWD"$'/sub/deep.cfg\n'
+  AREAS+=$'EchoArea SHARED c:\\msg\\shared -$m20 1:1/7\n'
+  DEEP=$'EchoArea DEEP.ONE c:\\msg\\deep -$ 1:1/8\n'
+  printf '%s' "$MAIN" >squish.cfg
+  printf '%s' "$AREAS" >areas.cfg
+  printf '%s' "$DEEP" >sub/deep.cfg
+}
+
+# The fixture with every Squish area at 1 2 3.
+UMAIN=$'; main\r\nEchoarea MAIN.ONE c:\\msg\\one  -$m1  -$s2  -$d3 1:1/1\r\ninclude areas.cfg\r\n'
+UMAIN+=$'Echoarea SHARED c:\\msg\\shared  -$m1  -$s2  -$d3 1:1/2\r\nEchoarea MAIN.TWO c:\\msg\\two  -$ -$m1  -$s2  -$d3 1:1/3\r\n'
+# uareas: sets UAREAS to areas.cfg with its areas at 1 2 3.
+uareas() {
+  UAREAS=$'Echoarea INC.ONE c:\\msg\\inc1  -$m1  -$s2  -$d3 1:1/4\nEchoArea INC.PASS c:\\msg\\pass -$ -0 1:1/5\n'
+  UAREAS+=$'EchoArea INC.MSG c:\\msg\\incmsg 1:1/6\nINCLUDE '"$PWD"$'/sub/deep.cfg\n'
+  UAREAS+=$'Echoarea SHARED c:\\msg\\shared  -$m1  -$s2  -$d3 1:1/7\n'
+}
+UDEEP=$'Echoarea DEEP.ONE c:\\msg\\deep  -$ -$m1  -$s2  -$d3 1:1/8\n'
+UBAT=$'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\inc1 1 2 3\nSQSET c:\\msg\\deep 1 2 3\n'
+UBAT+=$'SQSET c:\\msg\\shared 1 2 3\nSQSET c:\\msg\\shared 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
+
+t_all_with_w_rewrites_every_file_in_reading_order() {
+  fixture
+  printf '1 2 3' >input
+  run squish.cfg all -w
+  status_is 0
+  grep -qF "Resetting for 9  frigging areas....." out || fail "the count does not take in the included areas: $(cat out)"
+  same squish.cfg "$UMAIN"
+  uareas
+  same areas.cfg "$UAREAS"
+  same sub/deep.cfg "$UDEEP"
+  samedos setsq.bat "$UBAT"
+  same squish.cfg.bak "$MAIN"
+  same areas.cfg.bak "$AREAS"
+  same sub/deep.cfg.bak "$DEEP"
+  grep -qF "A previous version is kept in $PWD/areas.cfg.bak" out || fail "no word of the included backup: $(cat out)"
+  absent squish.zel
+  absent areas.zel
+}
+
+t_all_with_a_keeps_a_copy_of_each_changed_file() {
+  fixture
+  printf '1 2 3' >input
+  run squish.cfg all -a
+  status_is 0
+  same squish.zel "$UMAIN"
+  uareas
+  same areas.zel "$UAREAS"
+  same deep.zel "$UDEEP"
+  samedos setsq.bat "$UBAT"
+  same squish.cfg "$MAIN"
+  same areas.cfg "$AREAS"
+  same sub/deep.cfg "$DEEP"
+  grep -qF "The new areas.cfg is kept as areas.zel" out || fail "no word of areas.zel: $(cat out)"
+  grep -qF "The new $PWD/sub/deep.cfg is kept as deep.zel" out || fail "no word of deep.zel: $(cat out)"
+}
+
+t_area_by_area_goes_into_the_included_files() {
+  fixture
+  # MAIN.ONE, INC.ONE, then Escape at DEEP.ONE's key.
+  printf '5\n\n\nk\n\n0\nk7\n\n\n\033' >input
+  run squish.cfg -w
+  status_is 0
+  grep -c "^Current Squish.cfg Line" out | grep -qx 3 || fail "not three areas shown: $(grep -A1 '^Current' out)"
+  same squish.cfg $'; main\r\nEchoarea MAIN.ONE c:\\msg\\one  -$m5 1:1/1\r\ninclude areas.cfg\r\nEchoArea SHARED c:\\msg\\shared -$m10 1:1/2\r\nEchoArea MAIN.TWO c:\\msg\\two -$ 1:1/3\r\n'
+  same areas.cfg "${AREAS/EchoArea INC.ONE c:\\msg\\inc1 -\$d30/Echoarea INC.ONE c:\\msg\\inc1  -\$}"
+  same sub/deep.cfg $'Echoarea DEEP.ONE c:\\msg\\deep  -$ -$m7 1:1/8\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 5 0 0\nSQSET c:\\msg\\inc1 0 0 0\nSQSET c:\\msg\\deep 7 0 0\n'
+}
+
+t_one_area_changes_every_definition_in_every_file() {
+  fixture
+  printf '40\n\n\n' >input
+  run squish.cfg shared -w
+  status_is 0
+  grep -qF "SHARED is defined on 2 lines; all of them were changed" out || fail "no count of the definitions: $(cat out)"
+  same squish.cfg "${MAIN/EchoArea SHARED c:\\msg\\shared -\$m10/Echoarea SHARED c:\\msg\\shared  -\$m40}"
+  same areas.cfg "${AREAS/EchoArea SHARED c:\\msg\\shared -\$m20/Echoarea SHARED c:\\msg\\shared  -\$m40}"
+  same sub/deep.cfg "$DEEP"
+  absent sub/deep.cfg.bak
+  samedos setsq.bat $'SQSET c:\\msg\\shared 40 0 0\nSQSET c:\\msg\\shared 40 0 0\n'
+  run squish.cfg inc.msg -w
+  status_is 3
+  grep -qF "INC.MSG is a *.MSG area" out || fail "the *.MSG area was not named: $(cat out)"
+}
+
+# refused ARG...: the run stops with status 2, naming the include, and
+# changes nothing.
+refused() {
+  local want=$1
+  shift
+  local before
+  before=$(cat squish.cfg areas.cfg 2>/dev/null | md5sum)
+  printf '1 2 3' >input
+  run squish.cfg all -w
+  status_is 2
+  err_has "$want"
+  [ "$(cat squish.cfg areas.cfg 2>/dev/null | md5sum)" = "$before" ] || fail "a file changed"
+  absent setsq.bat
+  absent squish.cfg.bak
+  [ -z "$(find . -name '.morvil-*')" ] || fail "temporary files left"
+}
+
+t_includes_that_cannot_be_followed_are_refused() {
+  printf 'EchoArea A a -$ 1:1/1\r\ninclude missing.cfg\r\n' >squish.cfg
+  refused "missing.cfg (included by squish.cfg line 2): cannot be found"
+  printf 'include c:\\squish\\areas.cfg\r\n' >squish.cfg
+  refused "a DOS path cannot be opened on this system"
+  mkdir folder.cfg
+  printf 'include folder.cfg\r\n' >squish.cfg
+  refused "folder.cfg (included by squish.cfg line 1): not a regular file"
+  printf 'EchoArea A a -$ 1:1/1\r\ninclude areas.cfg\r\n' >squish.cfg
+  printf 'include squish.cfg\n' >areas.cfg
+  refused "squish.cfg (included by areas.cfg line 1): includes itself"
+}
+
+t_seventeen_levels_of_includes_are_refused() {
+  local i
+  printf 'include l1.cfg\n' >squish.cfg
+  for i in $(seq 1 16); do printf 'EchoArea L%d l%d -$ 1:1/1\ninclude l%d.cfg\n' "$i" "$i" $((i + 1)) >"l$i.cfg"; done
+  printf 'EchoArea L17 l17 -$ 1:1/1\n' >l17.cfg
+  cp squish.cfg areas.cfg
+  refused "l17.cfg (included by l16.cfg line 2): nested deeper than 16 levels"
+  # Sixteen levels are followed.
+  printf 'EchoArea L16 l16 -$ 1:1/1\n' >l16.cfg
+  printf '1 2 3' >input
+  run squish.cfg all -a
+  status_is 0
+  samedos setsq.bat "$(for i in $(seq 1 16); do printf 'SQSET l%d 1 2 3\n' "$i"; done)"$'\n'
+}
+
+runall
