@@ -48,7 +48,6 @@ bool includename(std::string_view line, std::string& name) {
 
 configfiles::~configfiles() {
   std::string ignored;
-  for (filesystem::handle h : locks) fs.unlock(h);
   for (configfile& f : files)
     if (f.h != filesystem::nohandle) fs.close(f.h, ignored);
 }
@@ -104,7 +103,7 @@ long configfiles::include(size_t from, const std::string& name, int lineno, cons
   files.push_back(file);
   size_t index = files.size() - 1;
   bool busy = false;
-  if (!fs.lock(file.h, busy, reason)) {
+  if (locking && !fs.lock(file.h, busy, reason)) {
     why = busy ? where + " is being edited by another morvil" : where + ": cannot lock it (" + reason + ")";
     return -1;
   }

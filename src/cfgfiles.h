@@ -31,7 +31,9 @@ bool includename(std::string_view line, std::string& name);
 
 class configfiles {
  public:
-  explicit configfiles(filesystem& fs) : fs(fs) {}
+  // locking: whether the files are locked against other Morvil runs; a
+  // run that only reads them takes no lock.
+  explicit configfiles(filesystem& fs, bool locking = true) : fs(fs), locking(locking) {}
   ~configfiles();
   configfiles(const configfiles&) = delete;
   configfiles& operator=(const configfiles&) = delete;
@@ -63,7 +65,7 @@ class configfiles {
 
  private:
   filesystem& fs;
-  std::vector<filesystem::handle> locks;
+  bool locking;
 };
 
 // Keeps file's current content as file.target + ".bak" beside it: a second

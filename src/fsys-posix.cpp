@@ -151,6 +151,51 @@ class posixfs : public filesystem {
     return ok;
   }
 
+  handle openupdate(const std::string& path, bool& readonly, std::string& err) override {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    readonly = fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+    if (fd < 0) return failed(err, path), nohandle;
+    return fd;
+  }
+
+  long readat(handle h, uint64_t offset, char* data, size_t size, std::string& err) override {
+    ssize_t n;
+    do {
+      n = ::pread(h, data, size, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) failed(err);
+    return static_cast<long>(n);
+  }
+
+  bool writeat(handle h, uint64_t offset, const char* data, size_t size, std::string& err) override {
+    while (size > 0) {
+      ssize_t n = ::pwrite(h, data, size, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n == 0 ? (errno = EIO, failed(err)) : failed(err);
+      data += n;
+      size -= static_cast<size_t>(n);
+      offset += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+
+  // The same fcntl write lock that Squish's own Unix build takes.
+  bool lockbytes(handle h, uint64_t offset, uint64_t length, bool& busy, std::string& err) override {
+    struct flock lk;
+    std::memset(&lk, 0, sizeof lk);
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = static_cast<off_t>(offset);
+    lk.l_len = static_cast<off_t>(length);
+    busy = false;
+    while (::fcntl(h, F_SETLK, &lk) != 0) {
+      if (errno == EINTR) continue;
+      busy = errno == EACCES || errno == EAGAIN;
+      return failed(err);
+    }
+    return true;
+  }
+
   handle lock(const std::string& what, bool& busy, std::string& err) override {
     int fd = ::open(what.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return failed(err, what), nohandle;

@@ -72,6 +72,18 @@ class filesystem {
   // Makes the names in folder durable.
   virtual bool syncfolder(const std::string& folder, std::string& err) = 0;
 
+  // Opens an existing file for reading and writing in place, neither
+  // created nor truncated. readonly is true when the file or its file
+  // system refuses to be written.
+  virtual handle openupdate(const std::string& path, bool& readonly, std::string& err) = 0;
+  // Reads or writes size bytes at offset; readat gives the count read.
+  virtual long readat(handle h, uint64_t offset, char* data, size_t size, std::string& err) = 0;
+  virtual bool writeat(handle h, uint64_t offset, const char* data, size_t size, std::string& err) = 0;
+  // Takes the write lock on length bytes at offset that Squish takes while
+  // it updates a message base, without waiting; busy when another process
+  // holds a lock there. It is dropped when h is closed.
+  virtual bool lockbytes(handle h, uint64_t offset, uint64_t length, bool& busy, std::string& err) = 0;
+
   // Takes an exclusive lock on what is (a file or a folder) without waiting.
   // The lock blocks other Morvil runs only, not readers, and the system
   // drops it when the process ends, however it ends. busy is true when

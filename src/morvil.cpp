@@ -1,11 +1,13 @@
 #include "morvil.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "cfgfiles.h"
 #include "console.h"
 #include "dostext.h"
 #include "process.h"
+#include "sqbase.h"
 #include "sqcfg.h"
 #include "swirly.h"
 
@@ -110,6 +112,8 @@ class configrun {
   int replace(std::vector<std::string>& baks);
   std::string keepcopies(const std::vector<size_t>& which);
   void closingtext(const std::vector<std::string>& baks);
+  // Sets the bases of the written areas; false when one could not be set.
+  bool applybases();
   int failed(const std::string& why) {
     discard();
     return fail(con, why);
@@ -141,6 +145,13 @@ class configrun {
   int definitions = 0;
   std::string notsquish;
   std::vector<std::string> suggestions;
+  // --apply: the areas written, and what became of their bases.
+  struct setting {
+    std::string tag, path;
+    uint32_t number, keep, days;
+  };
+  std::vector<setting> toapply;
+  std::string applied;
 };
 
 bool configrun::start() {
@@ -241,6 +252,7 @@ bool configrun::handle(output& to, std::string_view line) {
     if (!to.out.write(out)) return writefailed(to.out);
     to.changed = to.changed || out != line;
     ++written;
+    if (run.applyflag) toapply.push_back({r.areatag, r.areapath, r.number, r.keep, r.days});
   }
 
   if (run.allflag == 1) {
@@ -449,8 +461,31 @@ int configrun::finish() {
     }
     return exitnotfound;
   }
+  bool allset = applybases();
   closingtext(baks);
-  return exitok;
+  return allset ? exitok : exitfailed;
+}
+
+bool configrun::applybases() {
+  if (!run.applyflag) return true;
+  int set = 0;
+  std::string folder = folderof(run.cfgpath);
+  for (const setting& area : toapply) {
+    std::string sqd = findbase(fs, area.path, folder), why;
+    baseheader was;
+    basestate state = sqd.empty() ? basestate::missing : setbase(fs, sqd, area.number, area.keep, area.days, was, why);
+    applied += area.tag + ": ";
+    if (state == basestate::ok) {
+      ++set;
+      applied += std::to_string(area.number) + " " + std::to_string(area.keep) + " " + std::to_string(area.days) +
+                 " (was " + std::to_string(was.number) + " " + std::to_string(was.keep) + " " +
+                 std::to_string(was.days) + ")\n";
+    } else {
+      applied += std::string(basestatename(state)) + (state == basestate::ioerror && !why.empty() ? " (" + why + ")" : "") + "\n";
+    }
+  }
+  applied += "Bases set: " + std::to_string(set) + "\n";
+  return set == static_cast<int>(toapply.size());
 }
 
 void configrun::closingtext(const std::vector<std::string>& baks) {
@@ -464,7 +499,7 @@ void configrun::closingtext(const std::vector<std::string>& baks) {
               baks[n] + "\n");
   for (size_t i = 1; i < outs.size(); ++i)
     if (!outs[i].copy.empty()) con.write("The new " + cfg.files[i].path + " is kept as " + outs[i].copy + "\n");
-  con.write("\n");
+  con.write(applied + "\n");
 }
 
 }  // namespace
@@ -482,7 +517,18 @@ void help(console& con) {
             "for detailed information...........\n\n\n\n");
 }
 
-bool settle(const std::vector<std::string>& args, runsettings& run) {
+bool settle(const std::vector<std::string>& all, runsettings& run) {
+  std::vector<std::string> args;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (i > 0 && all[i] == "--list") {
+      run.listflag = true;
+    } else if (i > 0 && all[i] == "--apply") {
+      run.applyflag = true;
+    } else {
+      args.push_back(all[i]);
+    }
+  }
+  if (run.listflag && (args.size() != 1 || run.applyflag)) return false;
   if (args.empty() || args.size() > 3) return false;
   run.cfgpath = args[0];
   if (args.size() >= 2) {
@@ -523,12 +569,14 @@ bool getuniv(console& con, int areact, runsettings& run) {
 
 namespace {
 
-// Counts the area lines of one file and of the files it includes, opening
-// those into cfg as Squish meets them.
+// Reads one file and the files it includes, in the order Squish reads
+// them, opening the included ones into cfg as they are met; counts the
+// area lines, the spinner turning, and hands each line to each when given.
 struct counting {
   console& con;
   filesystem& fs;
   configfiles& cfg;
+  std::function<void(std::string_view)> each;
   swirly whoosh;
   int counter = 1;
   std::vector<size_t> chain;  // the files being read, the main one first
@@ -540,8 +588,12 @@ struct counting {
     std::string_view line;
     std::string name;
     for (int lineno = 1; reader.next(line); ++lineno) {
-      whoosh.spinit(con);
-      con.pause(1);
+      if (each) {
+        each(line);
+      } else {
+        whoosh.spinit(con);
+        con.pause(1);
+      }
       if (line[0] != ';' && containsnocase(line, "echoarea")) ++counter;
       if (!includename(line, name)) continue;
       size_t known = cfg.files.size();
@@ -560,7 +612,7 @@ struct counting {
 }  // namespace
 
 int countarea(console& con, configfiles& cfg, std::string& why) {
-  counting count{con, cfg.fsys(), cfg, swirly(), 1, {}};
+  counting count{con, cfg.fsys(), cfg, nullptr, swirly(), 1, {}};
   if (!count.file(0, why)) return 0;
   con.write(" \n\n");
   return count.counter;
@@ -581,6 +633,94 @@ int configpass(console& con, filesystem& fs, const runsettings& run, configfiles
   return pass.pass();
 }
 
+namespace {
+
+// A table whose columns line up: text columns to the left, numbers to the
+// right, no blanks at the ends of its lines.
+class table {
+ public:
+  explicit table(std::vector<bool> right) : right(std::move(right)) {}
+  void add(std::vector<std::string> row) {
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (widths.size() <= c) widths.push_back(0);
+      widths[c] = std::max(widths[c], row[c].size());
+    }
+    rows.push_back(std::move(row));
+  }
+  std::string text() const {
+    std::string all;
+    for (const auto& row : rows) {
+      std::string line;
+      for (size_t c = 0; c < row.size(); ++c) {
+        std::string pad(widths[c] - row[c].size(), ' ');
+        line += (c > 0 ? "  " : "") + (right[c] ? pad + row[c] : row[c] + pad);
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      all += line + "\n";
+    }
+    return all;
+  }
+
+ private:
+  std::vector<bool> right;
+  std::vector<size_t> widths;
+  std::vector<std::vector<std::string>> rows;
+};
+
+std::string number(uint64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+int listareas(console& con, filesystem& fs, const runsettings& run) {
+  configfiles cfg(fs, false);
+  std::string why;
+  if (!cfg.openmain(run.cfgpath, why)) {
+    con.write("FILE NOT FOUND\n\n");
+    help(con);
+    con.report("morvil: " + why);
+    return exitusage;
+  }
+  table rows({false, false, true, true, true, false, true, true, true, true, true});
+  rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
+  std::string folder = folderof(run.cfgpath);
+  uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
+  sqcfg r;
+  counting walk{con, fs, cfg, [&](std::string_view line) {
+                  if (!r.seeset(line)) return;
+                  ++areas;
+                  bool isquish = !r.passthru && r.type == basetype::squish;
+                  std::string type = r.passthru ? "pass-through" : basetypename(r.type);
+                  if (!isquish) {
+                    rows.add({r.areatag, type, "-", "-", "-"});
+                    return;
+                  }
+                  ++squish;
+                  std::vector<std::string> row = {r.areatag, type, number(r.number), number(r.keep), number(r.days)};
+                  baseheader base;
+                  std::string sqd = findbase(fs, r.areapath, folder);
+                  basestate state = sqd.empty() ? basestate::missing : readbase(fs, sqd, base);
+                  if (state != basestate::ok) {
+                    row.push_back(basestatename(state));
+                  } else {
+                    ++found;
+                    messages += base.messages;
+                    bytes += base.bytes;
+                    bool same = base.number == r.number && base.keep == r.keep && base.days == r.days;
+                    differ += same ? 0 : 1;
+                    row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep),
+                                           number(base.days), number(base.messages), number(base.bytes)});
+                  }
+                  rows.add(row);
+                },
+                swirly(), 1, {}};
+  if (!walk.file(0, why)) return fail(con, why);
+  con.write(rows.text());
+  con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
+            " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");
+  if (differ > 0) con.write("DIFFERS: the base holds other limits than the configuration gives\n");
+  return exitok;
+}
+
 int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--help") {
     help(con);
@@ -591,12 +731,14 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
     return exitok;
   }
 
-  con.clearscreen();
   runsettings run;
   if (!settle(args, run)) {
+    con.clearscreen();
     help(con);
     return exitusage;
   }
+  if (run.listflag) return listareas(con, fs, run);
+  con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
   std::string why;

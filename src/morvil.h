@@ -25,6 +25,8 @@ struct runsettings {
   uint32_t num = 0, kep = 0, dys = 0;  // the limits every area gets in the universal mode
   std::string cfgpath;     // the configuration, as named
   std::string tag;         // the area of the single-area mode, as typed
+  bool listflag = false;   // --list: show every area and its base, change nothing
+  bool applyflag = false;  // --apply: set the written areas' bases as SQSET would
 };
 
 // Exit statuses.
@@ -37,7 +39,9 @@ const int exitnotfound = 3;  // the named area was not found
 void help(console& con);
 
 // Reads the command line (the words after the program name) into run.
-// False when it is not one the usage text allows.
+// --list and --apply may stand anywhere after the configuration's name and
+// are taken out first; --list stands alone with it. False when it is not
+// one the usage text allows.
 bool settle(const std::vector<std::string>& args, runsettings& run);
 
 // Asks for the universal limits num, kep and dys and sets allflag to 1.
@@ -55,6 +59,10 @@ int countarea(console& con, configfiles& cfg, std::string& why);
 // The pass over the configuration in the mode of run, with its finish and
 // closing text. Returns the exit status.
 int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg);
+
+// Prints the table of every area of the configuration, with what its base
+// holds, and changes nothing. Returns the exit status.
+int listareas(console& con, filesystem& fs, const runsettings& run);
 
 // The whole program for the arguments after the program name. Returns the
 // exit status.

@@ -178,6 +178,43 @@ class fakefs : public filesystem {
     return true;
   }
 
+  handle openupdate(const std::string& path, bool& readonly, std::string& err) override {
+    readonly = false;
+    if (fault("openupdate", err, path)) return nohandle;
+    auto f = files.find(full(path));
+    if (f == files.end()) return missing(err, path), nohandle;
+    if (!(f->second->mode & 0200)) return readonly = true, err = path + ": Permission denied", nohandle;
+    return opened(f->second, full(path));
+  }
+
+  long readat(handle h, uint64_t offset, char* data, size_t size, std::string& err) override {
+    if (fault("readat", err)) return -1;
+    const std::string& d = handles.at(h).n->data;
+    if (offset >= d.size()) return 0;
+    size_t n = std::min(size, d.size() - static_cast<size_t>(offset));
+    d.copy(data, n, static_cast<size_t>(offset));
+    return static_cast<long>(n);
+  }
+
+  bool writeat(handle h, uint64_t offset, const char* data, size_t size, std::string& err) override {
+    if (fault("writeat", err)) return false;
+    std::string& d = handles.at(h).n->data;
+    if (d.size() < offset + size) d.resize(static_cast<size_t>(offset + size));
+    d.replace(static_cast<size_t>(offset), size, data, size);
+    handles.at(h).n->synced = false;
+    return true;
+  }
+
+  // Paths whose first byte another process holds locked.
+  std::set<std::string> inuse;
+
+  bool lockbytes(handle h, uint64_t, uint64_t, bool& busy, std::string& err) override {
+    busy = false;
+    if (fault("lockbytes", err)) return false;
+    if (inuse.count(handles.at(h).path)) return busy = true, err = "Resource temporarily unavailable", false;
+    return true;
+  }
+
   handle lock(const std::string& what, bool& busy, std::string& err) override {
     busy = false;
     if (fault("lock", err, what)) return nohandle;

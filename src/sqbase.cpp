@@ -1,0 +1,122 @@
+#include "sqbase.h"
+
+namespace {
+
+const size_t headersize = 256;
+const size_t lengthat = 0, messagesat = 4, keepat = 12, numberat = 124, daysat = 128, framesizeat = 130;
+const uint32_t framesize = 28;
+
+uint32_t get(const unsigned char* header, size_t at, int bytes) {
+  uint32_t value = 0;
+  for (int b = bytes - 1; b >= 0; --b) value = value << 8 | header[at + static_cast<size_t>(b)];
+  return value;
+}
+
+void put(char* to, uint32_t value, int bytes) {
+  for (int b = 0; b < bytes; ++b) to[b] = static_cast<char>(value >> (8 * b) & 0xff);
+}
+
+// Reads and checks the header of the open base.
+basestate header(filesystem& fs, filesystem::handle h, unsigned char* raw, baseheader& out) {
+  std::string why;
+  fileinfo info;
+  if (!fs.status(h, info, why)) return basestate::ioerror;
+  if (!info.regular || info.size < headersize) return basestate::notsquish;
+  long n = fs.readat(h, 0, reinterpret_cast<char*>(raw), headersize, why);
+  if (n < 0) return basestate::ioerror;
+  if (static_cast<size_t>(n) < headersize) return basestate::notsquish;
+  if (get(raw, lengthat, 2) != headersize || get(raw, framesizeat, 2) != framesize) return basestate::notsquish;
+  out.messages = get(raw, messagesat, 4);
+  out.keep = get(raw, keepat, 4);
+  out.number = get(raw, numberat, 4);
+  out.days = get(raw, daysat, 2);
+  out.bytes = info.size;
+  return basestate::ok;
+}
+
+}  // namespace
+
+const char* basestatename(basestate state) {
+  switch (state) {
+    case basestate::ok:
+      return "set";
+    case basestate::missing:
+      return "no base";
+    case basestate::notsquish:
+      return "not a Squish base";
+    case basestate::inuse:
+      return "in use";
+    case basestate::readonly:
+      return "read-only";
+    default:
+      return "I/O error";
+  }
+}
+
+std::string findbase(filesystem& fs, const std::string& areapath, const std::string& folder) {
+  // A DOS drive path cannot exist here: it is no base.
+  if (areapath.empty() || foreignpath(areapath)) return "";
+  std::string base = isabsolute(areapath) ? areapath : infolder(folder, areapath);
+  // .sqd first, then its other cases: Squish for Unix writes .sqd, a base
+  // copied from DOS may say .SQD.
+  for (int variant = 0; variant < 8; ++variant) {
+    std::string sqd = base + ".sqd";
+    for (int letter = 0; letter < 3; ++letter)
+      if (variant >> letter & 1) sqd[sqd.size() - 3 + static_cast<size_t>(letter)] -= 'a' - 'A';
+    fileinfo info;
+    std::string ignored;
+    if (fs.status(sqd, info, ignored) && info.regular) return sqd;
+  }
+  return "";
+}
+
+basestate readbase(filesystem& fs, const std::string& sqd, baseheader& out) {
+  std::string why;
+  filesystem::handle h = fs.openread(sqd, why);
+  if (h == filesystem::nohandle) return basestate::missing;
+  unsigned char raw[headersize];
+  basestate state = header(fs, h, raw, out);
+  fs.close(h, why);
+  return state;
+}
+
+basestate setbase(filesystem& fs, const std::string& sqd, uint32_t number, uint32_t keep, uint32_t days,
+                  baseheader& before, std::string& why) {
+  bool readonly = false;
+  filesystem::handle h = fs.openupdate(sqd, readonly, why);
+  if (h == filesystem::nohandle) return readonly ? basestate::readonly : basestate::missing;
+  struct closer {
+    filesystem& fs;
+    filesystem::handle h;
+    ~closer() {
+      std::string ignored;
+      fs.close(h, ignored);
+    }
+  } held{fs, h};
+
+  unsigned char raw[headersize];
+  basestate state = header(fs, h, raw, before);
+  if (state != basestate::ok) return state;
+  bool busy = false;
+  if (!fs.lockbytes(h, 0, 1, busy, why)) return busy ? basestate::inuse : basestate::ioerror;
+  // Read again under the lock: Squish may have changed it just before.
+  state = header(fs, h, raw, before);
+  if (state != basestate::ok) return state;
+
+  char field[4];
+  put(field, keep, 4);
+  if (!fs.writeat(h, keepat, field, 4, why)) return basestate::ioerror;
+  put(field, number, 4);
+  if (!fs.writeat(h, numberat, field, 4, why)) return basestate::ioerror;
+  put(field, days, 2);
+  if (!fs.writeat(h, daysat, field, 2, why)) return basestate::ioerror;
+  if (!fs.sync(h, why)) return basestate::ioerror;
+
+  baseheader after;
+  if (header(fs, h, raw, after) != basestate::ok || after.number != number || after.keep != keep ||
+      after.days != days) {
+    why = sqd + ": the header does not read back as written";
+    return basestate::ioerror;
+  }
+  return basestate::ok;
+}

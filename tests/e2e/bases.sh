@@ -1,0 +1,145 @@
+# The message bases themselves: --list shows what every base holds beside
+# what the configuration gives, --apply sets the limits in the base headers
+# and touches no other byte.
+source "$(dirname "$0")/lib.sh"
+
+cp "$MORVIL" "$SCRATCH/morvil"
+chmod 755 "$SCRATCH/morvil"
+
+# mkbase PATH NUMBER KEEP DAYS MESSAGES [FRAMEBYTES]: a Squish base PATH.sqd
+# with a valid header, and FRAMEBYTES bytes of frames after it.
+mkbase() {
+  perl -e 'print pack("v x2 V x4 V x108 V v v x124", 256, $ARGV[4], $ARGV[2], $ARGV[1], $ARGV[3], 28), "F" x ($ARGV[5] // 0)' \
+    "$@" >"$1.sqd"
+}
+
+CFG=$'EchoArea FIDO msg/fido -$m200 -$d60 1:1/1\nEchoArea TECH msg/tech -$m1000 -$s100 -$d90 1:1/1\n'
+CFG+=$'EchoArea NONE msg/none -$ 1:1/1\nEchoArea LOCAL msg/local 1:1/1\nEchoArea PASS # -$ -0 1:1/1\n'
+
+t_list_shows_every_area_and_its_base() {
+  mkdir msg
+  mkbase msg/fido 200 0 60 12 100
+  mkbase msg/tech 500 5 90 3
+  put squish.cfg "$CFG"
+  run squish.cfg --list
+  status_is 0
+  E=$'Tag    Type          Number  Keep  Days  Base     Number  Keep  Days  Messages  Bytes\n'
+  E+=$'FIDO   Squish           200     0    60  found       200     0    60        12    356\n'
+  E+=$'TECH   Squish          1000   100    90  DIFFERS     500     5    90         3    256\n'
+  E+=$'NONE   Squish             0     0     0  no base\n'
+  E+=$'LOCAL  *.MSG              -     -     -\n'
+  E+=$'PASS   pass-through       -     -     -\n'
+  E+=$'\n5 areas, 3 Squish areas, 2 bases found, 15 messages, 612 bytes\n'
+  E+=$'DIFFERS: the base holds other limits than the configuration gives\n'
+  same out "$E"
+  samedos squish.cfg "$CFG"
+  absent setsq.bat
+  absent squish.zel
+  # The table stands alone: with a mode word or an option it is refused.
+  for args in "squish.cfg --list all" "squish.cfg -w --list" "squish.cfg --list --apply" "squish.cfg FIDO --list"; do
+    # shellcheck disable=SC2086
+    run $args
+    status_is 1
+    same out "$USAGE"
+  done
+}
+
+# changed_only FILE BEFORE: every byte that differs lies in the three fields.
+changed_only() {
+  local offset
+  while read -r offset _ _; do
+    offset=$((offset - 1))
+    if ! { [ $offset -ge 12 ] && [ $offset -lt 16 ]; } && ! { [ $offset -ge 124 ] && [ $offset -lt 130 ]; }; then
+      fail "$1: byte $offset changed"
+    fi
+  done < <(cmp -l "$2" "$1")
+  [ "$(stat -c %s "$1")" = "$(stat -c %s "$2")" ] || fail "$1 changed its size"
+}
+
+t_apply_sets_the_limits_and_nothing_else() {
+  mkdir msg
+  mkbase msg/fido 200 0 60 12 1000
+  mkbase msg/tech 500 5 90 0
+  cp msg/fido.sqd fido.before
+  cp msg/tech.sqd tech.before
+  put squish.cfg "$CFG"
+  printf '70000 3 30' >input
+  run squish.cfg all -w --apply
+  status_is 2  # NONE has no base
+  grep -qxF "FIDO: 70000 3 30 (was 200 0 60)" out || fail "FIDO line: $(cat out)"
+  grep -qxF "TECH: 70000 3 30 (was 500 5 90)" out || fail "TECH line: $(cat out)"
+  grep -qxF "NONE: no base" out || fail "NONE line: $(cat out)"
+  grep -qxF "Bases set: 2" out || fail "no count: $(cat out)"
+  changed_only msg/fido.sqd fido.before
+  changed_only msg/tech.sqd tech.before
+  [ "$(od -An -tu4 -j12 -N4 msg/fido.sqd | tr -d ' ')" = 3 ] || fail "Keep not set"
+  [ "$(od -An -tu4 -j124 -N4 msg/fido.sqd | tr -d ' ')" = 70000 ] || fail "Number not set"
+  [ "$(od -An -tu2 -j128 -N2 msg/fido.sqd | tr -d ' ')" = 30 ] || fail "Days not set"
+  samedos setsq.bat $'SQSET msg/fido 70000 3 30\nSQSET msg/tech 70000 3 30\nSQSET msg/none 70000 3 30\n'
+  run squish.cfg --list
+  ! grep -q "DIFFERS" out || fail "the bases still differ: $(cat out)"
+}
+
+t_apply_finds_the_extension_in_another_case() {
+  mkdir msg
+  mkbase msg/fido 200 0 60 1
+  mv msg/fido.sqd msg/fido.SQD
+  put squish.cfg $'EchoArea FIDO msg/fido -$m200 -$d60 1:1/1\n'
+  printf '5\n\n\n' >input
+  run squish.cfg fido --apply
+  status_is 0
+  grep -qxF "FIDO: 5 0 60 (was 200 0 60)" out || fail "$(cat out)"
+}
+
+t_apply_refuses_what_is_no_base_it_may_set() {
+  mkdir msg
+  printf 'x%.0s' $(seq 100) >msg/small.sqd
+  mkbase msg/wrong 1 1 1 1
+  printf '\001' | dd of=msg/wrong.sqd bs=1 seek=0 conv=notrunc status=none  # length field 257
+  mkbase msg/locked 1 1 1 1
+  mkbase msg/good 1 1 1 1
+  local f
+  for f in small wrong locked; do cp "msg/$f.sqd" "$f.before"; done
+  put squish.cfg $'EchoArea SMALL msg/small -$ 1:1/1\nEchoArea WRONG msg/wrong -$ 1:1/1\nEchoArea LOCKED msg/locked -$ 1:1/1\nEchoArea GOOD msg/good -$ 1:1/1\nEchoArea MISSING msg/missing -$ 1:1/1\nEchoArea DOS c:\\msg\\dos -$ 1:1/1\n'
+  command -v python3 >/dev/null || { skip "python3 is needed to hold the lock"; return; }
+  # Another process holds Squish's lock on the first byte.
+  python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1], "r+b"); fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)
+open("locked.ready", "w").close(); time.sleep(20)' msg/locked.sqd &
+  local holder=$! i
+  for i in $(seq 100); do [ -e locked.ready ] && break; sleep 0.1; done
+  printf '9 9 9' >input
+  run squish.cfg all --apply
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+  status_is 2
+  grep -qxF "SMALL: not a Squish base" out || fail "$(cat out)"
+  grep -qxF "WRONG: not a Squish base" out || fail "$(cat out)"
+  grep -qxF "LOCKED: in use" out || fail "$(cat out)"
+  grep -qxF "GOOD: 9 9 9 (was 1 1 1)" out || fail "$(cat out)"
+  grep -qxF "MISSING: no base" out || fail "$(cat out)"
+  grep -qxF "DOS: no base" out || fail "$(cat out)"
+  grep -qxF "Bases set: 1" out || fail "$(cat out)"
+  for f in small wrong locked; do cmp -s "msg/$f.sqd" "$f.before" || fail "msg/$f.sqd changed"; done
+}
+
+t_apply_refuses_a_read_only_base() {
+  mkdir msg
+  mkbase msg/fido 200 0 60 1
+  chmod 444 msg/fido.sqd
+  cp msg/fido.sqd fido.before
+  put squish.cfg $'EchoArea FIDO msg/fido -$m200 -$d60 1:1/1\n'
+  printf '1 2 3' >input
+  # Root writes a read-only file anyway, so the run is made as nobody.
+  if [ "$(id -u)" = 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$SCRATCH/morvil" squish.cfg all --apply <input >out 2>err
+  else
+    "$SCRATCH/morvil" squish.cfg all --apply <input >out 2>err
+  fi
+  status=$?
+  status_is 2
+  grep -qxF "FIDO: read-only" out || fail "$(cat out)"
+  cmp -s msg/fido.sqd fido.before || fail "the read-only base changed"
+}
+
+runall
