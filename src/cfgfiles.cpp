@@ -26,6 +26,9 @@ bool openfile(filesystem& fs, const std::string& path, configfile& file, std::st
     file.h = filesystem::nohandle;
     return false;
   }
+  std::string folder;
+  bool itself = fs.resolve(folderof(path), folder, ignored) && infolder(folder, nameof(path)) == file.target;
+  file.bak = (itself ? path : file.target) + ".bak";
   return true;
 }
 

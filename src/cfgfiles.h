@@ -19,6 +19,7 @@ const int maxlevel = 16;
 struct configfile {
   std::string path;    // as named on the command line or resolved from its Include line
   std::string target;  // with every symbolic link followed
+  std::string bak;     // its backup's name for messages: beside path when path is the file itself
   filesystem::handle h = filesystem::nohandle;
   fileinfo info;       // when it was opened
   int level = 0;

@@ -21,5 +21,5 @@ std::string nameof(const std::string& path) {
 std::string infolder(const std::string& folder, const std::string& name) {
   if (folder == ".") return name;
   if (!folder.empty() && folder.find_last_of(folderseparators) == folder.size() - 1) return folder + name;
-  return folder + "/" + name;
+  return folder + folderseparators[0] + name;
 }

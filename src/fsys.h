@@ -96,7 +96,8 @@ class filesystem {
 
 // The real file system.
 filesystem& systemfs();
-// The characters that separate the folders of a path on this system.
+// The characters that separate the folders of a path on this system, the
+// one it prefers first.
 extern const char folderseparators[];
 
 // Whether path names a file without regard to the working folder.
@@ -108,7 +109,7 @@ bool foreignpath(const std::string& path);
 // The folder part of path ("." when it has none) and its last part.
 std::string folderof(const std::string& path);
 std::string nameof(const std::string& path);
-// path joined to folder ("." leaves it alone).
+// name joined to folder with the preferred separator ("." leaves it alone).
 std::string infolder(const std::string& folder, const std::string& name);
 
 #endif

@@ -383,7 +383,7 @@ int configrun::replace(std::vector<std::string>& baks) {
                     (n > 0 ? "; backups were refreshed for " + listof({changed.begin(), changed.begin() + long(n)})
                            : "; nothing was changed"));
     }
-    baks.push_back(bak);
+    baks.push_back(cfg.files[changed[n]].bak);
   }
   for (size_t n = 0; n < changed.size(); ++n) {
     size_t i = changed[n];

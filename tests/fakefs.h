@@ -139,7 +139,9 @@ class fakefs : public filesystem {
 
   bool resolve(const std::string& path, std::string& real, std::string& err) override {
     if (fault("resolve", err, path)) return false;
-    if (!has(path)) return missing(err, path);
+    std::string folder = full(path) + "/";
+    bool isfolder = files.lower_bound(folder) != files.end() && files.lower_bound(folder)->first.compare(0, folder.size(), folder) == 0;
+    if (!has(path) && !isfolder) return missing(err, path);
     real = full(path);
     return true;
   }

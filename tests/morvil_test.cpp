@@ -378,7 +378,7 @@ TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
   EXPECT_EQ(fs.files["/work/squish.cfg"]->mode, 0604u);
   EXPECT_EQ(fs.get("squish.cfg"), "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m1  -$s2  -$d3 1:234/1\r\n");
   EXPECT_NE(got.out.find("Run SETSQ.BAT to reset the *.sqd files for selected areas\n"
-                         "The previous configuration is kept in /work/squish.cfg.bak\n\n"),
+                         "The previous configuration is kept in squish.cfg.bak\n\n"),
             std::string::npos);
   // The configuration reached the disk before its new name did.
   EXPECT_EQ(std::count(fs.unsynced.begin(), fs.unsynced.end(), "/work/squish.cfg"), 0);

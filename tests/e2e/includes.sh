@@ -46,7 +46,7 @@ t_all_with_w_rewrites_every_file_in_reading_order() {
   same squish.cfg.bak "$MAIN"
   same areas.cfg.bak "$AREAS"
   same sub/deep.cfg.bak "$DEEP"
-  grep -qF "A previous version is kept in $PWD/areas.cfg.bak" out || fail "no word of the included backup: $(cat out)"
+  grep -qF "A previous version is kept in areas.cfg.bak" out || fail "no word of the included backup: $(cat out)"
   absent squish.zel
   absent areas.zel
 }

@@ -21,7 +21,7 @@ GOON=$'\nEscape to exit and write bat file - any key to continue...\n'
 GOONW=$'\nEscape to exit and write bat and config files - any key to continue\n'
 THANKS=$'\n\n................Thankyou for Using Morvil................\nRun SETSQ.BAT to reset the *.sqd files for selected areas\n\n'
 # e_thanks_bak CFG: the closing text of a run that replaced CFG.
-e_thanks_bak() { E+="${THANKS%$'\n'}The previous configuration is kept in $(realpath "$1").bak"$'\n\n'; }
+e_thanks_bak() { E+="${THANKS%$'\n'}The previous configuration is kept in $1.bak"$'\n\n'; }
 
 # The expected standard output is built up in E.
 e() { E+=$1; }
