@@ -26,9 +26,8 @@ bool openfile(filesystem& fs, const std::string& path, configfile& file, std::st
     file.h = filesystem::nohandle;
     return false;
   }
-  std::string folder;
-  bool itself = fs.resolve(folderof(path), folder, ignored) && infolder(folder, nameof(path)) == file.target;
-  file.bak = (itself ? path : file.target) + ".bak";
+  // The backup stands beside the file itself, which a link is not.
+  file.bak = (info.symlink ? file.target : path) + ".bak";
   return true;
 }
 
@@ -120,6 +119,12 @@ bool configfiles::unchanged(size_t i, std::string& why) {
   if (now.unchanged(files[i].info)) return true;
   why = files[i].path + " changed while morvil ran";
   return false;
+}
+
+void configfiles::release(size_t i) {
+  std::string ignored;
+  if (files[i].h != filesystem::nohandle) fs.close(files[i].h, ignored);
+  files[i].h = filesystem::nohandle;
 }
 
 bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why) {

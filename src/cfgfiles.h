@@ -59,6 +59,9 @@ class configfiles {
 
   // Whether file i is still as it was when it was opened; why says how not.
   bool unchanged(size_t i, std::string& why);
+  // Closes file i, and so drops its lock, before it is replaced: Windows
+  // will not replace a file that is open.
+  void release(size_t i);
 
   filesystem& fsys() { return fs; }
 

@@ -40,3 +40,42 @@ console::answer console::readanswer(std::string& line) {
   if (!readline(line)) return gotend;
   return !line.empty() && line[0] == escape ? gotescape : gotline;
 }
+
+console::answer console::editanswer(std::string& line) {
+  line.clear();
+  answer result = gotline;
+  for (std::string bytes;;) {
+    int c = key(bytes);
+    if (c < 0) {
+      result = line.empty() ? gotend : gotline;
+      break;
+    }
+    if (c == '\r' || c == '\n') break;
+    if (c == escape) {
+      result = gotescape;
+      break;
+    }
+    if (c == ctrlc) {
+      write("\n");
+      flush();
+      interrupted();
+      continue;
+    }
+    if ((c == ctrld || c == ctrlz) && line.empty()) {
+      result = gotend;
+      break;
+    }
+    if (c == 127 || c == 8) {
+      if (line.empty()) continue;
+      // Back over one character, however many bytes it has.
+      while (line.size() > 1 && (static_cast<unsigned char>(line.back()) & 0xc0) == 0x80) line.pop_back();
+      line.pop_back();
+      write("\b \b");
+    } else if (c != extendedkey && c >= 32) {
+      line += bytes;
+      write(bytes);
+    }
+  }
+  write("\n");
+  return result;
+}

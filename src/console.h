@@ -50,6 +50,21 @@ class console {
  protected:
   // Appends more input to inbuf. False at the end of input.
   virtual bool fill() = 0;
+
+  // The line editor of the dialogue on a keyboard in raw mode: printable
+  // characters are echoed, Backspace takes back one character, Enter ends
+  // the answer, Escape ends the dialogue, Ctrl-D or Ctrl-Z at an empty
+  // answer is the end of input, keys that send sequences are passed over
+  // and Ctrl-C calls interrupted(). key() reads one key whole: its code
+  // (escape, extendedkey, or its first byte, -1 at the end of input) and
+  // its bytes.
+  answer editanswer(std::string& line);
+  virtual int key(std::string& bytes) {
+    bytes.clear();
+    return -1;
+  }
+  virtual void interrupted() {}
+  static constexpr int ctrlc = 3, ctrld = 4, ctrlz = 26;
   // Takes the bytes read so far but not yet used; they come before any
   // further input.
   std::string inbuf;

@@ -93,6 +93,7 @@ class posixfs : public filesystem {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return failed(err, path);
     fill(info, st);
+    info.symlink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     return true;
   }
 

@@ -10,6 +10,7 @@ std::string folderof(const std::string& path) {
   size_t slash = lastseparator(path);
   if (slash == std::string::npos) return ".";
   if (slash == 0) return path.substr(0, 1);
+  if (slash == 2 && path[1] == ':') return path.substr(0, 3);  // a drive's root
   return path.substr(0, slash);
 }
 

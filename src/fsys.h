@@ -22,6 +22,9 @@ struct fileinfo {
   uint64_t volume = 0, index = 0;  // together the file's identity
   uint32_t mode = 0;  // permission bits
   uint32_t owner = 0, group = 0;
+  uint32_t attributes = 0;  // the system's own flags, kept on a replacement (Windows)
+  bool readonly = false;    // the system will not let it be replaced (Windows' read-only flag)
+  bool symlink = false;     // the path itself is a symbolic link (status of a path only)
 
   bool samefile(const fileinfo& other) const { return volume == other.volume && index == other.index; }
   // The same file with the same size and modification time.

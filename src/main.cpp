@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   preparestreams();
   catchinterrupts();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = programargs(argc, argv);
   termconsole con;
   int status = morvil(con, systemfs(), args);
   con.flush();

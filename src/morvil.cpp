@@ -171,6 +171,10 @@ bool configrun::start() {
   // knows it, and the temporary file that stands in for it.
   for (size_t i = 0; i < outs.size(); ++i) {
     const configfile& file = cfg.files[i];
+    if (run.writeflag == 1 && file.info.readonly) {
+      problem = file.path + " is read-only and cannot be replaced; nothing was changed";
+      return false;
+    }
     std::string folder = run.writeflag == 1 ? folderof(file.target) : ".", why;
     filesystem::handle h = fs.createtemp(folder, outs[i].temp, why);
     if (h == filesystem::nohandle) {
@@ -387,6 +391,7 @@ int configrun::replace(std::vector<std::string>& baks) {
   }
   for (size_t n = 0; n < changed.size(); ++n) {
     size_t i = changed[n];
+    cfg.release(i);
     if (!fs.rename(outs[i].temp, cfg.files[i].target, why)) {
       std::vector<size_t> done(changed.begin(), changed.begin() + long(n)), left(changed.begin() + long(n), changed.end());
       std::string kept = keepcopies(left);

@@ -38,6 +38,8 @@ void onsignal(int sig) {
 
 }  // namespace
 
+std::vector<std::string> programargs(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
 void preparestreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;

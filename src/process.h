@@ -7,6 +7,10 @@
 #define MORVIL_PROCESS_H
 
 #include <string>
+#include <vector>
+
+// The words of the command line after the program's name, in UTF-8.
+std::vector<std::string> programargs(int argc, char** argv);
 
 // Opens any of the standard streams that is closed on the null device, so
 // that no file the run opens can take its place.

@@ -24,7 +24,7 @@ void restoreterminal() {
 }
 
 // False, with errno set, when not all of text could be written.
-bool writeall(int fd, const std::string& text) {
+bool writeout(int fd, const std::string& text) {
   const char* p = text.data();
   size_t left = text.size();
   while (left > 0) {
@@ -60,11 +60,35 @@ const int sequencewait = 50;
 
 }  // namespace
 
-termconsole::termconsole(int infd, int outfd) : in(infd), out(outfd) {
+struct termconsole::system {
+  int in = 0, out = 1;
+  bool screen;     // output is a terminal that takes control sequences
+  bool immediate;  // output is a terminal: every write reaches it at once
+  bool keyboard;   // input is a terminal
+  bool ended = false;
+  std::string outbuf, outerror;
+
+  // Puts the terminal in raw mode for one key or answer.
+  bool raw() {
+    if (tcgetattr(in, &saved) != 0) return false;
+    catchinterrupts();
+    atinterrupt(restoreterminal);
+    struct termios mode = saved;
+    mode.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+    mode.c_iflag &= ~(IXON | ICRNL);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    rawfd = in;
+    tcsetattr(in, TCSANOW, &mode);
+    return true;
+  }
+};
+
+termconsole::termconsole() : sys(new system) {
   const char* term = std::getenv("TERM");
-  immediate = isatty(out);
-  screen = immediate && term && *term && std::strcmp(term, "dumb") != 0;
-  keyboard = isatty(in);
+  sys->immediate = isatty(sys->out);
+  sys->screen = sys->immediate && term && *term && std::strcmp(term, "dumb") != 0;
+  sys->keyboard = isatty(sys->in);
 }
 
 termconsole::~termconsole() {
@@ -72,144 +96,109 @@ termconsole::~termconsole() {
   restoreterminal();
 }
 
+const std::string& termconsole::outputerror() const { return sys->outerror; }
+
 void termconsole::write(const std::string& text) {
-  outbuf += text;
-  if (immediate || outbuf.size() >= 1 << 16) flush();
+  sys->outbuf += text;
+  if (sys->immediate || sys->outbuf.size() >= 1 << 16) flush();
 }
 
 void termconsole::report(const std::string& message) {
   flush();
-  writeall(2, message + "\n");
+  writeout(2, message + "\n");
 }
 
 void termconsole::flush() {
-  if (!outbuf.empty() && !writeall(out, outbuf) && outerror.empty()) outerror = std::strerror(errno);
-  outbuf.clear();
+  if (!sys->outbuf.empty() && !writeout(sys->out, sys->outbuf) && sys->outerror.empty())
+    sys->outerror = std::strerror(errno);
+  sys->outbuf.clear();
 }
 
 void termconsole::clearscreen() {
-  if (screen) write("\033[H\033[2J");
+  if (sys->screen) write("\033[H\033[2J");
 }
 
 void termconsole::drawinplace(char c) {
   // Save the cursor, draw, put the cursor back.
-  if (screen) write(std::string("\0337") + c + "\0338");
+  if (sys->screen) write(std::string("\0337") + c + "\0338");
 }
 
 void termconsole::pause(int milliseconds) {
-  if (!screen) return;
+  if (!sys->screen) return;
   struct timespec t = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   while (nanosleep(&t, &t) != 0 && errno == EINTR) {
   }
 }
 
 bool termconsole::fill() {
-  if (ended) return false;
+  if (sys->ended) return false;
   char raw[4096];
   ssize_t n;
   do {
-    n = ::read(in, raw, sizeof raw);
+    n = ::read(sys->in, raw, sizeof raw);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     // A terminal's end of input (Ctrl-D) is for this read only.
-    ended = !keyboard;
+    sys->ended = !sys->keyboard;
     return false;
   }
   inbuf.append(raw, static_cast<size_t>(n));
   return true;
 }
 
-bool termconsole::rawmode() {
-  flush();
-  if (tcgetattr(in, &saved) != 0) return false;
-  catchinterrupts();
-  atinterrupt(restoreterminal);
-  struct termios raw = saved;
-  raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~(IXON | ICRNL);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  rawfd = in;
-  tcsetattr(in, TCSANOW, &raw);
-  return true;
-}
-
 int termconsole::readkey() {
-  if (ended || !keyboard || inpos < inbuf.size() || !rawmode()) return console::readkey();
-  int key = readrawkey();
+  if (sys->ended || !sys->keyboard || inpos < inbuf.size()) return console::readkey();
+  flush();
+  if (!sys->raw()) return console::readkey();
+  std::string bytes;
+  int c = key(bytes);
   restoreterminal();
-  if (key == ctrlc) interruptnow();
-  return key;
+  if (c == ctrlc) interrupted();
+  return c < 0 ? escape : c;
 }
 
-// A small line editor in raw mode: printable characters are echoed,
-// Backspace takes back one character, Enter ends the answer, Escape ends
-// the dialogue, and keys that send sequences are passed over.
 console::answer termconsole::readanswer(std::string& line) {
-  if (ended || !keyboard || inpos < inbuf.size() || !rawmode()) return console::readanswer(line);
-  line.clear();
-  answer result = gotline;
-  for (;;) {
-    std::string key;
-    int c = readrawkey(&key);
-    if (c == '\r' || c == '\n') break;
-    if (c == escape) {
-      result = gotescape;
-      break;
-    }
-    if (c == ctrlc) {
-      restoreterminal();
-      write("\n");
-      flush();
-      interruptnow();
-    }
-    if (c == ctrld && line.empty()) {
-      ended = true;
-      result = gotend;
-      break;
-    }
-    if (c == 127 || c == 8) {
-      if (line.empty()) continue;
-      // Back over one character, however many bytes it has.
-      while (line.size() > 1 && (static_cast<unsigned char>(line.back()) & 0xc0) == 0x80) line.pop_back();
-      line.pop_back();
-      write("\b \b");
-    } else if (c != extendedkey && c >= 32) {
-      line += key;
-      write(key);
-    }
-  }
+  if (sys->ended || !sys->keyboard || inpos < inbuf.size()) return console::readanswer(line);
+  flush();
+  if (!sys->raw()) return console::readanswer(line);
+  answer result = editanswer(line);
   restoreterminal();
-  write("\n");
+  if (result == gotend) sys->ended = true;
   return result;
+}
+
+void termconsole::interrupted() {
+  restoreterminal();
+  flush();
+  interruptnow();
 }
 
 // Reads one key whole: Escape alone, an escape sequence (arrow and function
 // keys, Alt with a key) or a multi-byte character; no byte of it is left
-// for the next read. bytes (when given) receives the key's bytes.
-int termconsole::readrawkey(std::string* bytes) {
-  int c = rawbyte(in, -1);
+// for the next read.
+int termconsole::key(std::string& bytes) {
+  bytes.clear();
+  int c = rawbyte(sys->in, -1);
   if (c < 0) {
-    ended = true;
-    return escape;
+    sys->ended = true;
+    return -1;
   }
-  if (bytes) *bytes = static_cast<char>(c);
+  bytes += static_cast<char>(c);
   if (c == escape) {
-    int next = rawbyte(in, sequencewait);
+    int next = rawbyte(sys->in, sequencewait);
     if (next < 0) return escape;
     if (next == '[') {
       // Parameters and intermediates up to the final byte.
       for (int i = 0; i < 32; ++i) {
-        int b = rawbyte(in, sequencewait);
+        int b = rawbyte(sys->in, sequencewait);
         if (b < 0 || (b >= 0x40 && b <= 0x7e)) break;
       }
     } else if (next == 'O') {
-      rawbyte(in, sequencewait);
+      rawbyte(sys->in, sequencewait);
     }
     return extendedkey;
   }
   int more = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
-  for (int b; more-- > 0 && (b = rawbyte(in, sequencewait)) >= 0;)
-    if (bytes) *bytes += static_cast<char>(b);
+  for (int b; more-- > 0 && (b = rawbyte(sys->in, sequencewait)) >= 0;) bytes += static_cast<char>(b);
   return c;
 }

@@ -1,18 +1,22 @@
-// The console on POSIX standard input and output. On a terminal it clears
-// the screen, draws in place and reads single keys and answers in raw mode,
-// always restoring the terminal's settings afterwards, also when a signal
-// ends the program while it waits. Ctrl-C read in raw mode interrupts the
-// run as SIGINT would. Output to anything but a terminal that
-// understands control sequences (a file, a pipe, TERM dumb or unset) is the
-// plain text alone, and the pause is skipped there.
+// The console on the process's standard input and output. On a terminal it
+// clears the screen, draws in place and reads single keys and answers in
+// raw mode, always restoring the terminal's settings afterwards, also when
+// an interrupt ends the program while it waits; Ctrl-C read in raw mode
+// interrupts the run. Output to anything but a terminal that shows screen
+// control (a file, a pipe, TERM dumb or unset on POSIX) is the plain text
+// alone, and the pause is skipped there. Redirected input is plain bytes:
+// a key is the next byte. The POSIX and Windows twins live in
+// termconsole-posix.cpp and termconsole-win32.cpp.
 #ifndef MORVIL_TERMCONSOLE_H
 #define MORVIL_TERMCONSOLE_H
+
+#include <memory>
 
 #include "console.h"
 
 class termconsole : public console {
  public:
-  termconsole(int infd = 0, int outfd = 1);
+  termconsole();
   ~termconsole() override;
 
   void write(const std::string& text) override;
@@ -24,22 +28,16 @@ class termconsole : public console {
   int readkey() override;
   answer readanswer(std::string& line) override;
   // Why writing to standard output failed, or empty.
-  const std::string& outputerror() const { return outerror; }
+  const std::string& outputerror() const;
 
  protected:
   bool fill() override;
+  int key(std::string& bytes) override;
+  void interrupted() override;
 
  private:
-  static constexpr int ctrlc = 3, ctrld = 4;
-  bool rawmode();
-  int readrawkey(std::string* bytes = nullptr);
-
-  int in, out;
-  bool screen;    // output is a terminal that takes control sequences
-  bool immediate; // output is a terminal: every write reaches it at once
-  bool keyboard;  // input is a terminal
-  bool ended = false;
-  std::string outbuf, outerror;
+  struct system;  // the platform's own handles and settings
+  std::unique_ptr<system> sys;
 };
 
 #endif

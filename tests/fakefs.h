@@ -35,6 +35,8 @@ class fakefs : public filesystem {
   // Paths are kept absolute, below /work for relative names.
   static std::string full(const std::string& path) {
     std::string p = path;
+    for (char& c : p)
+      if (c == '\\') c = '/';
     while (p.compare(0, 2, "./") == 0) p.erase(0, 2);
     if (p == "." || p.empty()) return "/work";
     return p[0] == '/' ? p : "/work/" + p;

@@ -124,6 +124,7 @@ open("locked.ready", "w").close(); time.sleep(20)' msg/locked.sqd &
 }
 
 t_apply_refuses_a_read_only_base() {
+  unixmodes || { skip "wine cannot run as another user"; return; }
   mkdir msg
   mkbase msg/fido 200 0 60 1
   chmod 444 msg/fido.sqd

@@ -27,7 +27,8 @@ t_missing_file() {
   status_is 1
   E="$TITLE"$'\nReading nowhere/squish.cfg  FILE NOT FOUND\n\n'"$USAGE"
   same out "$E"
-  err_has "nowhere/squish.cfg: No such file or directory"
+  err_has "morvil: nowhere/squish.cfg: "
+  if unixmodes; then err_has "nowhere/squish.cfg: No such file or directory"; fi
   absent squish.zel
 }
 
@@ -88,6 +89,7 @@ t_option_words_are_exactly_w_and_a() {
 }
 
 t_closed_standard_streams() {
+  unixmodes || { skip "wine reuses the descriptors of closed streams"; return; }
   put squish.cfg "$CFG"
   # With standard input closed the configuration must not be read as the
   # answers: the end of input keeps every limit.
@@ -110,7 +112,8 @@ t_a_failed_write_to_standard_output_is_reported() {
   "$MORVIL" squish.cfg all -a <input >/dev/full 2>err
   status=$?
   status_is 2
-  err_has "morvil: standard output: No space left on device"
+  err_has "morvil: standard output: "
+  if unixmodes; then err_has "morvil: standard output: No space left on device"; fi
   # What the run completed stays.
   samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
 }

@@ -118,7 +118,11 @@ t_includes_that_cannot_be_followed_are_refused() {
   printf 'EchoArea A a -$ 1:1/1\r\ninclude missing.cfg\r\n' >squish.cfg
   refused "missing.cfg (included by squish.cfg line 2): cannot be found"
   printf 'include c:\\squish\\areas.cfg\r\n' >squish.cfg
-  refused "a DOS path cannot be opened on this system"
+  if unixmodes; then
+    refused "a DOS path cannot be opened on this system"
+  else
+    refused "c:\\squish\\areas.cfg (included by squish.cfg line 1): cannot be found"
+  fi
   mkdir folder.cfg
   printf 'include folder.cfg\r\n' >squish.cfg
   refused "folder.cfg (included by squish.cfg line 1): not a regular file"

@@ -46,6 +46,9 @@ fail() {
   echo "    FAIL: $*"
   ok=0
 }
+# unixmodes: true unless the program runs under wine, which cannot show
+# permission bits, nor end a program by a signal.
+unixmodes() { [ -z "${MORVIL_WINE:-}" ]; }
 # skip REASON: the scenario cannot run here; it counts as skipped.
 skip() {
   echo "    SKIP: $*"

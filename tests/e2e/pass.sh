@@ -263,7 +263,9 @@ t_a_second_run_replaces_the_backup_which_undoes_it() {
   run squish.cfg all -w
   status_is 0
   cmp -s squish.cfg.bak first || fail "the backup does not hold the first run's configuration"
-  [ "$(stat -c %a squish.cfg.bak)" = 640 ] || fail "backup mode $(stat -c %a squish.cfg.bak), expected 640"
+  if unixmodes; then
+    [ "$(stat -c %a squish.cfg.bak)" = 640 ] || fail "backup mode $(stat -c %a squish.cfg.bak), expected 640"
+  fi
   mv squish.cfg.bak squish.cfg
   cmp -s squish.cfg first || fail "moving the backup back did not undo the run"
 }

@@ -1,0 +1,40 @@
+# morvil.exe in a console: wine in tmux gives the program a real console,
+# send-keys types into it and capture-pane reads it. The dialogue appears,
+# an arrow key at the key prompt goes on, Escape ends the run.
+source "$(dirname "$0")/lib.sh"
+
+tm() { tmux -u -S "$PWD/tmux.sock" "$@"; }
+trap 'for s in "$SCRATCH"/*/tmux.sock; do tmux -S "$s" kill-server 2>/dev/null; done; rm -rf "$SCRATCH"' EXIT
+screen() { tm capture-pane -p -t t 2>/dev/null; }
+waitfor() {
+  local i
+  for i in $(seq 200); do
+    screen | grep -qE -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for '$1'; the screen:"
+  screen | sed 's/^/      | /'
+  return 1
+}
+type() { tm send-keys -t t -l "$1"; tm send-keys -t t Enter; }
+
+t_the_dialogue_in_a_console() {
+  put squish.cfg $'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
+  tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
+    "bash -c '\"$MORVIL\" squish.cfg -a; echo status \$? >status; echo WRAPDONE; sleep 600'"
+  waitfor 'Number:' || return
+  screen | grep -q 'ONE c:.msg.one -\$m100 1:1/2' || fail "the area line is not shown"
+  type 12 && waitfor 'Keep:' && type "" && waitfor 'Days:' && type 5 && waitfor 'Escape to exit' || return
+  tm send-keys -t t Up  # an arrow key is one key, and not Escape
+  waitfor 'TWO c:.msg.two' || return
+  waitfor 'Number:.*' || return
+  type 7 && sleep 0.3 && type "" && sleep 0.3 && type "" || return
+  sleep 0.5
+  tm send-keys -t t Escape
+  waitfor 'WRAPDONE' || return
+  same status $'status 0\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 12 0 5\nSQSET c:\\msg\\two 7 0 0\n'
+  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m12  -$d5 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$m7 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
+}
+
+runall
