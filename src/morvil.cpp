@@ -80,6 +80,14 @@ int fail(console& con, const std::string& why) {
   return exitfailed;
 }
 
+// A configuration that cannot be opened as one: the usage text follows.
+int notfound(console& con, const std::string& why) {
+  con.write("FILE NOT FOUND\n\n");
+  help(con);
+  con.report("morvil: " + why);
+  return exitusage;
+}
+
 // One pass over the configuration: the new version of every file and the
 // batch go into temporary files of this run, published by finish().
 class configrun {
@@ -679,12 +687,7 @@ std::string number(uint64_t value) { return std::to_string(value); }
 int listareas(console& con, filesystem& fs, const runsettings& run) {
   configfiles cfg(fs, false);
   std::string why;
-  if (!cfg.openmain(run.cfgpath, why)) {
-    con.write("FILE NOT FOUND\n\n");
-    help(con);
-    con.report("morvil: " + why);
-    return exitusage;
-  }
+  if (!cfg.openmain(run.cfgpath, why)) return notfound(con, why);
   table rows({false, false, true, true, true, false, true, true, true, true, true});
   rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
   std::string folder = folderof(run.cfgpath);
@@ -747,12 +750,7 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
   std::string why;
-  if (!cfg.openmain(run.cfgpath, why)) {
-    con.write("FILE NOT FOUND\n\n");
-    help(con);
-    con.report("morvil: " + why);
-    return exitusage;
-  }
+  if (!cfg.openmain(run.cfgpath, why)) return notfound(con, why);
 
   // One editor at a time, for the configuration and for the working
   // folder's setsq.bat and squish.zel.

@@ -146,32 +146,13 @@ bool termconsole::fill() {
   return true;
 }
 
-int termconsole::readkey() {
-  if (sys->ended || !sys->keyboard || inpos < inbuf.size()) return console::readkey();
-  flush();
-  if (!sys->raw()) return console::readkey();
-  std::string bytes;
-  int c = key(bytes);
-  restoreterminal();
-  if (c == ctrlc) interrupted();
-  return c < 0 ? escape : c;
-}
+bool termconsole::keyboardready() const { return !sys->ended && sys->keyboard && inpos >= inbuf.size(); }
 
-console::answer termconsole::readanswer(std::string& line) {
-  if (sys->ended || !sys->keyboard || inpos < inbuf.size()) return console::readanswer(line);
-  flush();
-  if (!sys->raw()) return console::readanswer(line);
-  answer result = editanswer(line);
-  restoreterminal();
-  if (result == gotend) sys->ended = true;
-  return result;
-}
+bool termconsole::rawmode() { return sys->raw(); }
 
-void termconsole::interrupted() {
-  restoreterminal();
-  flush();
-  interruptnow();
-}
+void termconsole::cookedmode() { restoreterminal(); }
+
+void termconsole::inputended() { sys->ended = true; }
 
 // Reads one key whole: Escape alone, an escape sequence (arrow and function
 // keys, Alt with a key) or a multi-byte character; no byte of it is left

@@ -158,32 +158,13 @@ bool termconsole::fill() {
   return true;
 }
 
-int termconsole::readkey() {
-  if (sys->ended || !sys->keyboard || inpos < inbuf.size()) return console::readkey();
-  flush();
-  if (!sys->raw()) return console::readkey();
-  std::string bytes;
-  int c = key(bytes);
-  restoreconsole();
-  if (c == ctrlc) interrupted();
-  return c < 0 ? escape : c;
-}
+bool termconsole::keyboardready() const { return !sys->ended && sys->keyboard && inpos >= inbuf.size(); }
 
-console::answer termconsole::readanswer(std::string& line) {
-  if (sys->ended || !sys->keyboard || inpos < inbuf.size()) return console::readanswer(line);
-  flush();
-  if (!sys->raw()) return console::readanswer(line);
-  answer result = editanswer(line);
-  restoreconsole();
-  if (result == gotend) sys->ended = true;
-  return result;
-}
+bool termconsole::rawmode() { return sys->raw(); }
 
-void termconsole::interrupted() {
-  restoreconsole();
-  flush();
-  interruptnow();
-}
+void termconsole::cookedmode() { restoreconsole(); }
+
+void termconsole::inputended() { sys->ended = true; }
 
 // Reads one key press from the console: its character, or extendedkey for
 // a key without one (arrow and function keys); keys that only modify

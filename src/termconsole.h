@@ -36,6 +36,13 @@ class termconsole : public console {
   void interrupted() override;
 
  private:
+  // The platform's part: whether input is a keyboard with nothing left
+  // buffered or ended, raw mode on and off, and the end of input noted.
+  bool keyboardready() const;
+  bool rawmode();
+  void cookedmode();
+  void inputended();
+
   struct system;  // the platform's own handles and settings
   std::unique_ptr<system> sys;
 };
