@@ -232,6 +232,7 @@ bool configrun::handle(output& to, std::string_view line) {
   std::string why;
   if (!r.fits(why)) {
     con.report("morvil: " + r.areatag + ": the line is " + why + "; left unchanged");
+    if (named && notsquish.empty()) notsquish = "has a line that Squish cannot read whole";
     return copy(to, line);
   }
   bool ask = run.allflag == 0 || (run.allflag == 2 && !found);
@@ -463,7 +464,8 @@ int configrun::finish() {
   if (run.allflag == 2 && !found && !escape) {
     con.write("\n\nAreaTag:  " + upper(run.tag));
     if (!notsquish.empty()) {
-      con.write(" " + notsquish + ", not a Squish message base; Morvil leaves it alone.\n\n");
+      bool toolong = notsquish.compare(0, 4, "has ") == 0;
+      con.write(" " + notsquish + (toolong ? "" : ", not a Squish message base") + "; Morvil leaves it alone.\n\n");
       return exitnotfound;
     }
     con.write(" was NOT found.\nplease check your " + run.cfgpath + ".  Thankyou....\n\n");

@@ -327,7 +327,8 @@ TEST(Pass, SingleAreaModeMatchesTheWholeTagOnly) {
       "EchoArea FIDONEWS c:\\f -$m200 1:1/1\r\n"
       "EchoArea LOCAL c:\\l 1:1/1\r\n"
       "EchoArea PASS c:\\p -$ -0 1:1/1\r\n"
-      "EchoArea FIDONEWS c:\\f -$m300 -$d9 1:1/2\r\n";
+      "EchoArea FIDONEWS c:\\f -$m300 -$d9 1:1/2\r\n"
+      "EchoArea LONG c:\\l -$ " + std::string(4100, 'x') + "\r\n";
   struct {
     const char* tag;
     int status;
@@ -339,6 +340,7 @@ TEST(Pass, SingleAreaModeMatchesTheWholeTagOnly) {
       {"828", exitnotfound, "AreaTag:  828 was NOT found.", ""},
       {"local", exitnotfound, "AreaTag:  LOCAL is a *.MSG area, not a Squish message base; Morvil leaves it alone.", ""},
       {"pass", exitnotfound, "AreaTag:  PASS is a pass-through area, not a Squish message base", ""},
+      {"long", exitnotfound, "AreaTag:  LONG has a line that Squish cannot read whole; Morvil leaves it alone.", ""},
       {"ru.jnode", exitok, "Thankyou for Using Morvil", "SQSET c:\\j 7 0 0\r\n"},
       {"fidonews", exitok, "FIDONEWS is defined on 2 lines; all of them were changed\n",
        "SQSET c:\\f 7 0 0\r\nSQSET c:\\f 7 0 0\r\n"},
@@ -365,7 +367,8 @@ TEST(Pass, SingleAreaModeMatchesTheWholeTagOnly) {
             "Echoarea FIDONEWS c:\\f  -$m7 1:1/1\r\n"
             "EchoArea LOCAL c:\\l 1:1/1\r\n"
             "EchoArea PASS c:\\p -$ -0 1:1/1\r\n"
-            "Echoarea FIDONEWS c:\\f  -$m7 1:1/2\r\n");
+            "Echoarea FIDONEWS c:\\f  -$m7 1:1/2\r\n" +
+                cfg.substr(cfg.find("EchoArea LONG")));
 }
 
 TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {

@@ -69,32 +69,54 @@ t_all_with_a_keeps_a_copy_of_each_changed_file() {
 }
 
 t_area_by_area_goes_into_the_included_files() {
-  fixture
-  # MAIN.ONE, INC.ONE, then Escape at DEEP.ONE's key.
-  printf '5\n\n\nk\n\n0\nk7\n\n\n\033' >input
-  run squish.cfg -w
-  status_is 0
-  grep -c "^Current Squish.cfg Line" out | grep -qx 3 || fail "not three areas shown: $(grep -A1 '^Current' out)"
-  same squish.cfg $'; main\r\nEchoarea MAIN.ONE c:\\msg\\one  -$m5 1:1/1\r\ninclude areas.cfg\r\nEchoArea SHARED c:\\msg\\shared -$m10 1:1/2\r\nEchoArea MAIN.TWO c:\\msg\\two -$ 1:1/3\r\n'
-  same areas.cfg "${AREAS/EchoArea INC.ONE c:\\msg\\inc1 -\$d30/Echoarea INC.ONE c:\\msg\\inc1  -\$}"
-  same sub/deep.cfg $'Echoarea DEEP.ONE c:\\msg\\deep  -$ -$m7 1:1/8\n'
-  samedos setsq.bat $'SQSET c:\\msg\\one 5 0 0\nSQSET c:\\msg\\inc1 0 0 0\nSQSET c:\\msg\\deep 7 0 0\n'
+  local option
+  for option in -w -a; do
+    rm -f ./*.zel ./*.bak sub/*.bak setsq.bat
+    fixture
+    # MAIN.ONE, INC.ONE, then Escape at DEEP.ONE's key.
+    printf '5\n\n\nk\n\n0\nk7\n\n\n\033' >input
+    run squish.cfg "$option"
+    status_is 0
+    grep -c "^Current Squish.cfg Line" out | grep -qx 3 || fail "not three areas shown: $(grep -A1 '^Current' out)"
+    local main=squish.cfg areas=areas.cfg deep=sub/deep.cfg
+    [ "$option" = -a ] && main=squish.zel areas=areas.zel deep=deep.zel
+    same "$main" $'; main\r\nEchoarea MAIN.ONE c:\\msg\\one  -$m5 1:1/1\r\ninclude areas.cfg\r\nEchoArea SHARED c:\\msg\\shared -$m10 1:1/2\r\nEchoArea MAIN.TWO c:\\msg\\two -$ 1:1/3\r\n'
+    same "$areas" "${AREAS/EchoArea INC.ONE c:\\msg\\inc1 -\$d30/Echoarea INC.ONE c:\\msg\\inc1  -\$}"
+    same "$deep" $'Echoarea DEEP.ONE c:\\msg\\deep  -$ -$m7 1:1/8\n'
+    samedos setsq.bat $'SQSET c:\\msg\\one 5 0 0\nSQSET c:\\msg\\inc1 0 0 0\nSQSET c:\\msg\\deep 7 0 0\n'
+  done
 }
 
 t_one_area_changes_every_definition_in_every_file() {
-  fixture
-  printf '40\n\n\n' >input
-  run squish.cfg shared -w
-  status_is 0
-  grep -qF "SHARED is defined on 2 lines; all of them were changed" out || fail "no count of the definitions: $(cat out)"
-  same squish.cfg "${MAIN/EchoArea SHARED c:\\msg\\shared -\$m10/Echoarea SHARED c:\\msg\\shared  -\$m40}"
-  same areas.cfg "${AREAS/EchoArea SHARED c:\\msg\\shared -\$m20/Echoarea SHARED c:\\msg\\shared  -\$m40}"
-  same sub/deep.cfg "$DEEP"
-  absent sub/deep.cfg.bak
-  samedos setsq.bat $'SQSET c:\\msg\\shared 40 0 0\nSQSET c:\\msg\\shared 40 0 0\n'
+  local option
+  for option in -w -a; do
+    rm -f ./*.zel ./*.bak sub/*.bak setsq.bat
+    fixture
+    printf '40\n\n\n' >input
+    run squish.cfg shared "$option"
+    status_is 0
+    grep -qF "SHARED is defined on 2 lines; all of them were changed" out || fail "no count of the definitions: $(cat out)"
+    local main=squish.cfg areas=areas.cfg
+    [ "$option" = -a ] && main=squish.zel areas=areas.zel
+    same "$main" "${MAIN/EchoArea SHARED c:\\msg\\shared -\$m10/Echoarea SHARED c:\\msg\\shared  -\$m40}"
+    same "$areas" "${AREAS/EchoArea SHARED c:\\msg\\shared -\$m20/Echoarea SHARED c:\\msg\\shared  -\$m40}"
+    same sub/deep.cfg "$DEEP"
+    absent sub/deep.cfg.bak
+    absent deep.zel
+    samedos setsq.bat $'SQSET c:\\msg\\shared 40 0 0\nSQSET c:\\msg\\shared 40 0 0\n'
+  done
   run squish.cfg inc.msg -w
   status_is 3
   grep -qF "INC.MSG is a *.MSG area" out || fail "the *.MSG area was not named: $(cat out)"
+}
+
+t_the_list_follows_includes_in_reading_order() {
+  fixture
+  run squish.cfg --list
+  status_is 0
+  [ "$(awk 'NR > 1 && NF {print $1}' out | head -8 | tr '\n' ' ')" = "MAIN.ONE INC.ONE INC.PASS INC.MSG DEEP.ONE SHARED SHARED MAIN.TWO " ] ||
+    fail "the areas in reading order: $(cat out)"
+  grep -qF "8 areas, 6 Squish areas, 0 bases found" out || fail "totals: $(cat out)"
 }
 
 # refused ARG...: the run stops with status 2, naming the include, and
