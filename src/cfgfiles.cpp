@@ -34,15 +34,14 @@ bool openfile(filesystem& fs, const std::string& path, configfile& file, std::st
 }  // namespace
 
 bool includename(std::string_view line, std::string& name) {
-  size_t end = line.find_first_of(";\r\n");
-  if (end == std::string_view::npos) end = line.size();
   size_t i = 0;
-  while (i < end && isblank(line[i])) ++i;
-  if (end - i < 8 || !equalnocase(line, i, "include") || !isblank(line[i + 7])) return false;
-  i += 7;
-  while (i < end && isblank(line[i])) ++i;
+  while (i < line.size() && isblank(line[i])) ++i;
+  // Most lines fail on their first letters.
+  if (!equalnocase(line, i, "include") || i + 7 >= line.size() || !isblank(line[i + 7])) return false;
+  auto ends = [](char c) { return c == ';' || c == '\r' || c == '\n'; };
+  for (i += 7; i < line.size() && isblank(line[i]);) ++i;
   size_t begin = i;
-  while (i < end && !isblank(line[i])) ++i;
+  while (i < line.size() && !isblank(line[i]) && !ends(line[i])) ++i;
   if (i == begin) return false;
   name.assign(line.substr(begin, i - begin));
   return true;

@@ -5,7 +5,7 @@
 namespace {
 
 const char eofmark = 26;
-const size_t chunk = 1 << 16;
+const size_t chunk = 1 << 18;
 
 }  // namespace
 
@@ -26,27 +26,26 @@ bool dosreader::readfailed(const std::string& why) {
   return false;
 }
 
-// Appends the next chunk of the file to buf, up to the end-of-file mark.
-// False when nothing more can be read.
+// Appends the next chunk of the file to buf, up to the end-of-file mark,
+// reading straight into it. False when nothing more can be read.
 bool dosreader::fill() {
   if (ended || !fs) return false;
-  char raw[chunk];
+  size_t old = buf.size();
+  buf.resize(old + chunk);
   std::string why;
-  long n = fs->read(h, raw, sizeof raw, why);
+  long n = fs->read(h, &buf[old], chunk, why);
+  buf.resize(old + static_cast<size_t>(n > 0 ? n : 0));
   if (n < 0) return readfailed(why);
   if (n == 0) {
     ended = true;
     return false;
   }
-  size_t size = static_cast<size_t>(n);
-  const char* mark = static_cast<const char*>(std::memchr(raw, eofmark, size));
-  if (!mark) {
-    buf.append(raw, size);
-    return true;
-  }
-  size_t before = static_cast<size_t>(mark - raw);
-  buf.append(raw, before);
-  rest.assign(mark, size - before);
+  const char* start = buf.data() + old;
+  const char* mark = static_cast<const char*>(std::memchr(start, eofmark, static_cast<size_t>(n)));
+  if (!mark) return true;
+  size_t at = static_cast<size_t>(mark - buf.data());
+  rest.assign(buf, at, std::string::npos);
+  buf.resize(at);
   ended = marked = true;
   return true;
 }

@@ -65,7 +65,7 @@ TEST(DosText, LongLinesArriveWholeAcrossReads) {
 
 TEST(DosText, ReadErrorsAreReportedAsSuch) {
   fakefs fs;
-  fs.put("f.cfg", std::string(200000, 'x') + "\n");
+  fs.put("f.cfg", std::string(1000000, 'x') + "\n");  // more than one read
   std::string err;
   filesystem::handle h = fs.openread("f.cfg", err);
   fs.failat = fs.calls + 2;  // the second read
