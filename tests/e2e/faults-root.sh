@@ -6,12 +6,6 @@ CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\ms
 no_thanks() { ! grep -q Thankyou out || fail "a failed run must not thank the operator"; }
 no_temporaries() { [ -z "$(find "${1:-.}" -name '.morvil-*')" ] || fail "temporary files left: $(find "${1:-.}" -name '.morvil-*')"; }
 
-# bigcfg N: a configuration of N area lines.
-bigcfg() {
-  local i text="Address 1:1/1"$'\n'
-  for i in $(seq 1 "$1"); do text+="EchoArea AREA$i c:\\msg\\area$i -\$m100 1:1/$i"$'\n'; done
-  printf '%s' "$text"
-}
 
 t_full_disk_on_a_small_file_system() {
   mkdir small

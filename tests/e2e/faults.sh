@@ -26,12 +26,6 @@ NEW=$'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m1  -$s2  -$d3 1:1/2\nEchoarea
 no_temporaries() { [ -z "$(find "${1:-.}" -name '.morvil-*')" ] || fail "temporary files left: $(find "${1:-.}" -name '.morvil-*')"; }
 no_thanks() { ! grep -q Thankyou out || fail "a failed run must not thank the operator"; }
 
-# bigcfg N: a configuration of N area lines.
-bigcfg() {
-  local i text="Address 1:1/1"$'\n'
-  for i in $(seq 1 "$1"); do text+="EchoArea AREA$i c:\\msg\\area$i -\$m100 1:1/$i"$'\n'; done
-  printf '%s' "$text"
-}
 
 t_read_only_working_folder() {
   put squish.cfg "$CFG"

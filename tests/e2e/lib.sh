@@ -8,7 +8,7 @@ passed=0
 failed=0
 SCRATCH=$(mktemp -d /tmp/morvil-e2e.XXXXXX)
 chmod 755 "$SCRATCH"
-trap 'rm -rf "$SCRATCH"' EXIT
+trap 'killtmux; rm -rf "$SCRATCH"' EXIT
 
 TITLE=$'\n\nMORVIL 1.0 by the Morvil project\n'
 USAGE=$'\n\n\nMORVIL v1.0 by the Morvil project - a Squishing Utility\n\nUse one of these formats:\n\n'
@@ -78,6 +78,29 @@ err_has() { grep -qF -- "$1" err || fail "stderr lacks '$1': $(cat err)"; }
 
 # Runs every scenario. Exits 0 when none failed, 77 (skipped) when all
 # were skipped, 1 otherwise.
+# bigcfg N: a configuration of N area lines.
+bigcfg() {
+  local i text="Address 1:1/1"$'\n'
+  for i in $(seq 1 "$1"); do text+="EchoArea AREA$i c:\\msg\\area$i -\$m100 1:1/$i"$'\n'; done
+  printf '%s' "$text"
+}
+
+# Terminal scenarios: each has a tmux server of its own, on a socket in its
+# folder; screen reads the pane, waitfor REGEX waits up to 20 s for it.
+tm() { tmux -u -S "$PWD/tmux.sock" "$@"; }
+killtmux() { for s in "$SCRATCH"/*/tmux.sock; do tmux -S "$s" kill-server 2>/dev/null; done; }
+screen() { tm capture-pane -p -t t 2>/dev/null; }
+waitfor() {
+  local i
+  for i in $(seq 200); do
+    screen | grep -qE -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for '$1'; the screen:"
+  screen | sed 's/^/      | /'
+  return 1
+}
+
 runall() {
   local t skipped=0
   for t in $(declare -F | awk '$3 ~ /^t_/ {print $3}'); do

@@ -3,9 +3,6 @@
 # after, also when a signal ends Morvil while it waits for a key.
 source "$(dirname "$0")/lib.sh"
 
-# Each scenario has a tmux server of its own, on a socket in its folder.
-tm() { tmux -u -S "$PWD/tmux.sock" "$@"; }
-trap 'for s in "$SCRATCH"/*/tmux.sock; do tmux -S "$s" kill-server 2>/dev/null; done; rm -rf "$SCRATCH"' EXIT
 
 # The wrapper run in the pane: prints a marker line, records the terminal's
 # settings around Morvil, and waits so that the screen can be read.
@@ -22,18 +19,6 @@ WRAP
 # start ARG...: runs morvil with ARG in a fresh pane in the current folder.
 start() {
   tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" bash "$SCRATCH/wrap.sh" "$MORVIL" "$@"
-}
-screen() { tm capture-pane -p -t t 2>/dev/null; }
-# waitfor REGEX: waits up to 10 s for the screen to match.
-waitfor() {
-  local i
-  for i in $(seq 100); do
-    screen | grep -qE -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "timed out waiting for '$1'; the screen:"
-  screen | sed 's/^/      | /'
-  return 1
 }
 keys() { tm send-keys -t t "$@"; }
 type() { tm send-keys -t t -l "$1"; tm send-keys -t t Enter; }

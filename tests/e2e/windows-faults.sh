@@ -50,9 +50,8 @@ t_a_full_disk() {
     return
   fi
   trap 'umount small' RETURN
-  local i text="Address 1:1/1"$'\n'
-  for i in $(seq 1 900); do text+="EchoArea AREA$i c:\\msg\\area$i -\$m100 1:1/$i"$'\n'; done
-  put small/squish.cfg "$text"
+  bigcfg 900 >cfg.txt
+  put small/squish.cfg "$(cat cfg.txt)"$'\n'
   cp small/squish.cfg before
   printf '1 2 3' >input
   run small/squish.cfg all -w

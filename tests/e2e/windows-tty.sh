@@ -3,19 +3,6 @@
 # an arrow key at the key prompt goes on, Escape ends the run.
 source "$(dirname "$0")/lib.sh"
 
-tm() { tmux -u -S "$PWD/tmux.sock" "$@"; }
-trap 'for s in "$SCRATCH"/*/tmux.sock; do tmux -S "$s" kill-server 2>/dev/null; done; rm -rf "$SCRATCH"' EXIT
-screen() { tm capture-pane -p -t t 2>/dev/null; }
-waitfor() {
-  local i
-  for i in $(seq 200); do
-    screen | grep -qE -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "timed out waiting for '$1'; the screen:"
-  screen | sed 's/^/      | /'
-  return 1
-}
 type() { tm send-keys -t t -l "$1"; tm send-keys -t t Enter; }
 
 t_the_dialogue_in_a_console() {
