@@ -24,4 +24,19 @@ t_the_dialogue_in_a_console() {
   samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m12  -$d5 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$m7 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
 }
 
+t_ctrl_c_at_an_answer_leaves_nothing_behind() {
+  put squish.cfg $'EchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
+  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
+    "bash -c '\"$MORVIL\" squish.cfg -a; echo status \$? >status; echo WRAPDONE; sleep 600'"
+  waitfor 'Number:' || return
+  tm send-keys -t t -l 5
+  tm send-keys -t t C-c
+  waitfor 'WRAPDONE' || return
+  grep -q '^status 0$' status && fail "Ctrl-C ended the run as a success"
+  absent squish.zel
+  same setsq.bat $'SQSET old 1 2 3\r\n'
+  [ -z "$(find . -name '.morvil-*')" ] || fail "temporary files left: $(find . -name '.morvil-*')"
+}
+
 runall
