@@ -126,6 +126,32 @@ void configfiles::release(size_t i) {
   files[i].h = filesystem::nohandle;
 }
 
+namespace {
+
+// Copies the file open as in, from its start, into copy. False with why
+// naming the file that failed.
+bool copybytes(filesystem& fs, filesystem::handle in, const std::string& from, doswriter& copy, std::string& why) {
+  if (!fs.rewind(in, why)) {
+    why = from + ": read error: " + why;
+    return false;
+  }
+  char raw[1 << 16];
+  for (;;) {
+    long n = fs.read(in, raw, sizeof raw, why);
+    if (n == 0) return true;
+    if (n < 0) {
+      why = from + ": read error: " + why;
+      return false;
+    }
+    if (!copy.writeall(raw, static_cast<size_t>(n))) {
+      why = copy.error();
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
 bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why) {
   std::string ignored;
   std::string folder = folderof(file.target);
@@ -134,16 +160,7 @@ bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std
   if (h == filesystem::nohandle) return false;
   doswriter copy;
   copy.attach(fs, h, stage);
-  bool ok = fs.rewind(file.h, why);
-  if (!ok) why = file.path + ": read error: " + why;
-  char raw[1 << 16];
-  while (ok) {
-    long n = fs.read(file.h, raw, sizeof raw, why);
-    if (n == 0) break;
-    if (n < 0) why = file.path + ": read error: " + why;
-    ok = n > 0 && copy.writeall(raw, static_cast<size_t>(n));
-    if (n > 0 && !ok) why = copy.error();
-  }
+  bool ok = copybytes(fs, file.h, file.path, copy, why);
   if (ok && !(copy.copyattributes(file.info) && copy.sync() && copy.close())) ok = false, why = copy.error();
   copy.close();
   if (!ok) fs.remove(stage, ignored);
@@ -163,18 +180,13 @@ bool keepas(filesystem& fs, const std::string& from, const std::string& name, st
   }
   doswriter copy;
   copy.attach(fs, out, temp);
-  dosreader reader;
-  reader.attach(fs, in, from);
-  std::string_view line;
-  while (reader.next(line) && copy.write(line)) {
-  }
-  bool ok = !reader.failed() && copy.error().empty() && reader.copyrest(copy) && copy.close();
+  bool ok = copybytes(fs, in, from, copy, why);
+  if (ok && !copy.close()) ok = false, why = copy.error();
   fs.close(in, ignored);
   if (ok && fs.rename(temp, name, why)) {
     fs.remove(from, ignored);
     return true;
   }
-  if (!ok) why = reader.failed() ? reader.error() : copy.error();
   copy.close();
   fs.remove(temp, ignored);
   return false;

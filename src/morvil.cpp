@@ -128,6 +128,10 @@ class configrun {
   }
   // Removes the run's temporary files.
   void discard();
+  // Hands everything written so far to the system, before the operator is
+  // asked anything.
+  bool flushall();
+  std::vector<size_t> changedfiles() const;
   std::string listof(const std::vector<size_t>& which) const;
 
   console& con;
@@ -151,7 +155,7 @@ class configrun {
   bool found = false;
   uint32_t foundlimits[3] = {0, 0, 0};
   int definitions = 0;
-  std::string notsquish;
+  std::string notsquish;  // why the named area is left alone
   std::vector<std::string> suggestions;
   // --apply: the areas written, and what became of their bases.
   struct setting {
@@ -204,6 +208,19 @@ bool configrun::start() {
   return true;
 }
 
+bool configrun::flushall() {
+  for (output& o : outs)
+    if (!o.out.flush()) return writefailed(o.out);
+  return bat.flush() || writefailed(bat);
+}
+
+std::vector<size_t> configrun::changedfiles() const {
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < outs.size(); ++i)
+    if (outs[i].changed) changed.push_back(i);
+  return changed;
+}
+
 void configrun::discard() {
   std::string ignored;
   bat.close();
@@ -226,7 +243,8 @@ bool configrun::handle(output& to, std::string_view line) {
   }
   if (r.passthru || r.type != basetype::squish) {
     if (named && notsquish.empty())
-      notsquish = r.passthru ? "is a pass-through area" : std::string("is a ") + basetypename(r.type) + " area";
+      notsquish = (r.passthru ? std::string("is a pass-through area") : std::string("is a ") + basetypename(r.type) + " area") +
+                  ", not a Squish message base";
     return copy(to, line);
   }
   std::string why;
@@ -237,9 +255,7 @@ bool configrun::handle(output& to, std::string_view line) {
   }
   bool ask = run.allflag == 0 || (run.allflag == 2 && !found);
   if (ask) {
-    for (output& o : outs)
-      if (!o.out.flush()) return writefailed(o.out);
-    if (!bat.flush()) return writefailed(bat);
+    if (!flushall()) return false;
     r.showcurrent(con);
     if (!r.newset(con)) {
       escape = true;
@@ -271,9 +287,7 @@ bool configrun::handle(output& to, std::string_view line) {
   if (run.allflag == 1) {
     whoosh.spinit(con);
   } else if (run.allflag == 0) {
-    for (output& o : outs)
-      if (!o.out.flush()) return writefailed(o.out);
-    if (!bat.flush()) return writefailed(bat);
+    if (!flushall()) return false;
     con.write(run.writeflag == 1 ? "\nEscape to exit and write bat and config files - any key to continue\n"
                                  : "\nEscape to exit and write bat file - any key to continue...\n");
     escape = con.readkey() == console::escape;
@@ -365,9 +379,7 @@ std::string configrun::keepcopies(const std::vector<size_t>& which) {
 // Puts every changed file's new version in its place: all of them checked
 // and backed up first, then renamed one by one.
 int configrun::replace(std::vector<std::string>& baks) {
-  std::vector<size_t> changed;
-  for (size_t i = 0; i < outs.size(); ++i)
-    if (outs[i].changed) changed.push_back(i);
+  std::vector<size_t> changed = changedfiles();
   std::string why;
   for (size_t i : changed)
     if (!cfg.unchanged(i, why)) {
@@ -441,10 +453,7 @@ int configrun::finish() {
   if (written > 0) {
     if (!fs.rename(battemp, batchname, why)) {
       discard();
-      std::vector<size_t> replaced;
-      for (size_t i = 0; i < outs.size() && !baks.empty(); ++i)
-        if (outs[i].changed) replaced.push_back(i);
-      return fail(con, why + (replaced.empty() ? "" : "; " + listof(replaced) + " was replaced"));
+      return fail(con, why + (baks.empty() ? "" : "; " + listof(changedfiles()) + " was replaced"));
     }
     battemp.clear();
   }
@@ -464,8 +473,7 @@ int configrun::finish() {
   if (run.allflag == 2 && !found && !escape) {
     con.write("\n\nAreaTag:  " + upper(run.tag));
     if (!notsquish.empty()) {
-      bool toolong = notsquish.compare(0, 4, "has ") == 0;
-      con.write(" " + notsquish + (toolong ? "" : ", not a Squish message base") + "; Morvil leaves it alone.\n\n");
+      con.write(" " + notsquish + "; Morvil leaves it alone.\n\n");
       return exitnotfound;
     }
     con.write(" was NOT found.\nplease check your " + run.cfgpath + ".  Thankyou....\n\n");

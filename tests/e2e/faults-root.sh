@@ -3,16 +3,9 @@
 source "$(dirname "$0")/lib.sh"
 
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
-no_thanks() { ! grep -q Thankyou out || fail "a failed run must not thank the operator"; }
-no_temporaries() { [ -z "$(find "${1:-.}" -name '.morvil-*')" ] || fail "temporary files left: $(find "${1:-.}" -name '.morvil-*')"; }
-
 
 t_full_disk_on_a_small_file_system() {
-  mkdir small
-  if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=64k tmpfs small 2>/dev/null; then
-    skip "cannot mount a small file system here"
-    return
-  fi
+  mountsmall small || return
   trap 'umount small' RETURN
   bigcfg 900 >cfg.txt
   # The scratch copy fills the disk.

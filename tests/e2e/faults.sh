@@ -22,9 +22,6 @@ runasuser() {
 
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
 NEW=$'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m1  -$s2  -$d3 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$m1  -$s2  -$d3 1:1/3\n'
-# no_temporaries [FOLDER]: no temporary file of a run is left in FOLDER.
-no_temporaries() { [ -z "$(find "${1:-.}" -name '.morvil-*')" ] || fail "temporary files left: $(find "${1:-.}" -name '.morvil-*')"; }
-no_thanks() { ! grep -q Thankyou out || fail "a failed run must not thank the operator"; }
 
 
 t_read_only_working_folder() {

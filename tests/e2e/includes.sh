@@ -133,7 +133,7 @@ refused() {
   [ "$(cat squish.cfg areas.cfg 2>/dev/null | md5sum)" = "$before" ] || fail "a file changed"
   absent setsq.bat
   absent squish.cfg.bak
-  [ -z "$(find . -name '.morvil-*')" ] || fail "temporary files left"
+  no_temporaries
 }
 
 t_includes_that_cannot_be_followed_are_refused() {

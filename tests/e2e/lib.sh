@@ -78,6 +78,19 @@ err_has() { grep -qF -- "$1" err || fail "stderr lacks '$1': $(cat err)"; }
 
 # Runs every scenario. Exits 0 when none failed, 77 (skipped) when all
 # were skipped, 1 otherwise.
+no_thanks() { ! grep -q Thankyou out || fail "a failed run must not thank the operator"; }
+# no_temporaries [FOLDER]: no temporary file of a run is left in FOLDER.
+no_temporaries() { [ -z "$(find "${1:-.}" -name '.morvil-*')" ] || fail "temporary files left: $(find "${1:-.}" -name '.morvil-*')"; }
+# mountsmall DIR: mounts a 64 KiB file system on the new folder DIR, or
+# skips the scenario where that cannot be done. The caller unmounts it.
+mountsmall() {
+  mkdir "$1"
+  if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=64k tmpfs "$1" 2>/dev/null; then
+    skip "cannot mount a small file system here"
+    return 1
+  fi
+}
+
 # bigcfg N: a configuration of N area lines.
 bigcfg() {
   local i text="Address 1:1/1"$'\n'

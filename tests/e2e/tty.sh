@@ -142,7 +142,7 @@ t_ctrl_c_at_an_answer_stops_the_run_and_leaves_nothing() {
   cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
   absent squish.zel
   same setsq.bat $'SQSET old 1 2 3\r\n'
-  [ -z "$(find . -name '.morvil-*')" ] || fail "temporary files left: $(find . -name '.morvil-*')"
+  no_temporaries
 }
 
 # A signal while Morvil waits for a key must leave the terminal as it was.
@@ -163,7 +163,7 @@ signal_at_the_key_prompt() {
   absent setsq.bat
   absent squish.zel
   samedos squish.cfg "$CFG"
-  [ -z "$(find . -name '.morvil-*')" ] || fail "temporary files left: $(find . -name '.morvil-*')"
+  no_temporaries
 }
 t_sigterm_at_the_key_prompt() { signal_at_the_key_prompt TERM; }
 t_sighup_at_the_key_prompt() { signal_at_the_key_prompt HUP; }

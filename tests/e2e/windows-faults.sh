@@ -5,8 +5,6 @@ source "$(dirname "$0")/lib.sh"
 
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
 NEW=$'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m1  -$s2  -$d3 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$m1  -$s2  -$d3 1:1/3\n'
-no_thanks() { ! grep -q Thankyou out || fail "a failed run must not thank the operator"; }
-no_temporaries() { [ -z "$(find "${1:-.}" -name '.morvil-*')" ] || fail "temporary files left: $(find "${1:-.}" -name '.morvil-*')"; }
 
 t_a_folder_in_the_way_of_squish_zel() {
   put squish.cfg "$CFG"
@@ -44,11 +42,7 @@ t_a_folder_as_the_configuration() {
 }
 
 t_a_full_disk() {
-  mkdir small
-  if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=64k tmpfs small 2>/dev/null; then
-    skip "cannot mount a small file system here"
-    return
-  fi
+  mountsmall small || return
   trap 'umount small' RETURN
   bigcfg 900 >cfg.txt
   put small/squish.cfg "$(cat cfg.txt)"$'\n'

@@ -36,7 +36,7 @@ t_ctrl_c_at_an_answer_leaves_nothing_behind() {
   grep -q '^status 0$' status && fail "Ctrl-C ended the run as a success"
   absent squish.zel
   same setsq.bat $'SQSET old 1 2 3\r\n'
-  [ -z "$(find . -name '.morvil-*')" ] || fail "temporary files left: $(find . -name '.morvil-*')"
+  no_temporaries
 }
 
 runall
