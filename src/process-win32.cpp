@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "wintext.h"
+
 namespace {
 
 void (*hooks[4])() = {};
@@ -20,20 +22,6 @@ bool guardready = [] {
 }();
 std::vector<std::string> temporaries;
 volatile LONG holds = 0;
-
-std::wstring wide(const std::string& text) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  if (n) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-  return out;
-}
-
-std::string narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? static_cast<size_t>(n - 1) : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
-  return out;
-}
 
 // Ends the run as an interrupt does: the hooks, the temporary files, then
 // the exit status Windows gives a program ended by Ctrl-C.
