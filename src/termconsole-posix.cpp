@@ -24,7 +24,7 @@ void restoreterminal() {
 }
 
 // False, with errno set, when not all of text could be written.
-bool writeout(int fd, const std::string& text) {
+bool writeall(int fd, const std::string& text) {
   const char* p = text.data();
   size_t left = text.size();
   while (left > 0) {
@@ -62,33 +62,14 @@ const int sequencewait = 50;
 
 struct termconsole::system {
   int in = 0, out = 1;
-  bool screen;     // output is a terminal that takes control sequences
-  bool immediate;  // output is a terminal: every write reaches it at once
-  bool keyboard;   // input is a terminal
-  bool ended = false;
-  std::string outbuf, outerror;
-
-  // Puts the terminal in raw mode for one key or answer.
-  bool raw() {
-    if (tcgetattr(in, &saved) != 0) return false;
-    catchinterrupts();
-    atinterrupt(restoreterminal);
-    struct termios mode = saved;
-    mode.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
-    mode.c_iflag &= ~(IXON | ICRNL);
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    rawfd = in;
-    tcsetattr(in, TCSANOW, &mode);
-    return true;
-  }
+  bool screen;  // output is a terminal that takes control sequences
 };
 
 termconsole::termconsole() : sys(new system) {
   const char* term = std::getenv("TERM");
-  sys->immediate = isatty(sys->out);
-  sys->screen = sys->immediate && term && *term && std::strcmp(term, "dumb") != 0;
-  sys->keyboard = isatty(sys->in);
+  immediate = isatty(sys->out);
+  sys->screen = immediate && term && *term && std::strcmp(term, "dumb") != 0;
+  keyboard = isatty(sys->in);
 }
 
 termconsole::~termconsole() {
@@ -96,23 +77,13 @@ termconsole::~termconsole() {
   restoreterminal();
 }
 
-const std::string& termconsole::outputerror() const { return sys->outerror; }
-
-void termconsole::write(const std::string& text) {
-  sys->outbuf += text;
-  if (sys->immediate || sys->outbuf.size() >= 1 << 16) flush();
+bool termconsole::writeout(const std::string& text, std::string& reason) {
+  if (writeall(sys->out, text)) return true;
+  reason = std::strerror(errno);
+  return false;
 }
 
-void termconsole::report(const std::string& message) {
-  flush();
-  writeout(2, message + "\n");
-}
-
-void termconsole::flush() {
-  if (!sys->outbuf.empty() && !writeout(sys->out, sys->outbuf) && sys->outerror.empty())
-    sys->outerror = std::strerror(errno);
-  sys->outbuf.clear();
-}
+void termconsole::writeerror(const std::string& text) { writeall(2, text); }
 
 void termconsole::clearscreen() {
   if (sys->screen) write("\033[H\033[2J");
@@ -130,40 +101,41 @@ void termconsole::pause(int milliseconds) {
   }
 }
 
-bool termconsole::fill() {
-  if (sys->ended) return false;
+bool termconsole::readmore(std::string& into) {
   char raw[4096];
   ssize_t n;
   do {
     n = ::read(sys->in, raw, sizeof raw);
   } while (n < 0 && errno == EINTR);
-  if (n <= 0) {
-    // A terminal's end of input (Ctrl-D) is for this read only.
-    sys->ended = !sys->keyboard;
-    return false;
-  }
-  inbuf.append(raw, static_cast<size_t>(n));
+  if (n <= 0) return false;
+  into.append(raw, static_cast<size_t>(n));
   return true;
 }
 
-bool termconsole::keyboardready() const { return !sys->ended && sys->keyboard && inpos >= inbuf.size(); }
-
-bool termconsole::rawmode() { return sys->raw(); }
+// Puts the terminal in raw mode for one key or answer.
+bool termconsole::rawmode() {
+  if (tcgetattr(sys->in, &saved) != 0) return false;
+  catchinterrupts();
+  atinterrupt(restoreterminal);
+  struct termios mode = saved;
+  mode.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+  mode.c_iflag &= ~(IXON | ICRNL);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  rawfd = sys->in;
+  tcsetattr(sys->in, TCSANOW, &mode);
+  return true;
+}
 
 void termconsole::cookedmode() { restoreterminal(); }
-
-void termconsole::inputended() { sys->ended = true; }
 
 // Reads one key whole: Escape alone, an escape sequence (arrow and function
 // keys, Alt with a key) or a multi-byte character; no byte of it is left
 // for the next read.
-int termconsole::key(std::string& bytes) {
+int termconsole::rawkey(std::string& bytes) {
   bytes.clear();
   int c = rawbyte(sys->in, -1);
-  if (c < 0) {
-    sys->ended = true;
-    return -1;
-  }
+  if (c < 0) return -1;
   bytes += static_cast<char>(c);
   if (c == escape) {
     int next = rawbyte(sys->in, sequencewait);

@@ -2,8 +2,44 @@
 
 #include "process.h"
 
-// What both systems share: keys and answers are read raw on a keyboard,
-// as plain input otherwise, and the terminal is put back in every case.
+// What both systems share: output is buffered but for a terminal, keys and
+// answers are read raw on a keyboard and as plain input otherwise, and the
+// terminal is put back in every case.
+
+const std::string& termconsole::outputerror() const { return outerror; }
+
+void termconsole::write(const std::string& text) {
+  outbuf += text;
+  if (immediate || outbuf.size() >= 1 << 16) flush();
+}
+
+void termconsole::report(const std::string& message) {
+  flush();
+  writeerror(message + "\n");
+}
+
+void termconsole::flush() {
+  std::string reason;
+  if (!outbuf.empty() && !writeout(outbuf, reason) && outerror.empty()) outerror = reason;
+  outbuf.clear();
+}
+
+bool termconsole::fill() {
+  if (ended) return false;
+  if (readmore(inbuf)) return true;
+  // A keyboard's end of input (Ctrl-D, Ctrl-Z on Windows) is for this read
+  // only.
+  ended = !keyboard;
+  return false;
+}
+
+bool termconsole::keyboardready() const { return !ended && keyboard && inpos >= inbuf.size(); }
+
+int termconsole::key(std::string& bytes) {
+  int c = rawkey(bytes);
+  if (c < 0) ended = true;
+  return c;
+}
 
 int termconsole::readkey() {
   if (!keyboardready()) return console::readkey();
@@ -22,7 +58,7 @@ console::answer termconsole::readanswer(std::string& line) {
   if (!rawmode()) return console::readanswer(line);
   answer result = editanswer(line);
   cookedmode();
-  if (result == gotend) inputended();
+  if (result == gotend) ended = true;
   return result;
 }
 

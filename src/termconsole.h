@@ -5,8 +5,8 @@
 // interrupts the run. Output to anything but a terminal that shows screen
 // control (a file, a pipe, TERM dumb or unset on POSIX) is the plain text
 // alone, and the pause is skipped there. Redirected input is plain bytes:
-// a key is the next byte. The POSIX and Windows twins live in
-// termconsole-posix.cpp and termconsole-win32.cpp.
+// a key is the next byte. What both systems share lives in termconsole.cpp,
+// each system's primitives in termconsole-posix.cpp and termconsole-win32.cpp.
 #ifndef MORVIL_TERMCONSOLE_H
 #define MORVIL_TERMCONSOLE_H
 
@@ -36,12 +36,28 @@ class termconsole : public console {
   void interrupted() override;
 
  private:
-  // The platform's part: whether input is a keyboard with nothing left
-  // buffered or ended, raw mode on and off, and the end of input noted.
+  // What both systems share (termconsole.cpp): output buffered until a
+  // flush, or written at once to a terminal; input read raw on a keyboard
+  // with nothing left buffered, and the end of input remembered.
   bool keyboardready() const;
+  bool immediate = false;  // output is a terminal: every write reaches it at once
+  bool keyboard = false;   // input is a terminal
+  bool ended = false;      // input has ended for good
+  std::string outbuf, outerror;
+
+  // The platform's primitives (termconsole-posix.cpp, termconsole-win32.cpp).
+  // Writes all of text to standard output; false with the system's reason.
+  bool writeout(const std::string& text, std::string& reason);
+  // Writes text to standard error, whatever becomes of it.
+  void writeerror(const std::string& text);
+  // Appends what input arrives next to into; false at its end or on an error.
+  bool readmore(std::string& into);
+  // Raw mode on for one key or answer (false when the input cannot have
+  // it), and the input's own settings back.
   bool rawmode();
   void cookedmode();
-  void inputended();
+  // One key read whole in raw mode, as key() gives it; -1 when input ends.
+  int rawkey(std::string& bytes);
 
   struct system;  // the platform's own handles and settings
   std::unique_ptr<system> sys;
