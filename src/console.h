@@ -1,6 +1,6 @@
 // The operator's console: text out, answers and keys in. The program talks
-// to the console only through this class, so that everything but the POSIX
-// terminal itself can be driven by a scripted console in tests.
+// to the console only through this class, so that everything but the
+// terminal itself (termconsole) can be driven by a scripted console in tests.
 //
 // Input is a byte stream that the base class buffers; subclasses supply more
 // bytes through fill(). Output that is not a terminal gets the plain text

@@ -1,8 +1,10 @@
 // The process around a run: its standard streams, and what happens when the
 // operator or the system interrupts it (SIGINT, SIGTERM, SIGHUP, SIGQUIT on
-// POSIX). An interrupt runs every cleanup hook (the terminal's settings are
-// put back, the run's temporary files removed) and then ends the process by
-// the same signal. The system's implementation lives in process-posix.cpp.
+// POSIX; Ctrl-C, Ctrl-Break and the console's closing on Windows). An
+// interrupt runs every cleanup hook (the terminal's settings are put back,
+// the run's temporary files removed) and then ends the process: by the same
+// signal on POSIX, with the status of a Ctrl-C exit on Windows. The systems'
+// implementations live in process-posix.cpp and process-win32.cpp.
 #ifndef MORVIL_PROCESS_H
 #define MORVIL_PROCESS_H
 
