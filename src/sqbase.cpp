@@ -1,10 +1,14 @@
 #include "sqbase.h"
 
+#include <cstring>
+
 namespace {
 
 const size_t headersize = 256;
 const size_t lengthat = 0, messagesat = 4, keepat = 12, numberat = 124, daysat = 128, framesizeat = 130;
 const uint32_t framesize = 28;
+// The bytes one write of the limits replaces: Keep to Days.
+const size_t spanat = keepat, spansize = framesizeat - keepat;
 
 uint32_t get(const unsigned char* header, size_t at, int bytes) {
   uint32_t value = 0;
@@ -32,6 +36,17 @@ basestate header(filesystem& fs, filesystem::handle h, unsigned char* raw, baseh
   out.days = get(raw, daysat, 2);
   out.bytes = info.size;
   return basestate::ok;
+}
+
+// What the bytes from Keep to Days of the open base now hold.
+enum class holds { old, fresh, mixed, unreadable };
+holds holding(filesystem& fs, filesystem::handle h, const char* old, const char* fresh, std::string& why) {
+  char now[spansize];
+  long n = fs.readat(h, spanat, now, spansize, why);
+  if (n < 0) return holds::unreadable;
+  if (static_cast<size_t>(n) < spansize) return why = "the file is cut short", holds::unreadable;
+  if (std::memcmp(now, fresh, spansize) == 0) return holds::fresh;
+  return std::memcmp(now, old, spansize) == 0 ? holds::old : holds::mixed;
 }
 
 }  // namespace
@@ -103,20 +118,46 @@ basestate setbase(filesystem& fs, const std::string& sqd, uint32_t number, uint3
   state = header(fs, h, raw, before);
   if (state != basestate::ok) return state;
 
-  char field[4];
-  put(field, keep, 4);
-  if (!fs.writeat(h, keepat, field, 4, why)) return basestate::ioerror;
-  put(field, number, 4);
-  if (!fs.writeat(h, numberat, field, 4, why)) return basestate::ioerror;
-  put(field, days, 2);
-  if (!fs.writeat(h, daysat, field, 2, why)) return basestate::ioerror;
-  if (!fs.sync(h, why)) return basestate::ioerror;
+  // One write of everything from Keep to Days, with the bytes between them
+  // as read under the lock (which keeps Squish from changing them), so the
+  // header goes from the old limits to the new in one step.
+  const char* old = reinterpret_cast<const char*>(raw) + spanat;
+  char fresh[spansize];
+  std::memcpy(fresh, old, spansize);
+  put(fresh + (keepat - spanat), keep, 4);
+  put(fresh + (numberat - spanat), number, 4);
+  put(fresh + (daysat - spanat), days, 2);
+  std::string failure, ignored;
+  bool wrote = fs.writeat(h, spanat, fresh, spansize, failure);
+  bool flushed = fs.sync(h, wrote ? failure : ignored);
+  std::string readwhy;
+  holds now = holding(fs, h, old, fresh, readwhy);
+  if (now == holds::fresh && wrote && flushed) return basestate::ok;
 
-  baseheader after;
-  if (header(fs, h, raw, after) != basestate::ok || after.number != number || after.keep != keep ||
-      after.days != days) {
-    why = sqd + ": the header does not read back as written";
-    return basestate::ioerror;
+  if (failure.empty() && now != holds::unreadable) failure = "the header does not read back as written";
+  std::string putback;
+  if (now == holds::mixed || now == holds::unreadable) {
+    // Part of the write reached the file, or what did cannot be told: the
+    // old bytes go back, so the base is as Squish left it.
+    if (fs.writeat(h, spanat, old, spansize, putback)) {
+      fs.sync(h, ignored);
+      now = holding(fs, h, old, fresh, readwhy);
+      if (now == holds::mixed) putback = "they do not read back";
+    }
   }
-  return basestate::ok;
+  why = sqd + ": " + (failure.empty() ? "" : failure + "; ");
+  switch (now) {
+    case holds::old:
+      why += "the base still holds its old limits";
+      break;
+    case holds::fresh:
+      why += flushed ? "the base holds the new limits" : "the base holds the new limits but could not be flushed";
+      break;
+    case holds::mixed:
+      why += "its header is left half set: the old bytes could not be put back (" + putback + ")";
+      break;
+    default:
+      why += "its header could not be read back (" + readwhy + ") and may be half set";
+  }
+  return basestate::ioerror;
 }

@@ -3,7 +3,7 @@
 // number of messages (32 bits) at 4, Keep (32 bits) at 12, Number (32 bits)
 // at 124, Days (16 bits) at 128 and the message header's size (16 bits, 28)
 // at 130. Reading it shows what a base really holds; setting its limits
-// writes those ten bytes in place, under the lock Squish itself takes on
+// changes those ten bytes in place, under the lock Squish itself takes on
 // the file's first byte, and nothing else.
 #ifndef MORVIL_SQBASE_H
 #define MORVIL_SQBASE_H
@@ -31,9 +31,12 @@ std::string findbase(filesystem& fs, const std::string& areapath, const std::str
 // Reads the header of the base at sqd.
 basestate readbase(filesystem& fs, const std::string& sqd, baseheader& header);
 
-// Sets the limits of the base at sqd, as SQSET would, and reads the header
-// back to check; before receives the header as it was. Days is at most
-// 65535.
+// Sets the limits of the base at sqd, as SQSET would, by one write of the
+// header's bytes from Keep to Days, and reads them back to check; before
+// receives the header as it was. Days is at most 65535. When the write,
+// its flush or the check fails, the header is left with the old limits or
+// the new ones (a partial write is undone), and why, for an I/O error,
+// names the file, the reason and which limits the base now holds.
 basestate setbase(filesystem& fs, const std::string& sqd, uint32_t number, uint32_t keep, uint32_t days,
                   baseheader& before, std::string& why);
 

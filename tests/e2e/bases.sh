@@ -143,4 +143,35 @@ t_apply_refuses_a_read_only_base() {
   cmp -s msg/fido.sqd fido.before || fail "the read-only base changed"
 }
 
+# Mutation caught: a read lock instead of a write lock for --apply. Another
+# process holding a shared lock on the first byte (as a reader of the base
+# may) must keep Morvil out, which only a write lock of its own does.
+t_apply_refuses_a_base_another_process_holds_shared() {
+  unixmodes || { skip "the shared lock is a POSIX lock"; return; }
+  command -v python3 >/dev/null || { skip "python3 is needed to hold the lock"; return; }
+  mkdir msg
+  mkbase msg/read 1 1 1 1
+  mkbase msg/free 1 1 1 1
+  cp msg/read.sqd read.before
+  put squish.cfg $'EchoArea READ msg/read -$ 1:1/1\nEchoArea FREE msg/free -$ 1:1/1\n'
+  # The holder keeps its lock until it is told to let go, at most 20 s.
+  python3 -c 'import fcntl, os, sys, time
+f = open(sys.argv[1], "rb"); fcntl.lockf(f, fcntl.LOCK_SH | fcntl.LOCK_NB, 1, 0)
+open("shared.ready", "w").close()
+end = time.time() + 20
+while not os.path.exists("shared.done") and time.time() < end: time.sleep(0.05)' msg/read.sqd &
+  local holder=$! i
+  for i in $(seq 100); do [ -e shared.ready ] && break; sleep 0.1; done
+  [ -e shared.ready ] || fail "the holder did not take its lock"
+  printf '9 9 9' >input
+  run squish.cfg all --apply
+  : >shared.done
+  wait "$holder" || fail "the holder failed"
+  status_is 2
+  grep -qxF "READ: in use" out || fail "$(cat out)"
+  grep -qxF "FREE: 9 9 9 (was 1 1 1)" out || fail "$(cat out)"
+  grep -qxF "Bases set: 1" out || fail "$(cat out)"
+  cmp -s msg/read.sqd read.before || fail "msg/read.sqd changed under a shared lock"
+}
+
 runall
