@@ -10,7 +10,7 @@ needs() {
   for entry; do command -v "${entry%%:*}" >/dev/null || missing+=("$entry"); done
   [ ${#missing[@]} -eq 0 ] && return 0
   for entry in "${missing[@]}"; do echo "$who: ${entry%%:*} not found (Debian package ${entry#*:})" >&2; done
-  echo "$who: install them with: apt-get install $(printf '%s\n' "${missing[@]#*:}" | sort -u | tr '\n' ' ')" >&2
+  echo "$who: install them with: apt-get install $(printf '%s\n' "${missing[@]#*:}" | sort -u | paste -sd ' ')" >&2
   return 1
 }
 # buildtools: the tools a build needs (make unless another generator is chosen).
