@@ -108,6 +108,10 @@ wordkind kindof(std::string_view w, bool& passthru) {
 
 bool islimit(wordkind k) { return k == wordkind::number || k == wordkind::keep || k == wordkind::days; }
 
+// True when the word sets the base type: typeafter() gives the one it leaves.
+bool settype(wordkind k) {
+  return k == wordkind::msg || k == wordkind::unknown || k == wordkind::squish || islimit(k);
+}
 basetype typeafter(wordkind k) {
   return k == wordkind::msg ? basetype::msg : k == wordkind::unknown ? basetype::unknown : basetype::squish;
 }
@@ -131,8 +135,7 @@ linefacts factsof(std::string_view line) {
     if (facts.words++ < 3) continue;
     wordkind k = kindof(line.substr(begin, i - begin), passthru);
     if (k == wordkind::msg || k == wordkind::unknown) facts.typeword = i;
-    if (k == wordkind::msg || k == wordkind::unknown || k == wordkind::squish || islimit(k))
-      facts.type = typeafter(k);
+    if (settype(k)) facts.type = typeafter(k);
   }
   return facts;
 }
@@ -255,7 +258,7 @@ bool sqcfg::seeset(std::string_view buffer) {
     } else {
       ++plainwords;
     }
-    if (k == wordkind::msg || k == wordkind::unknown || k == wordkind::squish || islimit(k)) type = typeafter(k);
+    if (settype(k)) type = typeafter(k);
     // The leading flag words that are not limits stay together.
     inflags = inflags && k != wordkind::plain && !islimit(k);
     int& decided = inflags ? flagtype : routetype;
