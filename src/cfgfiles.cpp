@@ -34,14 +34,17 @@ bool openfile(filesystem& fs, const std::string& path, configfile& file, std::st
 }  // namespace
 
 bool includename(std::string_view line, std::string& name) {
+  // Squish parts the keyword and the name at blanks, TABs and backspaces,
+  // and the line ends at its first ';' or NUL.
+  auto gap = [](char c) { return isblank(c) || c == '\b'; };
+  auto ends = [](char c) { return c == ';' || c == '\0' || c == '\r' || c == '\n'; };
   size_t i = 0;
-  while (i < line.size() && isblank(line[i])) ++i;
+  while (i < line.size() && gap(line[i])) ++i;
   // Most lines fail on their first letters.
-  if (!equalnocase(line, i, "include") || i + 7 >= line.size() || !isblank(line[i + 7])) return false;
-  auto ends = [](char c) { return c == ';' || c == '\r' || c == '\n'; };
-  for (i += 7; i < line.size() && isblank(line[i]);) ++i;
+  if (!equalnocase(line, i, "include") || i + 7 >= line.size() || !gap(line[i + 7])) return false;
+  for (i += 7; i < line.size() && gap(line[i]);) ++i;
   size_t begin = i;
-  while (i < line.size() && !isblank(line[i]) && !ends(line[i])) ++i;
+  while (i < line.size() && !gap(line[i]) && !ends(line[i])) ++i;
   if (i == begin) return false;
   name.assign(line.substr(begin, i - begin));
   return true;

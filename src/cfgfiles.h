@@ -27,7 +27,8 @@ struct configfile {
 };
 
 // The file name of an Include line: its first word "include" in any case,
-// the name its second, both before any ';'. False for any other line.
+// the name its second, both before any ';' or NUL and parted at blanks,
+// TABs and backspaces. False for any other line.
 bool includename(std::string_view line, std::string& name);
 
 class configfiles {

@@ -243,7 +243,9 @@ bool configrun::handle(output& to, std::string_view line) {
   }
   if (r.passthru || r.type != basetype::squish) {
     if (named && notsquish.empty())
-      notsquish = (r.passthru ? std::string("is a pass-through area") : std::string("is a ") + basetypename(r.type) + " area") +
+      notsquish = (r.passthru                     ? std::string("is a pass-through area")
+                   : r.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
+                                                 : std::string("is a ") + basetypename(r.type) + " area") +
                   ", not a Squish message base";
     return copy(to, line);
   }
