@@ -71,13 +71,14 @@ longwords() {
 inputs=("1k common 1000" "10k common 10000" "100k common 100000")
 [ $quick = 1 ] || inputs+=("1M common 1000000")
 inputs+=("100k-mixed mixed 100000")
-[ $quick = 1 ] || inputs+=("80MB-word longword" "80MB-words longwords")
+# awk is left out beside the 80 MB lines (measure.py says why).
+[ $quick = 1 ] || inputs+=("80MB-word longword 0 noawk" "80MB-words longwords 0 noawk")
 
 echo "$rounds rounds each, medians; times in ms, sizes in MB"
 printf '%-14s %7s | %8s %8s | %7s %6s %6s | %7s %6s %6s | %8s\n' input size morvil cpu dd cpu "/dd" awk cpu \
   "cpu/awk" peak_MB
 for input in "${inputs[@]}"; do
-  read -r label gen arg <<<"$input"
-  $gen $arg >"$work/squish.orig"
-  python3 "$measure" "$morvil" "$work" "$rounds" "$label"
+  read -r label gen arg awk <<<"$input"
+  $gen "$arg" >"$work/squish.orig"
+  python3 "$measure" "$morvil" "$work" "$rounds" "$label" $awk
 done
