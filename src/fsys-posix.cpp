@@ -80,6 +80,13 @@ class posixfs : public filesystem {
 
   bool sync(handle h, std::string& err) override { return ::fsync(h) == 0 || failed(err); }
 
+#ifdef __linux__
+  // Starts the writeback of the range and returns; elsewhere nothing.
+  void writeback(handle h, uint64_t offset, uint64_t size) override {
+    ::sync_file_range(h, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+  }
+#endif
+
   bool close(handle h, std::string& err) override { return ::close(h) == 0 || failed(err); }
 
   bool status(handle h, fileinfo& info, std::string& err) override {

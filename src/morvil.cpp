@@ -196,7 +196,7 @@ bool configrun::start() {
     std::string name = run.writeflag == 1 ? "the new " + file.path
                        : i == 0           ? std::string(scratchname)
                                           : "the copy of " + file.path;
-    outs[i].out.attach(fs, h, name + " (" + outs[i].temp + ")");
+    outs[i].out.attach(fs, h, name + " (" + outs[i].temp + ")", run.writeflag == 1);
   }
   std::string why;
   filesystem::handle h = fs.createtemp(".", battemp, why);
