@@ -61,34 +61,34 @@ void preparestreams() {
   }
 }
 
-void catchinterrupts() {
+void processlayer::catchinterrupts() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   SetConsoleCtrlHandler(oncontrol, TRUE);
 }
 
-void atinterrupt(void (*hook)()) {
+void processlayer::atinterrupt(void (*hook)()) {
   EnterCriticalSection(&guard);
   if (std::find(hooks, hooks + hookcount, hook) == hooks + hookcount && hookcount < 4) hooks[hookcount++] = hook;
   LeaveCriticalSection(&guard);
 }
 
-void holdinterrupts() { InterlockedIncrement(&holds); }
+void processlayer::holdinterrupts() { InterlockedIncrement(&holds); }
 
-void releaseinterrupts() {
+void processlayer::releaseinterrupts() {
   if (holds > 0) InterlockedDecrement(&holds);
 }
 
-void interruptnow() { endrun(); }
+void processlayer::interruptnow() { endrun(); }
 
-void keeptemporary(const std::string& path) {
+void processlayer::keeptemporary(const std::string& path) {
   EnterCriticalSection(&guard);
   temporaries.push_back(path);
   LeaveCriticalSection(&guard);
 }
 
-void forgettemporary(const std::string& path) {
+void processlayer::forgettemporary(const std::string& path) {
   EnterCriticalSection(&guard);
   auto at = std::find(temporaries.begin(), temporaries.end(), path);
   if (at != temporaries.end()) temporaries.erase(at);
