@@ -4,6 +4,7 @@
 #include "fsys.h"
 #include "morvil.h"
 #include "process.h"
+#include "settings.h"
 #include "tempfiles.h"
 #include "termconsole.h"
 
