@@ -117,8 +117,9 @@ bool publisher::start(std::string& why) {
                                  : "the copy of " + file.path;
     outs[i].out.attach(fs, h, name + " (" + outs[i].temp + ")");
   }
-  filesystem::handle h = fs.createtemp(".", battemp, why);
-  if (h == filesystem::nohandle) return failed(why, why);
+  std::string reason;
+  filesystem::handle h = fs.createtemp(".", battemp, reason);
+  if (h == filesystem::nohandle) return failed(reason, why);
   bat.attach(fs, h, std::string(batchname) + " (" + battemp + ")");
   return true;
 }

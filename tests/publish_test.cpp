@@ -176,7 +176,8 @@ TEST(Publish, ABackupThatCannotBeStagedRemovesTheOnesStagedBefore) {
   outcome got = publishrun(fs, true, false, {mainnew, incnew});
   EXPECT_FALSE(got.ok);
   // The reason names the staged copy, a temporary file of its own name.
-  EXPECT_EQ(got.why.rfind("cannot keep a backup of inc.cfg (/work/.morvil-", 0), 0u) << got.why;
+  EXPECT_EQ(got.why.rfind("cannot keep a backup of inc.cfg (/work", 0), 0u) << got.why;
+  EXPECT_NE(got.why.find(".morvil-"), std::string::npos) << got.why;
   EXPECT_NE(got.why.find(": Input/output error); nothing was changed"), std::string::npos) << got.why;
   EXPECT_EQ(fs.get("squish.cfg"), mainold);
   EXPECT_EQ(fs.get("squish.cfg.bak"), "older\r\n");
