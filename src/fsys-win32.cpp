@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <vector>
 
-#include "process.h"
 #include "wintext.h"
 
 namespace {
@@ -62,12 +61,9 @@ class win32fs : public filesystem {
   handle createtemp(const std::string& folder, std::string& name, std::string& err) override {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string candidate = uniquename(folder);
-      holdinterrupts();
       HANDLE h = CreateFileW(wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       DWORD code = GetLastError();
-      if (h != INVALID_HANDLE_VALUE) keeptemporary(candidate);
-      releaseinterrupts();
       if (h != INVALID_HANDLE_VALUE) {
         name = candidate;
         return keep(h);
@@ -140,17 +136,13 @@ class win32fs : public filesystem {
   bool rename(const std::string& from, const std::string& to, std::string& err) override {
     if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return failed(err, to);
-    forgettemporary(from);
     return true;
   }
 
   bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override {
     std::string candidate = uniquename(folder);
-    holdinterrupts();
     bool ok = CreateHardLinkW(wide(candidate).c_str(), wide(from).c_str(), nullptr);
     DWORD code = GetLastError();
-    if (ok) keeptemporary(candidate);
-    releaseinterrupts();
     if (!ok) return failed(err, candidate, code);
     name = candidate;
     return true;
@@ -158,7 +150,6 @@ class win32fs : public filesystem {
 
   bool remove(const std::string& path, std::string& err) override {
     if (!DeleteFileW(wide(path).c_str()) && !missingcode(GetLastError())) return failed(err, path);
-    forgettemporary(path);
     return true;
   }
 

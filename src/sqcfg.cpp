@@ -3,21 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "console.h"
-
-const char titleline[] = "MORVIL 1.0 by the Morvil project";
-
-std::string titleblock() { return std::string("\n\n") + titleline + "\n"; }
-
-bool equalnocase(std::string_view text, size_t pos, std::string_view word) {
-  if (pos > text.size() || text.size() - pos < word.size()) return false;
-  for (char w : word) {
-    char c = text[pos++];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != w) return false;
-  }
-  return true;
-}
+#include "text.h"
 
 namespace {
 
@@ -25,11 +11,8 @@ const size_t maxlength = 4095;
 const size_t maxwords = 127;
 const std::string baremark = " -$";
 
-bool isblank(char c) { return c == ' ' || c == '\t'; }
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
 // The white space that atol passes over before a number.
 bool isspace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void appendnumber(std::string& to, uint32_t value) {
   char digits[16];
@@ -140,23 +123,6 @@ linefacts factsof(std::string_view line) {
   return facts;
 }
 
-void applyanswer(uint32_t& field, const std::string& answer, uint32_t max, const char* label,
-                 std::string& notes) {
-  uint32_t value = 0;
-  switch (readanswer(answer, max, value)) {
-    case answerkind::set:
-      field = value;
-      break;
-    case answerkind::keep:
-      break;
-    case answerkind::notalimit:
-      notes += std::string("    ") + label + ": " + answer + " is not a limit; kept ";
-      appendnumber(notes, field);
-      notes += '\n';
-      break;
-  }
-}
-
 }  // namespace
 
 uint32_t squishvalue(std::string_view text) {
@@ -204,22 +170,6 @@ bool withinlimits(std::string_view line, std::string& why) {
 }
 
 bool sqcfg::fits(std::string& why) const { return withinlimits(length, words.size(), why); }
-
-answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value) {
-  if (answer.empty()) return answerkind::keep;
-  size_t i = 0;
-  while (i < answer.size() && isblank(answer[i])) ++i;
-  if (i < answer.size() && answer[i] == '+') ++i;
-  if (i == answer.size() || !isdigit(answer[i])) return answerkind::notalimit;
-  uint64_t v = 0;
-  for (; i < answer.size() && isdigit(answer[i]); ++i) {
-    v = v * 10 + static_cast<uint64_t>(answer[i] - '0');
-    if (v > max) return answerkind::notalimit;
-  }
-  if (v == 0 && answer[0] != '0') return answerkind::notalimit;
-  value = static_cast<uint32_t>(v);
-  return answerkind::set;
-}
 
 bool sqcfg::seeset(std::string_view buffer) {
   size_t end = bodyend(buffer);
@@ -371,32 +321,4 @@ void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {
   number = n;
   keep = k;
   days = d;
-}
-
-void sqcfg::showcurrent(console& con) const {
-  con.clearscreen();
-  con.write(titleblock());
-  con.write("\n\n\n\nCurrent Squish.cfg Line: \n" + current + "\n");
-  con.write("Number: " + std::to_string(number) + "    Keep: " + std::to_string(keep) +
-            "    Days: " + std::to_string(days) + "\n\n");
-}
-
-bool sqcfg::newset(console& con) {
-  std::string answers[3];
-  const char* prompts[3] = {"New Settings: \n\n    Number: ", "    Keep:   ", "    Days:   "};
-  for (int a = 0; a < 3; ++a) {
-    con.write(prompts[a]);
-    // At the end of input the answer stays empty.
-    if (con.readanswer(answers[a]) == console::gotescape) {
-      con.write("\n");
-      return false;
-    }
-  }
-  con.write("\n");
-  std::string notes;
-  applyanswer(number, answers[0], maxnumber, "Number", notes);
-  applyanswer(keep, answers[1], maxnumber, "Keep", notes);
-  applyanswer(days, answers[2], maxdays, "Days", notes);
-  con.write(notes);
-  return true;
 }

@@ -15,16 +15,6 @@
 #include <string_view>
 #include <vector>
 
-class console;
-
-// The title line of the program and the block that opens its screens.
-extern const char titleline[];
-std::string titleblock();
-
-// True when text holds the lower-case word at pos with its letters in any
-// case. Only A to Z count as letters; every other code must match as it is.
-bool equalnocase(std::string_view text, size_t pos, std::string_view word);
-
 // The largest limits Squish can hold; one more is its "no change" value.
 const uint32_t maxnumber = 4294967294u;  // Number and Keep, 32 bits
 const uint32_t maxdays = 65534u;         // Days, 16 bits
@@ -47,14 +37,6 @@ const char* basetypename(basetype type);
 // Squish's own limits on a line: 4,095 characters without the line end and
 // 127 words. False, with why set, when line breaks one of them.
 bool withinlimits(std::string_view line, std::string& why);
-
-// How one answer of the dialogue changes a limit that may be at most max.
-enum class answerkind { keep, set, notalimit };
-// An empty answer keeps the limit; a decimal number (blanks, '+' and
-// leading zeros allowed, text after the digits ignored) from 1 to max sets
-// it; one that begins with the digit 0 and reads as zero removes it (value
-// 0); anything else is not a limit.
-answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value);
 
 class sqcfg {
  public:
@@ -84,14 +66,6 @@ class sqcfg {
 
   // withinlimits() for the line seeset() took apart.
   bool fits(std::string& why) const;
-
-  // Clears the screen and shows the area line and its three limits.
-  void showcurrent(console& con) const;
-  // Asks for the three new limits, reads all three answers and then applies
-  // them by readanswer(), writing a line for each answer that is not a
-  // limit. End of input counts as empty answers. False, with the limits
-  // unchanged, when the operator pressed Escape at a prompt.
-  bool newset(console& con);
 
   std::string areatag;
   std::string areapath;

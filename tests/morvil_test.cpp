@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "cfgfiles.h"
+#include "dialogue.h"
 #include "fakeconsole.h"
 #include "fakefs.h"
 #include "morvil.h"
+#include "pass.h"
 #include "sqcfg.h"
 
 namespace {
@@ -62,7 +64,7 @@ TEST(CommandLine, SettlesModeAndOptions) {
     runsettings run;
     ASSERT_EQ(settle(row.args, run), row.valid);
     if (!row.valid) continue;
-    EXPECT_EQ(run.allflag, row.allflag);
+    EXPECT_EQ(static_cast<int>(run.allflag), row.allflag);
     EXPECT_EQ(run.writeflag, row.writeflag);
     EXPECT_EQ(run.secretflag, row.secretflag);
     EXPECT_EQ(run.tag, row.tag);
@@ -114,7 +116,7 @@ TEST(Getuniv, ReadsThreeDecimalValues) {
     fakeconsole con(row.input);
     runsettings run;
     EXPECT_EQ(getuniv(con, 4, run), row.ok);
-    EXPECT_EQ(run.allflag, 1);
+    EXPECT_EQ(run.allflag, runmode::all);
     if (row.ok) {
       EXPECT_EQ(run.num, row.num);
       EXPECT_EQ(run.kep, row.kep);
@@ -151,7 +153,9 @@ TEST(Countarea, CountsUncommentedAreaLinesWithTheSpinnerTurning) {
     configfiles cfg(fs);
     ASSERT_TRUE(cfg.openmain("squish.cfg", err));
     fakeconsole con;
-    EXPECT_EQ(countarea(con, cfg, err), row.count);
+    int count = 0;
+    EXPECT_TRUE(countarea(con, cfg, count, err));
+    EXPECT_EQ(count, row.count);
     EXPECT_EQ(con.out, " \n\n");
   }
   fakefs fs;
@@ -160,7 +164,9 @@ TEST(Countarea, CountsUncommentedAreaLinesWithTheSpinnerTurning) {
   configfiles cfg(fs);
   ASSERT_TRUE(cfg.openmain("squish.cfg", err));
   fakeconsole con;
-  EXPECT_EQ(countarea(con, cfg, err), 1);
+  int count = 0;
+  EXPECT_TRUE(countarea(con, cfg, count, err));
+  EXPECT_EQ(count, 1);
   EXPECT_EQ(con.frames, "-\\|/-");
   EXPECT_EQ(con.paused, 5);
 }

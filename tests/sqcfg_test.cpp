@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dialogue.h"
 #include "fakeconsole.h"
 #include "sqcfg.h"
 
@@ -364,7 +365,7 @@ TEST(Dialogue, ShowcurrentShowsTheLineAndItsLimits) {
   sqcfg r;
   ASSERT_TRUE(r.seeset("  EchoArea FIDO.TEST  d:\\msgs\\test -$m500 -$d-3 1:234/5\r\n"));
   fakeconsole con;
-  r.showcurrent(con);
+  showcurrent(con, r);
   EXPECT_EQ(con.out,
             "<clear>\n\nMORVIL 1.0 by the Morvil project\n"
             "\n\n\n\nCurrent Squish.cfg Line: \nFIDO.TEST  d:\\msgs\\test -$m500 -$d-3 1:234/5\n\n"
@@ -390,7 +391,7 @@ TEST(Dialogue, NewsetAppliesAllThreeAnswersAndNamesThoseThatAreNoLimits) {
     sqcfg r;
     r.univset(100, 20, 30);
     fakeconsole con(row.input);
-    EXPECT_TRUE(r.newset(con));
+    EXPECT_TRUE(newset(con, r));
     EXPECT_EQ(r.number, row.number);
     EXPECT_EQ(r.keep, row.keep);
     EXPECT_EQ(r.days, row.days);
@@ -404,7 +405,7 @@ TEST(Dialogue, EscapeAtAnyPromptLeavesTheLimitsAlone) {
     sqcfg r;
     r.univset(1, 2, 3);
     fakeconsole con(input);
-    EXPECT_FALSE(r.newset(con));
+    EXPECT_FALSE(newset(con, r));
     EXPECT_EQ(r.number, 1u);
     EXPECT_EQ(r.keep, 2u);
     EXPECT_EQ(r.days, 3u);
