@@ -1,5 +1,7 @@
 #include "pass.h"
 
+#include <new>
+
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -92,10 +94,7 @@ class linepass {
         visited(config.files.size(), false) {}
 
   int pass() {
-    if (!pub.start(problem) || !passfile(0)) {
-      pub.discard();
-      return fail(con, problem);
-    }
+    if (!pub.start(problem) || !passfile(0)) return stopped();
     return finish();
   }
 
@@ -108,6 +107,20 @@ class linepass {
     return false;
   }
   int finish();
+  // After publishing: the closing text, and the bases set with --apply.
+  int closingof();
+  int stopped() {
+    std::string left = pub.discard();
+    return fail(con, problem + (left.empty() ? "" : "; " + left));
+  }
+  // Whether everything written to standard output so far got there; a
+  // run that cannot show what it does stops before it changes anything.
+  bool outputok() {
+    std::string why = con.takeoutputerror();
+    if (why.empty()) return true;
+    problem = "standard output: " + why + "; nothing was changed";
+    return false;
+  }
 
   console& con;
   filesystem& fs;
@@ -157,7 +170,7 @@ bool linepass::handle(size_t file, std::string_view line) {
     return copy(file, line);
   }
   if (run.allflag == runmode::perarea || (single && !found)) {
-    if (!pub.flush(problem)) return false;
+    if (!pub.flush(problem) || !outputok()) return false;
     showcurrent(con, r);
     if (!newset(con, r)) {
       escape = true;
@@ -235,6 +248,7 @@ bool linepass::passfile(size_t file) {
 int linepass::finish() {
   std::string why;
   if (!pub.close(why)) return fail(con, why);
+  if (!outputok()) return stopped();
   // From here the run goes to its end before an interrupt is acted on: what
   // was published is followed by the bases set and the closing text that
   // says where the backups are.
@@ -244,6 +258,24 @@ int linepass::finish() {
   } held;
   if (!pub.publish(written > 0, why)) return fail(con, why);
 
+  int status = exitok;
+  try {
+    status = closingof();
+  } catch (const std::bad_alloc&) {
+    con.report("morvil: out of memory after the files were published");
+    status = exitfailed;
+  }
+  // What went wrong once the files were in place is said last.
+  std::string lost = con.takeoutputerror();
+  if (!lost.empty()) {
+    con.report("morvil: standard output: " + lost + "; the files were published all the same");
+    status = exitfailed;
+  }
+  if (!pub.trouble().empty()) status = fail(con, pub.trouble());
+  return status;
+}
+
+int linepass::closingof() {
   if (run.allflag == runmode::single && !found && !escape) {
     tagnotfound(con, run, notsquish, suggestions);
     return exitnotfound;

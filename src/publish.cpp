@@ -1,6 +1,7 @@
 #include "publish.h"
 
 #include <algorithm>
+#include <new>
 
 #include "cfgfiles.h"
 #include "fshelp.h"
@@ -10,6 +11,32 @@ const char scratchname[] = "squish.zel";
 const char batchname[] = "setsq.bat";
 
 namespace {
+
+// Two notes as one.
+std::string joined(const std::string& first, const std::string& second) {
+  return first.empty() ? second : second.empty() ? first : first + "; " + second;
+}
+
+// Removes path, a file of the run's own, and adds to notes when it cannot.
+void removeown(filesystem& fs, const std::string& path, std::string& notes) {
+  std::string why;
+  if (!fs.remove(path, why)) notes = joined(notes, "cannot remove " + why);
+}
+
+// How messages name a temporary file in folder: by its name, or where it
+// has none yet by its folder.
+std::string tempnote(const std::string& temp, const std::string& folder) {
+  if (!temp.empty()) return temp;
+  return folder == "." ? std::string("a temporary file in the working folder") : "a temporary file in " + folder;
+}
+
+// Gives the open file h the permission bits mode, leaving its owner.
+bool copymode(filesystem& fs, filesystem::handle h, uint32_t mode, std::string& why) {
+  fileinfo own;
+  if (!fs.status(h, own, why)) return false;
+  own.mode = mode;
+  return fs.copyattributes(h, own, why);
+}
 
 // Copies the file open as in, from its start, into copy. False with why
 // naming the file that failed.
@@ -36,45 +63,52 @@ bool copybytes(filesystem& fs, filesystem::handle in, const std::string& from, d
 // Keeps file's current content as file.target + ".bak" beside it: a second
 // name for the file where the system allows one, which keeps its bytes and
 // permission bits exactly, else a copy. The backup is made under a
-// temporary name in stage; publish it with fs.rename(stage, bak).
-bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why) {
+// temporary name in stage; publish it with fs.rename(stage, bak). notes
+// receives what of the run's own could not be removed.
+bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why, std::string& notes) {
   std::string folder = folderof(file.target);
   if (trylink(fs, file.target, folder, stage)) return true;
   filesystem::handle h = fs.createtemp(folder, stage, why);
   if (h == filesystem::nohandle) return false;
   doswriter copy;
-  copy.attach(fs, h, stage);
+  copy.attach(fs, h, tempnote(stage, folder));
   bool ok = copybytes(fs, file.h, file.path, copy, why);
-  if (ok && !(copy.copyattributes(file.info) && copy.sync() && copy.close())) ok = false, why = copy.error();
+  if (ok && !(copy.copyattributes(file.info) && copy.sync())) ok = false, why = copy.error();
+  if (ok) ok = fs.nametemp(h, folder, stage, why);
+  if (ok && !copy.close()) ok = false, why = copy.error();
   copy.close();
-  if (!ok) discardfile(fs, stage);
+  if (!ok && !stage.empty()) removeown(fs, stage, notes);
   return ok;
 }
 
 // Puts the file at from in the working folder as name: a rename where it
-// can, else a copy. from is gone afterwards.
-bool keepas(filesystem& fs, const std::string& from, const std::string& name, std::string& why) {
+// can, else a copy with its permission bits. from is gone afterwards.
+// notes receives what of the run's own could not be removed.
+bool keepas(filesystem& fs, const std::string& from, const std::string& name, std::string& why, std::string& notes) {
   if (fs.rename(from, name, why)) return true;
   // Another file system: copy it over.
   std::string temp;
   filesystem::handle in = fs.openread(from, why);
   if (in == filesystem::nohandle) return false;
-  filesystem::handle out = fs.createtemp(".", temp, why);
+  fileinfo was;
+  filesystem::handle out = fs.status(in, was, why) ? fs.createtemp(".", temp, why) : filesystem::nohandle;
   if (out == filesystem::nohandle) {
     closefile(fs, in);
     return false;
   }
   doswriter copy;
-  copy.attach(fs, out, temp);
-  bool ok = copybytes(fs, in, from, copy, why);
+  copy.attach(fs, out, tempnote(temp, "."));
+  bool ok = copybytes(fs, in, from, copy, why) && copymode(fs, out, was.mode, why);
+  if (ok && !copy.sync()) ok = false, why = copy.error();
+  if (ok) ok = fs.nametemp(out, ".", temp, why);
   if (ok && !copy.close()) ok = false, why = copy.error();
   closefile(fs, in);
   if (ok && fs.rename(temp, name, why)) {
-    discardfile(fs, from);
+    removeown(fs, from, notes);
     return true;
   }
   copy.close();
-  discardfile(fs, temp);
+  if (!temp.empty()) removeown(fs, temp, notes);
   return false;
 }
 
@@ -108,19 +142,20 @@ bool publisher::start(std::string& why) {
     const configfile& file = cfg.files[i];
     if (writeflag && file.info.readonly)
       return failed(file.path + " is read-only and cannot be replaced; nothing was changed", why);
+    output& o = outs[i];
     std::string folder = writeflag ? folderof(file.target) : ".", reason;
-    filesystem::handle h = fs.createtemp(folder, outs[i].temp, reason);
-    if (h == filesystem::nohandle)
+    o.h = fs.createtemp(folder, o.temp, reason);
+    if (o.h == filesystem::nohandle)
       return failed(writeflag ? "cannot write beside " + file.path + " (" + reason + ")" : reason, why);
-    std::string name = writeflag ? "the new " + file.path
-                       : i == 0  ? std::string(scratchname)
-                                 : "the copy of " + file.path;
-    outs[i].out.attach(fs, h, name + " (" + outs[i].temp + ")", writeflag);
+    o.what = writeflag ? "the new " + file.path
+             : i == 0  ? std::string(scratchname)
+                       : "the copy of " + file.path;
+    o.out.attach(fs, o.h, o.what + " (" + tempnote(o.temp, folder) + ")", writeflag || secretflag);
   }
   std::string reason;
-  filesystem::handle h = fs.createtemp(".", battemp, reason);
-  if (h == filesystem::nohandle) return failed(reason, why);
-  bat.attach(fs, h, std::string(batchname) + " (" + battemp + ")");
+  bath = fs.createtemp(".", battemp, reason);
+  if (bath == filesystem::nohandle) return failed(reason, why);
+  bat.attach(fs, bath, std::string(batchname) + " (" + tempnote(battemp, ".") + ")", true);
   return true;
 }
 
@@ -130,25 +165,96 @@ bool publisher::flush(std::string& why) {
   return bat.flush() || (why = bat.error(), false);
 }
 
+// Whether the new version of file i is published: in its place with
+// writeflag, else as a copy with secretflag.
+bool publisher::published(size_t i) const {
+  return writeflag ? outs[i].changed : secretflag && (i == 0 || outs[i].changed);
+}
+
 bool publisher::close(std::string& why) {
   for (size_t i = 0; i < outs.size(); ++i) {
     output& o = outs[i];
-    if (writeflag && o.changed && (!o.out.copyattributes(cfg.files[i].info) || !o.out.sync()))
-      return failed(o.out.error(), why);
-    if (!o.out.close()) return failed(o.out.error(), why);
+    if (!published(i)) {
+      bool ok = o.out.close();
+      o.h = filesystem::nohandle;
+      if (!ok) return failed(o.out.error(), why);
+      continue;
+    }
+    // A replacement takes its file's attributes; a copy in the working
+    // folder its permission bits, its owner being the one who runs morvil.
+    fileinfo like = cfg.files[i].info;
+    std::string reason;
+    if (!writeflag && !copymode(fs, o.h, like.mode, reason)) return failed(o.out.path() + ": " + reason, why);
+    if ((writeflag && !o.out.copyattributes(like)) || !o.out.sync()) return failed(o.out.error(), why);
   }
-  return bat.close() || failed(bat.error(), why);
+  // The batch keeps what the operator gave the one it replaces; a new one
+  // gets what any new file gets.
+  fileinfo old;
+  std::string reason;
+  bool replacing = statusof(fs, batchname, old) && old.regular;
+  if (replacing ? !bat.copyattributes(old) : !fs.newfilemode(bath, reason))
+    return failed(replacing ? bat.error() : bat.path() + ": " + reason, why);
+  return bat.sync() || failed(bat.error(), why);
 }
 
-void publisher::discard() {
+std::string publisher::discard() {
+  std::string notes;
   bat.close();
-  if (!battemp.empty()) discardfile(fs, battemp);
+  bath = filesystem::nohandle;
+  if (!battemp.empty()) removeown(fs, battemp, notes);
   battemp.clear();
   for (output& o : outs) {
     o.out.close();
-    if (!o.temp.empty()) discardfile(fs, o.temp);
+    o.h = filesystem::nohandle;
+    if (!o.temp.empty()) removeown(fs, o.temp, notes);
     o.temp.clear();
   }
+  return notes;
+}
+
+bool publisher::failed(const std::string& reason, std::string& why) {
+  std::string notes = joined(troubles, settle());
+  troubles.clear();
+  why = joined(reason, notes);
+  return false;
+}
+
+void publisher::placed(const std::string& folder, const std::string& name) {
+  unsyncednames.emplace_back(folder, name);
+  inplace.push_back(name);
+}
+
+// Syncs folder; what was renamed into it is said to be at risk when that
+// fails.
+std::string publisher::syncfolder(const std::string& folder) {
+  std::string reason, names;
+  bool ok = fs.syncfolder(folder, reason);
+  size_t count = 0;
+  for (auto at = unsyncednames.begin(); at != unsyncednames.end();) {
+    if (at->first != folder) {
+      ++at;
+      continue;
+    }
+    names += (names.empty() ? "" : ", ") + at->second;
+    ++count;
+    at = unsyncednames.erase(at);
+  }
+  if (ok) return "";
+  // The system's reason names the folder as it was given.
+  if (reason.compare(0, folder.size() + 2, folder + ": ") == 0) reason.erase(0, folder.size() + 2);
+  return names + (count == 1 ? " is" : " are") + " in place but may not survive a power loss (cannot sync " +
+         (folder == "." ? std::string("the working folder") : folder) + ": " + reason + ")";
+}
+
+std::string publisher::syncfolders() {
+  std::string notes;
+  while (!unsyncednames.empty()) notes = joined(notes, syncfolder(unsyncednames.front().first));
+  return notes;
+}
+
+std::string publisher::settle() {
+  std::string notes = syncfolders();
+  return joined(notes, discard());
 }
 
 std::vector<size_t> publisher::changedfiles() const {
@@ -185,8 +291,9 @@ std::string publisher::keepcopies(const std::vector<size_t>& which) {
     }
     used.push_back(o.copy);
     std::string why;
-    if (keepas(fs, o.temp, o.copy, why)) {
+    if (keepas(fs, o.temp, o.copy, why, troubles)) {
       o.temp.clear();
+      placed(".", o.copy);
       said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path + " is in " + o.copy;
     } else {
       said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path +
@@ -211,8 +318,8 @@ bool publisher::replace(std::string& why) {
   std::vector<std::string> stages;
   for (size_t i : changed) {
     std::string stage;
-    if (!stagebackup(fs, cfg.files[i], stage, reason)) {
-      for (const std::string& s : stages) discardfile(fs, s);
+    if (!stagebackup(fs, cfg.files[i], stage, reason, troubles)) {
+      for (const std::string& s : stages) removeown(fs, s, troubles);
       return failed("cannot keep a backup of " + cfg.files[i].path + " (" + reason + "); nothing was changed", why);
     }
     stages.push_back(stage);
@@ -220,13 +327,14 @@ bool publisher::replace(std::string& why) {
   for (size_t n = 0; n < changed.size(); ++n) {
     std::string bak = cfg.files[changed[n]].target + ".bak";
     if (!fs.rename(stages[n], bak, reason)) {
-      for (size_t m = n; m < stages.size(); ++m) discardfile(fs, stages[m]);
+      for (size_t m = n; m < stages.size(); ++m) removeown(fs, stages[m], troubles);
       return failed("cannot keep a backup of " + cfg.files[changed[n]].path + " (" + reason + ")" +
                         (n > 0 ? "; backups were refreshed for " + listof({changed.begin(), changed.begin() + long(n)})
                                : "; nothing was changed"),
                     why);
     }
     baks.push_back(cfg.files[changed[n]].bak);
+    placed(folderof(bak), baks.back());
   }
   for (size_t n = 0; n < changed.size(); ++n) {
     size_t i = changed[n];
@@ -240,7 +348,10 @@ bool publisher::replace(std::string& why) {
                     why);
     }
     outs[i].temp.clear();
-    fs.syncfolder(folderof(cfg.files[i].target), reason);
+    // Each replacement is durable before the next is made.
+    std::string folder = folderof(cfg.files[i].target);
+    placed(folder, cfg.files[i].path);
+    troubles = joined(troubles, syncfolder(folder));
   }
   return true;
 }
@@ -251,12 +362,50 @@ bool publisher::publish(bool batchwritten, std::string& why) {
   struct release {
     ~release() { releaseinterrupts(); }
   } held;
+  inplace.reserve(3 * outs.size() + 2);
+  unsyncednames.reserve(inplace.capacity());
+  try {
+    return publishall(batchwritten, why);
+  } catch (const std::bad_alloc&) {
+    std::string list;
+    for (const std::string& name : inplace) list += (list.empty() ? "" : ", ") + name;
+    return failed(list.empty() ? std::string("out of memory; nothing was changed")
+                               : "out of memory while publishing, after " + list + (inplace.size() == 1 ? " was" : " were") +
+                                     " put in place; nothing else was changed",
+                  why);
+  }
+}
+
+// Gives a name to every output that is published, and closes it.
+bool publisher::nameall(bool batchwritten, std::string& why) {
+  for (size_t i = 0; i < outs.size(); ++i) {
+    output& o = outs[i];
+    if (o.h == filesystem::nohandle) continue;
+    std::string folder = writeflag ? folderof(cfg.files[i].target) : ".", reason;
+    if (!fs.nametemp(o.h, folder, o.temp, reason))
+      return failed("cannot name " + o.what + " (" + reason + "); nothing was changed", why);
+    bool ok = o.out.close();
+    o.h = filesystem::nohandle;
+    if (!ok) return failed(o.out.error(), why);
+  }
+  if (!batchwritten) return true;
+  std::string reason;
+  if (!fs.nametemp(bath, ".", battemp, reason))
+    return failed(std::string("cannot name the new ") + batchname + " (" + reason + "); nothing was changed", why);
+  bool ok = bat.close();
+  bath = filesystem::nohandle;
+  return ok || failed(bat.error(), why);
+}
+
+bool publisher::publishall(bool batchwritten, std::string& why) {
+  if (!nameall(batchwritten, why)) return false;
   bool changes = !changedfiles().empty();
   if (writeflag && changes && !replace(why)) return false;
   if (batchwritten) {
     if (!fs.rename(battemp, batchname, why))
       return failed(why + (baks.empty() ? "" : "; " + listof(changedfiles()) + " was replaced"), why);
     battemp.clear();
+    placed(".", batchname);
   }
   if (secretflag && !writeflag) {
     std::vector<size_t> copies;
@@ -267,6 +416,6 @@ bool publisher::publish(bool batchwritten, std::string& why) {
       if (!outs[i].temp.empty())
         return failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
   }
-  discard();
+  troubles = joined(troubles, settle());
   return true;
 }

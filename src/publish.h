@@ -12,10 +12,21 @@
 // the reason says what was already published and where the new versions
 // were kept. Removing the temporaries is also what a run that stops early
 // gets (discard(), or the destructor).
+//
+// The temporary files are made without a name where the system allows, so
+// that a run killed before it publishes leaves nothing; they get their
+// names when the run publishes. They are readable by their owner alone
+// until then, and published with the permission bits of the file they
+// replace or copy; setsq.bat keeps those of the setsq.bat it replaces, and
+// a new one gets those of any new file. Every file is synced before its
+// rename, every folder after it; a folder that cannot be synced, or a file
+// of the run's own that cannot be removed, is reported (trouble()) without
+// undoing what is in place.
 #ifndef MORVIL_PUBLISH_H
 #define MORVIL_PUBLISH_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dostext.h"
@@ -51,16 +62,22 @@ class publisher {
 
   // Hands everything written so far to the system. False with why set.
   bool flush(std::string& why);
-  // Ends the writing: with writeflag each changed file gets its file's
-  // attributes and is synced; then every output is closed. False with why
-  // set, everything discarded.
+  // Ends the writing: each output that may be published gets the
+  // attributes it is published with and is synced. The outputs stay open
+  // (and unnamed) until publish(). False with why set, everything
+  // discarded.
   bool close(std::string& why);
-  // Publishes in the order above, interrupts held off meanwhile; the batch
-  // only when batchwritten. False with why set; nothing of the run is left
-  // in temporary files either way.
+  // Names and closes the outputs, then publishes in the order above,
+  // interrupts held off meanwhile; the batch only when batchwritten. False
+  // with why set; nothing of the run is left in temporary files either way.
+  // Running out of memory here is such a failure.
   bool publish(bool batchwritten, std::string& why);
-  // Removes every temporary file of the run that is still there.
-  void discard();
+  // Removes every temporary file of the run that is still there; says what
+  // could not be removed ("cannot remove ...", empty when all went).
+  std::string discard();
+  // After publish() succeeded: what went wrong without undoing it (a folder
+  // not synced, a file not removed), or empty.
+  const std::string& trouble() const { return troubles; }
 
   // After publish(): the backups made, in order, by the names the operator
   // knows, and the name each file's new version was kept under (empty when
@@ -71,28 +88,44 @@ class publisher {
  private:
   struct output {
     doswriter out;
-    std::string temp;      // its temporary file, until published or removed
+    filesystem::handle h = filesystem::nohandle;  // its file, open until published
+    std::string temp;      // its temporary file's name, until published or removed (empty while unnamed)
+    std::string what;      // what it is, for messages
     bool changed = false;
     std::string copy;      // its name in the working folder when kept there
   };
 
+  bool publishall(bool batchwritten, std::string& why);
+  bool nameall(bool batchwritten, std::string& why);
+  bool ready(output& o, size_t i);
   bool replace(std::string& why);
   std::string keepcopies(const std::vector<size_t>& which);
   std::vector<size_t> changedfiles() const;
+  bool published(size_t i) const;
   std::string listof(const std::vector<size_t>& which) const;
-  bool failed(const std::string& reason, std::string& why) {
-    discard();
-    why = reason;
-    return false;
-  }
+  // Notes that name, as the operator knows it, was renamed into folder;
+  // syncfolders() makes it durable.
+  void placed(const std::string& folder, const std::string& name);
+  std::string syncfolder(const std::string& folder);
+  std::string syncfolders();
+  // Syncs what was renamed and removes what is left: what went wrong doing
+  // so, or empty.
+  std::string settle();
+  bool failed(const std::string& reason, std::string& why);
 
   filesystem& fs;
   configfiles& cfg;
   bool writeflag, secretflag;
   std::vector<output> outs;  // one for each file of cfg
   doswriter bat;
+  filesystem::handle bath = filesystem::nohandle;
   std::string battemp;
   std::vector<std::string> baks;
+  // Names renamed into a folder that was not synced since, by folder; and
+  // every name put in place.
+  std::vector<std::pair<std::string, std::string>> unsyncednames;
+  std::vector<std::string> inplace;
+  std::string troubles;
 };
 
 #endif

@@ -27,8 +27,7 @@ class termconsole : public console {
   void pause(int milliseconds) override;
   int readkey() override;
   answer readanswer(std::string& line) override;
-  // Why writing to standard output failed, or empty.
-  const std::string& outputerror() const;
+  std::string takeoutputerror() override;
 
  protected:
   bool fill() override;

@@ -59,10 +59,19 @@ std::string keptin(const std::string& message, const std::string& path) {
   return message.substr(at, message.find_first_of(",;\n", at) - at);
 }
 
+// Whether a run that failed says it published everything, but some of it
+// may not survive a power loss.
+bool published(const outcome& got) {
+  return got.status == exitfailed &&
+         got.errors.find(" in place but may not survive a power loss (cannot sync ") != std::string::npos;
+}
+
 // Checks what a run over cfg that failed or succeeded left, write telling
 // -w from -a.
 void checkoutcome(const fakefs& fs, const outcome& got, const configuration& cfg, bool write, const std::string& bat) {
-  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  // A temporary file is left only where the run said it could not remove it.
+  for (const std::string& left : fs.temporaries())
+    EXPECT_NE(got.errors.find("cannot remove " + left + ": "), std::string::npos) << left << "\n" << got.errors;
   EXPECT_EQ(fs.locked, std::set<std::string>{});
   if (fs.has("setsq.bat")) {
     EXPECT_EQ(fs.get("setsq.bat"), bat);
@@ -77,7 +86,11 @@ void checkoutcome(const fakefs& fs, const outcome& got, const configuration& cfg
       EXPECT_EQ(fs.get(f.path), f.before);
     }
   }
-  if (got.status == exitok) {
+  // A folder that could not be synced leaves everything in place, and the
+  // message names what may not survive a power loss.
+  bool atrisk = published(got);
+  if (got.status == exitok || atrisk) {
+    EXPECT_EQ(got.status, atrisk ? exitfailed : exitok);
     EXPECT_EQ(fs.get("setsq.bat"), bat);
     for (const cfgfile& f : cfg) {
       EXPECT_EQ(fs.get(f.path), write ? f.after : f.before);
@@ -199,7 +212,7 @@ TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
       [&](const fakefs& fs, const outcome& got) {
         // The configuration is published whole before any base is set.
         bool reached = got.out.find("Bases set: ") != std::string::npos;
-        checkoutcome(fs, reached ? outcome{exitok, "", ""} : got, cfg, true, bat);
+        checkoutcome(fs, reached && !published(got) ? outcome{exitok, "", ""} : got, cfg, true, bat);
         int set = 0;
         for (const base& b : bases) {
           SCOPED_TRACE(b.path);
@@ -219,7 +232,7 @@ TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
         }
         if (reached) {
           EXPECT_NE(got.out.find("Bases set: " + std::to_string(set) + "\n"), std::string::npos) << got.out;
-          EXPECT_EQ(got.status, set == 2 ? exitok : exitfailed);
+          EXPECT_EQ(got.status, set == 2 && !published(got) ? exitok : exitfailed);
         }
       });
 }

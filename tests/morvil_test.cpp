@@ -464,7 +464,10 @@ TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
       fs.failat = k;
       outcome got = runon(fs, {"squish.cfg", "all", option}, "1 2 3");
       EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
-      if (got.status == exitok) {
+      // A folder not synced leaves everything in place, and says so.
+      bool atrisk = got.errors.find(" in place but may not survive a power loss (cannot sync ") != std::string::npos;
+      if (got.status == exitok || atrisk) {
+        EXPECT_EQ(got.status, atrisk ? exitfailed : exitok);
         EXPECT_EQ(fs.get(option[1] == 'w' ? "squish.cfg" : "squish.zel"), replaced);
         EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\nSQSET c:\\msg\\two 1 2 3\r\n");
         continue;

@@ -84,7 +84,8 @@ TEST(Publish, BacksUpEveryChangedFileFirstThenReplacesThemInOrderThenTheBatch) {
   EXPECT_EQ(publishing(fs), (std::vector<std::string>{
                                 "link /work/squish.cfg", "link /work/inc.cfg", "rename /work/squish.cfg.bak",
                                 "rename /work/inc.cfg.bak", "rename /work/squish.cfg", "syncfolder /work",
-                                "rename /work/inc.cfg", "syncfolder /work", "rename /work/setsq.bat"}));
+                                "rename /work/inc.cfg", "syncfolder /work", "rename /work/setsq.bat",
+                                "syncfolder /work"}));
   EXPECT_EQ(fs.get("squish.cfg"), mainnew);
   EXPECT_EQ(fs.get("inc.cfg"), incnew);
   EXPECT_EQ(fs.get("squish.cfg.bak"), mainold);
