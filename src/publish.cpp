@@ -209,6 +209,9 @@ std::string publisher::discard() {
     if (!o.temp.empty()) removeown(fs, o.temp, notes);
     o.temp.clear();
   }
+  for (const std::string& stage : stages)
+    if (!stage.empty()) removeown(fs, stage, notes);
+  stages.clear();
   return notes;
 }
 
@@ -315,24 +318,23 @@ bool publisher::replace(std::string& why) {
     }
   // The backups are made under temporary names first, so that a failure
   // leaves every earlier backup as it was.
-  std::vector<std::string> stages;
+  // Each is known to discard() from the moment it has a name.
+  stages.clear();
+  stages.reserve(changed.size());
   for (size_t i : changed) {
-    std::string stage;
-    if (!stagebackup(fs, cfg.files[i], stage, reason, troubles)) {
-      for (const std::string& s : stages) removeown(fs, s, troubles);
+    stages.emplace_back();
+    if (!stagebackup(fs, cfg.files[i], stages.back(), reason, troubles))
       return failed("cannot keep a backup of " + cfg.files[i].path + " (" + reason + "); nothing was changed", why);
-    }
-    stages.push_back(stage);
   }
   for (size_t n = 0; n < changed.size(); ++n) {
     std::string bak = cfg.files[changed[n]].target + ".bak";
     if (!fs.rename(stages[n], bak, reason)) {
-      for (size_t m = n; m < stages.size(); ++m) removeown(fs, stages[m], troubles);
       return failed("cannot keep a backup of " + cfg.files[changed[n]].path + " (" + reason + ")" +
                         (n > 0 ? "; backups were refreshed for " + listof({changed.begin(), changed.begin() + long(n)})
                                : "; nothing was changed"),
                     why);
     }
+    stages[n].clear();
     baks.push_back(cfg.files[changed[n]].bak);
     placed(folderof(bak), baks.back());
   }

@@ -121,6 +121,7 @@ class publisher {
   filesystem::handle bath = filesystem::nohandle;
   std::string battemp;
   std::vector<std::string> baks;
+  std::vector<std::string> stages;  // backups staged and not yet renamed (empty once they are)
   // Names renamed into a folder that was not synced since, by folder; and
   // every name put in place.
   std::vector<std::pair<std::string, std::string>> unsyncednames;
