@@ -47,21 +47,22 @@ uint32_t modeof(const fakefs& fs, const std::string& path) { return fs.files.at(
 
 }  // namespace
 
-// A run killed (SIGKILL: no clean-up at all) at any call. Where the system
-// makes temporary files without a name, one killed before the first name
-// is given leaves nothing; with named files the same kill leaves them.
-// Mutation caught: temporary files created with a name where the system
-// can make them unnamed (createtemp() naming at once).
+// A run killed (SIGKILL: no clean-up at all) at any call while it reads
+// and writes, up to the end of the writing. Where the system makes
+// temporary files without a name, that leaves nothing; with named files
+// the same kill leaves them.
+// Mutation caught: the new versions named as soon as they are made
+// (nametemp() in publisher::start() rather than in publish()).
 TEST(Temporaries, AKillBeforePublishingLeavesNothingWhereFilesStartUnnamed) {
   for (const char* option : {"-w", "-a"}) {
     fakefs clean;
     putthree(clean);
     clean.unnamed = true;
     ASSERT_EQ(runon(clean, {"squish.cfg", "all", option}).status, exitok);
-    auto firstname = std::find_if(clean.log.begin(), clean.log.end(),
-                                  [](const std::string& call) { return call.compare(0, 9, "nametemp ") == 0; });
-    ASSERT_NE(firstname, clean.log.end());
-    int publishing = static_cast<int>(firstname - clean.log.begin()) + 1;
+    // The end of the writing: the new versions get their attributes.
+    auto written = std::find(clean.log.begin(), clean.log.end(), "copyattributes");
+    ASSERT_NE(written, clean.log.end());
+    int publishing = static_cast<int>(written - clean.log.begin()) + 1;
     int leftnamed = 0;
     for (bool unnamed : {true, false}) {
       for (int k = 1; k <= publishing; ++k) {
@@ -101,9 +102,11 @@ TEST(Temporaries, AKillBeforePublishingLeavesNothingWhereFilesStartUnnamed) {
 // operator alone; published, each has the permission bits of the file it
 // replaces or copies, and setsq.bat those of the one it replaces or else
 // those of any new file.
-// Mutations caught: temporary files created with the umask's mode; a
-// squish.zel or .zel copy published with its temporary file's mode, or a
-// new setsq.bat with 0600.
+// Mutations caught: a squish.zel or .zel copy published with its temporary
+// file's mode (no copymode() in publisher::close()); a new setsq.bat left
+// at 0600 (no newfilemode()); an existing setsq.bat's mode not kept. The
+// system's side (O_TMPFILE and mkostemp at 0600, the umask read) is
+// tested end to end (tests/e2e/durability.sh).
 TEST(Modes, CopiesArePrivateUntilPublishedThenTakeTheirSourcesMode) {
   struct {
     const char* option;
@@ -132,7 +135,7 @@ TEST(Modes, CopiesArePrivateUntilPublishedThenTakeTheirSourcesMode) {
         EXPECT_EQ(fs.files[temp]->mode, 0600u) << temp;
       }
     };
-    outcome got = runon(fs, {"squish.cfg", row.option}, "1\n2\n3\n \n1\n2\n3\n \n1\n2\n3\n");
+    outcome got = runon(fs, {"squish.cfg", row.option}, "1\n2\n3\n 1\n2\n3\n 1\n2\n3\n ");
     ASSERT_EQ(got.status, exitok) << got.errors;
     EXPECT_GT(looked, 0);
     for (auto& want : row.modes) EXPECT_EQ(modeof(fs, want.first), want.second) << want.first;
@@ -207,7 +210,7 @@ TEST(Reporting, LostStandardOutputStopsARunThatHasNotPublished) {
   } rows[] = {
       {"all", {"squish.cfg", "all", "-w"}, "1 2 3"},
       {"all, copies", {"squish.cfg", "all", "-a"}, "1 2 3"},
-      {"area by area", {"squish.cfg", "-w"}, "1\n2\n3\n \n1\n2\n3\n \n1\n2\n3\n"},
+      {"area by area", {"squish.cfg", "-w"}, "1\n2\n3\n 1\n2\n3\n 1\n2\n3\n "},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.how);
@@ -228,7 +231,7 @@ TEST(Reporting, LostStandardOutputStopsARunThatHasNotPublished) {
       return fakeconsole::readanswer(line);
     }
     int asked = 0;
-  } con0("1\n2\n3\n \n");
+  } con0("1\n2\n3\n ");
   con0.failwrites = "No space left on device";
   fakefs asked;
   putthree(asked);
