@@ -36,6 +36,8 @@ answer() {
 # temporaries FOLDER: the names of temporary files in FOLDER.
 temporaries() { find "$1" -maxdepth 1 -name '.morvil-*'; }
 
+# Mutations caught: createtemp() without O_TMPFILE; an unnamed file made
+# with the umask's mode instead of 0600.
 t_new_versions_have_no_name_until_the_run_publishes() {
   unixmodes || { skip "Linux only"; return; }
   mkdir cfg
@@ -62,8 +64,7 @@ t_new_versions_have_no_name_until_the_run_publishes() {
   absent setsq.bat
 }
 
-# Without the privilege to link a descriptor itself, the file is linked
-# through /proc.
+# A run as a user without privileges names its files as root's does.
 t_an_unprivileged_run_names_its_files_too() {
   unixmodes || { skip "Linux only"; return; }
   [ "$(id -u)" = 0 ] || { skip "needs root to run as another user"; return; }
@@ -79,8 +80,29 @@ t_an_unprivileged_run_names_its_files_too() {
   no_temporaries
 }
 
+# Where the system will not link the descriptor itself (AT_EMPTY_PATH
+# needs a privilege before Linux 6.10), the file is linked through /proc.
+# Mutation caught: no /proc fallback after AT_EMPTY_PATH.
+t_a_descriptor_not_linked_itself_is_linked_through_proc() {
+  unixmodes || { skip "Linux only"; return; }
+  command -v strace >/dev/null || { skip "strace not installed"; return; }
+  put squish.cfg "$CFG"
+  printf '1 2 3' >input
+  strace -o strace.log -e trace=linkat -e inject=linkat:error=ENOENT:when=1 \
+    "$MORVIL" squish.cfg all -w <input >out 2>err
+  status=$?
+  status_is 0
+  grep -q 'AT_EMPTY_PATH) = -1 ENOENT.*(INJECTED)' strace.log || fail "no link was refused: $(cat strace.log)"
+  grep -q 'linkat(AT_FDCWD, "/proc/self/fd/[0-9]*",.*AT_SYMLINK_FOLLOW) = 0' strace.log ||
+    fail "not linked through /proc: $(cat strace.log)"
+  samedos squish.cfg "$NEW"
+  samedos setsq.bat "$BAT"
+  no_temporaries
+}
+
 # Where the system refuses a file without a name (FAT, some tmpfs), the
-# copy is a named temporary file, removed as ever.
+# copy is a named temporary file, removed as ever. Mutation caught: no
+# fallback to a named file.
 t_a_refused_unnamed_file_falls_back_to_a_named_one() {
   unixmodes || { skip "Linux only"; return; }
   command -v strace >/dev/null || { skip "strace not installed"; return; }
@@ -104,6 +126,8 @@ t_a_refused_unnamed_file_falls_back_to_a_named_one() {
 
 # The umask decides for a new setsq.bat only; every other file has the
 # permission bits of its source, here a configuration kept private.
+# Mutation caught: newfilemode() that does not read the umask (0600, or
+# fchmod left out).
 t_published_files_take_their_sources_mode() {
   unixmodes || { skip "wine shows no permission bits"; return; }
   local mask option
@@ -158,6 +182,7 @@ t_every_file_and_folder_is_synced() {
 }
 
 # nohup: a hangup that the run was started to ignore does not end it.
+# Mutation caught: catchinterrupts() installing its handler over SIG_IGN.
 t_an_ignored_hangup_stays_ignored() {
   unixmodes || { skip "wine ends no program by a signal"; return; }
   put squish.cfg "$CFG"
