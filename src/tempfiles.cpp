@@ -12,9 +12,6 @@ struct interruptshold {
 
 }  // namespace
 
-// The file is registered in the same held stretch in which its name comes
-// to be, so that an interrupt finds either no name or a registered one.
-// Where the registry cannot take it, the file goes at once.
 void tempfiles::registername(const std::string& name) {
   try {
     keeptemporary(name);
@@ -25,6 +22,8 @@ void tempfiles::registername(const std::string& name) {
   }
 }
 
+// A name is registered in the same held stretch in which it comes to be,
+// so that an interrupt finds either no name or a registered one.
 filesystem::handle tempfiles::createtemp(const std::string& folder, std::string& name, std::string& err) {
   interruptshold held;
   handle h = fs.createtemp(folder, name, err);

@@ -33,6 +33,20 @@ answer() {
   wait "$runner"
   status=$?
 }
+# replaced: checks that the run ended well, with squish.cfg and setsq.bat
+# new and nothing else left.
+replaced() {
+  status_is 0
+  samedos squish.cfg "$NEW"
+  samedos setsq.bat "$BAT"
+  no_temporaries
+}
+# linuxtrace: false, the scenario skipped, where strace cannot watch a
+# Linux program.
+linuxtrace() {
+  unixmodes || { skip "Linux only"; return 1; }
+  command -v strace >/dev/null || { skip "strace not installed"; return 1; }
+}
 # temporaries FOLDER: the names of temporary files in FOLDER.
 temporaries() { find "$1" -maxdepth 1 -name '.morvil-*'; }
 
@@ -74,38 +88,30 @@ t_an_unprivileged_run_names_its_files_too() {
   printf '1 2 3' >input
   setpriv --reuid=65534 --regid=65534 --clear-groups "$SCRATCH/morvil-user" squish.cfg all -w <input >out 2>err
   status=$?
-  status_is 0
-  samedos squish.cfg "$NEW"
-  samedos setsq.bat "$BAT"
-  no_temporaries
+  replaced
 }
 
 # Where the system will not link the descriptor itself (AT_EMPTY_PATH
 # needs a privilege before Linux 6.10), the file is linked through /proc.
 # Mutation caught: no /proc fallback after AT_EMPTY_PATH.
 t_a_descriptor_not_linked_itself_is_linked_through_proc() {
-  unixmodes || { skip "Linux only"; return; }
-  command -v strace >/dev/null || { skip "strace not installed"; return; }
+  linuxtrace || return
   put squish.cfg "$CFG"
   printf '1 2 3' >input
   strace -o strace.log -e trace=linkat -e inject=linkat:error=ENOENT:when=1 \
     "$MORVIL" squish.cfg all -w <input >out 2>err
   status=$?
-  status_is 0
   grep -q 'AT_EMPTY_PATH) = -1 ENOENT.*(INJECTED)' strace.log || fail "no link was refused: $(cat strace.log)"
   grep -q 'linkat(AT_FDCWD, "/proc/self/fd/[0-9]*",.*AT_SYMLINK_FOLLOW) = 0' strace.log ||
     fail "not linked through /proc: $(cat strace.log)"
-  samedos squish.cfg "$NEW"
-  samedos setsq.bat "$BAT"
-  no_temporaries
+  replaced
 }
 
 # Where the system refuses a file without a name (FAT, some tmpfs), the
 # copy is a named temporary file, removed as ever. Mutation caught: no
 # fallback to a named file.
 t_a_refused_unnamed_file_falls_back_to_a_named_one() {
-  unixmodes || { skip "Linux only"; return; }
-  command -v strace >/dev/null || { skip "strace not installed"; return; }
+  linuxtrace || return
   local error
   for error in EOPNOTSUPP EISDIR; do
     rm -rf cfg feed
@@ -160,8 +166,7 @@ t_published_files_take_their_sources_mode() {
 # Through the system calls themselves: each new file is synced before its
 # rename, and the folders after.
 t_every_file_and_folder_is_synced() {
-  unixmodes || { skip "Linux only"; return; }
-  command -v strace >/dev/null || { skip "strace not installed"; return; }
+  linuxtrace || return
   mkdir cfg
   put cfg/squish.cfg "$CFG"
   printf '1 2 3' >input
