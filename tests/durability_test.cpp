@@ -298,8 +298,9 @@ TEST(Reporting, AFolderNotSyncedOrAFileNotRemovedIsAFailure) {
     if (!published) fs.failat = int(std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg.bak") - probe.log.begin()) + 1;
     got = runon(fs, {"squish.cfg", "all", "-w"});
     EXPECT_EQ(got.status, exitfailed);
-    std::string left = remove->substr(7);
-    EXPECT_NE(got.errors.find("cannot remove " + left + ": Input/output error"), std::string::npos) << got.errors;
+    std::string left = remove->substr(7), said = got.errors;
+    std::replace(said.begin(), said.end(), '\\', '/');  // Windows joins names with a backslash
+    EXPECT_NE(said.find("cannot remove " + left + ": Input/output error"), std::string::npos) << said;
     EXPECT_EQ(fs.temporaries(), std::vector<std::string>{left});
     EXPECT_EQ(fs.get("squish.cfg"), published ? newmain : mainfile);
   }

@@ -4,6 +4,7 @@
 // exactly which files were replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fakeconsole.h"
@@ -69,9 +70,12 @@ bool published(const outcome& got) {
 // Checks what a run over cfg that failed or succeeded left, write telling
 // -w from -a.
 void checkoutcome(const fakefs& fs, const outcome& got, const configuration& cfg, bool write, const std::string& bat) {
-  // A temporary file is left only where the run said it could not remove it.
+  // A temporary file is left only where the run said it could not remove
+  // it (by a name that on Windows has a backslash).
+  std::string said = got.errors;
+  std::replace(said.begin(), said.end(), '\\', '/');
   for (const std::string& left : fs.temporaries())
-    EXPECT_NE(got.errors.find("cannot remove " + left + ": "), std::string::npos) << left << "\n" << got.errors;
+    EXPECT_NE(said.find("cannot remove " + left + ": "), std::string::npos) << left << "\n" << said;
   EXPECT_EQ(fs.locked, std::set<std::string>{});
   if (fs.has("setsq.bat")) {
     EXPECT_EQ(fs.get("setsq.bat"), bat);

@@ -46,6 +46,8 @@ replaced() {
 linuxtrace() {
   unixmodes || { skip "Linux only"; return 1; }
   command -v strace >/dev/null || { skip "strace not installed"; return 1; }
+  # The sanitizer build's leak check cannot run under ptrace.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 }
 # temporaries FOLDER: the names of temporary files in FOLDER.
 temporaries() { find "$1" -maxdepth 1 -name '.morvil-*'; }
