@@ -66,12 +66,16 @@ answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value) {
   return answerkind::set;
 }
 
-void showcurrent(console& con, const sqcfg& r) {
+void showcurrent(console& con, const sqcfg& r, int lines) {
   con.clearscreen();
   con.write(titleblock());
   con.write("\n\n\n\nCurrent Squish.cfg Line: \n" + r.current + "\n");
   con.write("Number: " + std::to_string(r.number) + "    Keep: " + std::to_string(r.keep) +
-            "    Days: " + std::to_string(r.days) + "\n\n");
+            "    Days: " + std::to_string(r.days) + "\n");
+  if (lines > 1)
+    con.write("(" + r.areatag + " is defined on " + std::to_string(lines) +
+              " lines; Squish takes each limit from the last line that sets it)\n");
+  con.write("\n");
 }
 
 bool newset(console& con, sqcfg& r) {

@@ -27,8 +27,9 @@ enum class answerkind { keep, set, notalimit };
 // 0); anything else is not a limit.
 answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value);
 
-// Clears the screen and shows the area line of r and its three limits.
-void showcurrent(console& con, const sqcfg& r);
+// Clears the screen and shows the area line of r and its three limits;
+// when its tag is defined on more lines than one (lines), a note says so.
+void showcurrent(console& con, const sqcfg& r, int lines = 1);
 // Asks for the three new limits, reads all three answers and then applies
 // them to r by readanswer(), writing a line for each answer that is not a
 // limit. End of input counts as empty answers. False, with the limits

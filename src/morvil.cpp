@@ -54,7 +54,8 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
                           : "cannot lock the working folder (" + why + ")");
 
   int areact = 0;
-  if (!countarea(con, cfg, areact, why)) return fail(con, why);
+  areatags tags;
+  if (!countarea(con, cfg, areact, why, &tags)) return fail(con, why);
 
   if (run.allflag == runmode::all && !getuniv(con, areact, run)) {
     con.report(
@@ -62,5 +63,5 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
         "to 4294967294, Days to 65534; nothing was changed");
     return exitusage;
   }
-  return configpass(con, fs, run, cfg);
+  return configpass(con, fs, run, cfg, tags);
 }

@@ -10,6 +10,24 @@
 #include "sqcfg.h"
 #include "text.h"
 
+void areatags::add(const sqcfg& r) {
+  tagreading& t = tags[lower(r.areatag)];
+  ++t.lines;
+  if (r.typed) t.type = r.type;
+  t.passthru = t.passthru || r.passthru;
+  if (r.given & 1u) t.number = r.number;
+  if (r.given & 2u) t.keep = r.keep;
+  if (r.given & 4u) t.days = r.days;
+}
+
+tagreading areatags::of(const sqcfg& r) const {
+  auto found = tags.find(lower(r.areatag));
+  if (found != tags.end()) return found->second;
+  areatags alone;
+  alone.add(r);
+  return alone.tags.begin()->second;
+}
+
 configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
     : con(c), cfg(config), each(std::move(e)) {}
 
@@ -26,7 +44,10 @@ bool configwalk::file(size_t i, std::string& why) {
       whoosh.spinit(con);
       con.pause(1);
     }
-    if (line[0] != ';' && containsnocase(line, "echoarea")) ++counter;
+    if (line[0] != ';' && containsnocase(line, "echoarea")) {
+      ++counter;
+      if (tags && r.seeset(line)) tags->add(r);
+    }
     if (!includename(line, name)) continue;
     size_t known = cfg.files.size(), k = 0;
     if (!cfg.include(i, name, lineno, chain, k, why) || (k >= known && !file(k, why))) return false;
@@ -39,8 +60,9 @@ bool configwalk::file(size_t i, std::string& why) {
   return true;
 }
 
-bool countarea(console& con, configfiles& cfg, int& areact, std::string& why) {
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
   configwalk count(con, cfg);
+  count.tags = tags;
   if (!count.file(0, why)) return false;
   con.write(" \n\n");
   areact = count.counter;
@@ -87,8 +109,8 @@ bool applybases(filesystem& fs, const std::string& folder, const std::vector<set
 // batch are written through the publisher, which publishes them at the end.
 class linepass {
  public:
-  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config)
-      : con(c), fs(f), run(r), cfg(config), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
+  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, const areatags& t)
+      : con(c), fs(f), run(r), cfg(config), tags(t), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
         visited(config.files.size(), false) {}
 
   int pass() {
@@ -113,6 +135,7 @@ class linepass {
   filesystem& fs;
   const runsettings& run;
   configfiles& cfg;
+  const areatags& tags;
   std::string tag;  // lower case
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
@@ -123,8 +146,8 @@ class linepass {
   swirly whoosh;
   bool escape = false;
   int written = 0;  // areas written to the batch
-  // The single-area mode: the limits of the first definition of the tag,
-  // how many lines define it, and why it was not handled.
+  // The single-area mode: the limits answered for the tag, how many lines
+  // define it, and why it was not handled.
   bool found = false;
   uint32_t foundlimits[3] = {0, 0, 0};
   int definitions = 0;
@@ -142,11 +165,14 @@ bool linepass::handle(size_t file, std::string_view line) {
       suggestions.push_back(r.areatag);
     return copy(file, line);
   }
-  if (r.passthru || r.type != basetype::squish) {
+  // Whether the area is handled, and in the single-area mode the limits
+  // it has, Squish decides from all the lines that define its tag.
+  tagreading merged = tags.of(r);
+  if (!merged.squish()) {
     if (named && notsquish.empty())
-      notsquish = (r.passthru                     ? std::string("is a pass-through area")
-                   : r.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
-                                                 : std::string("is a ") + basetypename(r.type) + " area") +
+      notsquish = (merged.passthru                     ? std::string("is a pass-through area")
+                   : merged.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
+                                                      : std::string("is a ") + basetypename(merged.type) + " area") +
                   ", not a Squish message base";
     return copy(file, line);
   }
@@ -158,7 +184,8 @@ bool linepass::handle(size_t file, std::string_view line) {
   }
   if (run.allflag == runmode::perarea || (single && !found)) {
     if (!pub.flush(problem)) return false;
-    showcurrent(con, r);
+    if (single) r.univset(merged.number, merged.keep, merged.days);
+    showcurrent(con, r, merged.lines);
     if (!newset(con, r)) {
       escape = true;
       return copy(file, line);
@@ -262,7 +289,7 @@ int linepass::finish() {
 
 }  // namespace
 
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg) {
-  linepass pass(con, fs, run, cfg);
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags) {
+  linepass pass(con, fs, run, cfg, tags);
   return pass.pass();
 }

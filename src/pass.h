@@ -6,17 +6,47 @@
 #ifndef MORVIL_PASS_H
 #define MORVIL_PASS_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "settings.h"
+#include "sqcfg.h"
 #include "swirly.h"
 
 class configfiles;
 class console;
 class filesystem;
+
+// What Squish makes of the lines that define one tag, which it merges into
+// one area in reading order: each limit comes from the last line with a
+// word for it, the base type from the last line with a word that sets it
+// (each line's flags act on the type the lines before it left), and the
+// area is pass-through when any line says so.
+struct tagreading {
+  int lines = 0;
+  basetype type = basetype::msg;
+  bool passthru = false;
+  uint32_t number = 0, keep = 0, days = 0;
+  bool squish() const { return !passthru && type == basetype::squish; }
+};
+
+// The tags of a configuration, compared as Squish compares them (A to Z
+// in any case), each with the reading of its lines.
+class areatags {
+ public:
+  // Merges the area line r took apart into its tag's reading.
+  void add(const sqcfg& r);
+  // The reading of r's tag; that of r's line alone when the tag was never
+  // added (the file changed since it was read).
+  tagreading of(const sqcfg& r) const;
+
+ private:
+  std::unordered_map<std::string, tagreading> tags;  // by tag in lower case
+};
 
 // Reads file i of cfg and the files it includes, in the order Squish reads
 // them, opening the included ones into cfg as they are met; counts the
@@ -29,6 +59,7 @@ class configwalk {
   configwalk(console& con, configfiles& cfg, std::function<void(std::string_view)> each = nullptr);
   bool file(size_t i, std::string& why);
   int counter = 1;
+  areatags* tags = nullptr;  // when set, every area line is merged into it
 
  private:
   console& con;
@@ -36,14 +67,17 @@ class configwalk {
   std::function<void(std::string_view)> each;
   swirly whoosh;
   std::vector<size_t> chain;  // the files being read, the main one first
+  sqcfg r;                    // for the area lines merged into tags
 };
 
 // Counts the area lines of the configuration by a configwalk over its main
-// file, the spinner turning, into areact. False with why set as there.
-bool countarea(console& con, configfiles& cfg, int& areact, std::string& why);
+// file, the spinner turning, into areact, and merges them into tags when
+// given. False with why set as there.
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags = nullptr);
 
 // The pass over the configuration in the mode of run, with its publishing
-// and closing text. Returns the exit status.
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg);
+// and closing text; tags holds the reading of every tag, as countarea()
+// merged it. Returns the exit status.
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags);
 
 #endif

@@ -189,6 +189,8 @@ bool sqcfg::seeset(std::string_view buffer) {
   number = keep = days = 0;
   type = basetype::msg;
   passthru = false;
+  typed = false;
+  given = 0;
   plainwords = 3;
   flagtype = routetype = nokind;
   size_t last = words.size();  // the last limit word
@@ -202,13 +204,13 @@ bool sqcfg::seeset(std::string_view buffer) {
     if (islimit(k)) {
       last = i;
       uint32_t value = squishvalue(word.substr(3));
-      if (k == wordkind::number) number = value;
-      if (k == wordkind::keep) keep = value;
-      if (k == wordkind::days) days = static_cast<uint16_t>(value);
+      if (k == wordkind::number) number = value, given |= 1u;
+      if (k == wordkind::keep) keep = value, given |= 2u;
+      if (k == wordkind::days) days = static_cast<uint16_t>(value), given |= 4u;
     } else {
       ++plainwords;
     }
-    if (settype(k)) type = typeafter(k);
+    if (settype(k)) type = typeafter(k), typed = true;
     // The leading flag words that are not limits stay together.
     inflags = inflags && k != wordkind::plain && !islimit(k);
     int& decided = inflags ? flagtype : routetype;

@@ -77,6 +77,11 @@ class sqcfg {
   uint32_t days = 0;    // -$d, 0 when absent
   basetype type = basetype::msg;
   bool passthru = false;  // a word after the path begins with -0, /0 or #
+  // As read, for merging the lines that define one tag: whether a word
+  // sets the base type, and which limits have a word (1 Number, 2 Keep,
+  // 4 Days).
+  bool typed = false;
+  unsigned given = 0;
 
  private:
   struct span {
