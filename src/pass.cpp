@@ -10,22 +10,70 @@
 #include "sqcfg.h"
 #include "text.h"
 
-void areatags::add(const sqcfg& r) {
-  tagreading& t = tags[lower(r.areatag)];
-  ++t.lines;
-  if (r.typed) t.type = r.type;
-  t.passthru = t.passthru || r.passthru;
-  if (r.given & 1u) t.number = r.number;
-  if (r.given & 2u) t.keep = r.keep;
-  if (r.given & 4u) t.days = r.days;
+void tagreading::add(const sqcfg& r) {
+  ++lines;
+  if (r.typed) type = r.type;
+  passthru = passthru || r.passthru;
+  if (r.given & 1u) number = r.number;
+  if (r.given & 2u) keep = r.keep;
+  if (r.given & 4u) days = r.days;
+}
+
+namespace {
+
+// The filter: 2^23 bits, four of them for each tag. The tags kept, which
+// are few, get one bit each of 2^20, so that most lines of a large
+// configuration pass by them at the cost of one bit tested.
+const uint64_t filterbits = uint64_t{1} << 23;
+const int filterprobes = 4;
+const uint64_t keptsize = uint64_t{1} << 20;
+
+// FNV-1a of the tag in lower case.
+uint64_t taghash(std::string_view tag) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : tag) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+void areatags::see(std::string_view tag) {
+  if (filter.empty()) filter.assign(filterbits / 64, 0);
+  uint64_t h = taghash(tag), step = (h >> 32) | 1u;
+  bool seen = true;
+  for (int i = 0; i < filterprobes; ++i, h += step) {
+    uint64_t bit = h & (filterbits - 1), mask = uint64_t{1} << (bit % 64);
+    seen = seen && (filter[bit / 64] & mask);
+    filter[bit / 64] |= mask;
+  }
+  if (!seen) return;
+  if (keptbits.empty()) keptbits.assign(keptsize / 64, 0);
+  h = taghash(tag) & (keptsize - 1);
+  keptbits[h / 64] |= uint64_t{1} << (h % 64);
+  tags.emplace(lower(std::string(tag)), tagreading());
+}
+
+bool areatags::kept(std::string_view tag) const {
+  if (keptbits.empty()) return false;
+  uint64_t h = taghash(tag) & (keptsize - 1);
+  return keptbits[h / 64] & (uint64_t{1} << (h % 64));
+}
+
+void areatags::add(std::string_view line, sqcfg& r) {
+  std::string_view tag;
+  if (!areatagof(line, tag) || !kept(tag)) return;
+  auto found = tags.find(lower(std::string(tag)));
+  if (found != tags.end() && r.seeset(line)) found->second.add(r);
 }
 
 tagreading areatags::of(const sqcfg& r) const {
-  auto found = tags.find(lower(r.areatag));
-  if (found != tags.end()) return found->second;
-  areatags alone;
+  if (kept(r.areatag)) {
+    auto found = tags.find(lower(r.areatag));
+    if (found != tags.end() && found->second.lines > 0) return found->second;
+  }
+  tagreading alone;
   alone.add(r);
-  return alone.tags.begin()->second;
+  return alone;
 }
 
 configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
@@ -46,7 +94,8 @@ bool configwalk::file(size_t i, std::string& why) {
     }
     if (line[0] != ';' && containsnocase(line, "echoarea")) {
       ++counter;
-      if (tags && r.seeset(line)) tags->add(r);
+      std::string_view tag;
+      if (tags && areatagof(line, tag)) tags->see(tag);
     }
     if (!includename(line, name)) continue;
     size_t known = cfg.files.size(), k = 0;
@@ -60,10 +109,46 @@ bool configwalk::file(size_t i, std::string& why) {
   return true;
 }
 
+namespace {
+
+// The second look at the files, in the order Squish reads them: the lines
+// of the tags the first look kept are merged into tags.
+bool mergetags(configfiles& cfg, size_t i, areatags& tags, std::vector<bool>& visited, std::string& why) {
+  visited[i] = true;
+  configfile& source = cfg.files[i];
+  if (!cfg.fsys().rewind(source.h, why)) {
+    why = source.path + ": read error: " + why;
+    return false;
+  }
+  dosreader reader;
+  reader.attach(cfg.fsys(), source.h, source.path);
+  std::string_view line;
+  std::string name;
+  sqcfg r;
+  size_t child = 0;
+  while (reader.next(line)) {
+    if (includename(line, name)) {
+      size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (next < visited.size() && !visited[next] && !mergetags(cfg, next, tags, visited, why)) return false;
+    } else {
+      tags.add(line, r);
+    }
+  }
+  if (!reader.failed()) return true;
+  why = reader.error();
+  return false;
+}
+
+}  // namespace
+
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
   configwalk count(con, cfg);
   count.tags = tags;
   if (!count.file(0, why)) return false;
+  if (tags && tags->repeats()) {
+    std::vector<bool> visited(cfg.files.size(), false);
+    if (!mergetags(cfg, 0, *tags, visited, why)) return false;
+  }
   con.write(" \n\n");
   areact = count.counter;
   return true;

@@ -169,6 +169,15 @@ bool withinlimits(std::string_view line, std::string& why) {
   return withinlimits(facts.length, facts.words, why);
 }
 
+bool areatagof(std::string_view line, std::string_view& tag) {
+  size_t end = cutof(line), i = 0, begin = 0, n = 0;
+  for (; n < 3 && nextword(line, end, n, i, begin); ++n) {
+    if (n == 0 && (i - begin != 8 || !equalnocase(line, begin, "echoarea"))) return false;
+    if (n == 1) tag = line.substr(begin, i - begin);
+  }
+  return n == 3;
+}
+
 bool sqcfg::fits(std::string& why) const { return withinlimits(length, words.size(), why); }
 
 bool sqcfg::seeset(std::string_view buffer) {

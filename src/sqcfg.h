@@ -38,6 +38,10 @@ const char* basetypename(basetype type);
 // 127 words. False, with why set, when line breaks one of them.
 bool withinlimits(std::string_view line, std::string& why);
 
+// The tag of an area line as sqcfg::seeset() takes it, without taking the
+// rest of the line apart; false for a line that is not an area line.
+bool areatagof(std::string_view line, std::string_view& tag);
+
 class sqcfg {
  public:
   sqcfg() = default;
