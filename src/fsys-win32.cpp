@@ -379,24 +379,40 @@ class win32fs : public filesystem {
     return failed(err);
   }
 
-  // A folder cannot take a byte-range lock, so its lock is a named mutex
-  // for its identity, which Windows releases when the process ends.
+  // A file is locked as lock(handle) locks it. A folder cannot take a
+  // byte lock, so its lock is a file in it, morvil.lock, held open without
+  // sharing and removed when the process ends, however it ends. Only who
+  // may write in the folder can take it or keep another run from it,
+  // unlike a named mutex, which any user of the machine can create first,
+  // and which does not reach a run on another machine sharing the folder.
   handle lock(const std::string& what, bool& busy, std::string& err) override {
     busy = false;
     fileinfo info;
     if (!status(what, info, err)) return nohandle;
-    std::wstring name = L"morvil-" + std::to_wstring(info.volume) + L"-" + std::to_wstring(info.index);
-    HANDLE m = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
-    if (!m) m = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
-    if (!m) return failed(err, what), nohandle;
-    DWORD got = WaitForSingleObject(m, 0);
-    if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) {
-      CloseHandle(m);
-      busy = true;
-      err = what + ": busy";
+    if (!info.directory) {
+      handle h = openread(what, err);
+      if (h == nohandle) return nohandle;
+      if (lock(h, busy, err)) return h;
+      err = what + ": " + err;
+      std::string ignored;
+      close(h, ignored);
       return nohandle;
     }
-    return keep(m);
+    std::string path = infolder(what, "morvil.lock");
+    std::wstring name;
+    if (!named(path, name, err)) return nohandle;
+    // A lock file that a power loss left behind is taken over; one the
+    // operator made stays when the run ends.
+    WIN32_FILE_ATTRIBUTE_DATA left;
+    bool mine = !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &left)
+                    ? GetLastError() == ERROR_FILE_NOT_FOUND
+                    : (left.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && left.nFileSizeLow == 0 && left.nFileSizeHigh == 0;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN | (mine ? FILE_FLAG_DELETE_ON_CLOSE : 0), nullptr);
+    if (h != INVALID_HANDLE_VALUE) return keep(h);
+    busy = GetLastError() == ERROR_SHARING_VIOLATION;
+    if (busy) return err = what + ": busy", nohandle;
+    return failed(err, path), nohandle;
   }
 
   bool lock(handle h, bool& busy, std::string& err) override {
@@ -411,7 +427,6 @@ class win32fs : public filesystem {
   void unlock(handle h) override {
     HANDLE raw = of(h);
     handles[static_cast<size_t>(h)] = INVALID_HANDLE_VALUE;
-    ReleaseMutex(raw);
     CloseHandle(raw);
   }
 

@@ -1,8 +1,8 @@
 # The faults a Windows system shows, run on morvil.exe under wine: a folder
 # in the way of squish.zel, a read-only configuration, a folder named as the
 # configuration, a full disk where one can be arranged, another program
-# holding a file open, a linked configuration, the file's own attributes
-# and names that are not UTF-8. MORVIL_WINHOLD names the
+# holding a file open, a linked configuration, the file's own attributes,
+# names that are not UTF-8 and the folder's lock. MORVIL_WINHOLD names the
 # reader that holds a file open (tests/winhold.cpp).
 source "$(dirname "$0")/lib.sh"
 
@@ -206,6 +206,32 @@ t_an_include_name_that_is_not_utf8() {
   err_has $'r\x82seau.cfg: not valid UTF-8'
   samedos squish.cfg $'Address 1:1/1\nInclude r\x82seau.cfg\n'
   no_temporaries
+}
+
+t_the_folder_lock_is_a_file_in_the_folder() {
+  [ -n "${MORVIL_WINHOLD:-}" ] || { skip "no reader program (MORVIL_WINHOLD)"; return; }
+  put squish.cfg "$CFG"
+  printf '1 2 3' >input
+  # Held by another: the run stops before anything is written.
+  : >morvil.lock
+  hold morvil.lock read || return
+  run squish.cfg all -w
+  letgo
+  status_is 2
+  err_has "another morvil is writing setsq.bat and squish.zel in this folder"
+  absent setsq.bat
+  samedos squish.cfg "$CFG"
+  # One the operator made stays; one a lost run left (hidden, empty) goes.
+  printf 'mine' >morvil.lock
+  run squish.cfg all -a
+  status_is 0
+  same morvil.lock mine
+  rm morvil.lock setsq.bat squish.zel
+  : >morvil.lock
+  WINEDEBUG=-all wine cmd /c attrib +h morvil.lock >/dev/null
+  run squish.cfg all -a
+  status_is 0
+  absent morvil.lock
 }
 
 runall
