@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Times Morvil's universal mode with -w on generated configurations of
-# 1,000, 10,000 and 100,000 area lines, beside cp, a copy flushed to the
-# disk (dd bs=1M conv=fsync, as Morvil flushes the new configuration before
-# it renames it into place) and awk '{print}' writing the same file, and
-# prints wall time, CPU time (user + system) and peak memory with their
-# ratios. Each figure is the best of three runs. Usage: bash bench/run.sh [path/to/morvil]
+# Times Morvil's universal mode with -w (answers 500 10 60) beside a copy
+# flushed to the disk (dd bs=1M conv=fsync over an existing file of the same
+# size, as Morvil flushes the new configuration before it renames it into
+# place) and beside awk '{print}' writing the same file. Inputs: 1,000 to
+# 1,000,000 area lines of one common shape, 100,000 lines of mixed shapes,
+# and two 80 MB area lines (one huge word; 10 million short words). Prints
+# medians of wall and CPU time (user + system), Morvil's ratios to dd's wall
+# and awk's CPU time, and Morvil's peak memory.
+#
+# Usage: bash bench/run.sh [--quick] [path/to/morvil]
+# ROUNDS sets the rounds per input (default 11; --quick: 5 rounds, and no
+# 1,000,000-line or 80 MB inputs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=0
+if [ "${1:-}" = --quick ]; then quick=1; shift; fi
+rounds=${ROUNDS:-$([ $quick = 1 ] && echo 5 || echo 11)}
 morvil=${1:-build/morvil}
 if [ ! -x "$morvil" ]; then
   cmake -S . -B build >/dev/null
@@ -14,11 +23,21 @@ if [ ! -x "$morvil" ]; then
 fi
 morvil=$(realpath "$morvil")
 [ -x /usr/bin/time ] || { echo "bench needs /usr/bin/time (Debian package time)"; exit 1; }
+measure=$(realpath bench/measure.py)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# generate N: a configuration of N area lines in real shapes, DOS line ends.
-generate() {
+# common N: N area lines of one shape, DOS line ends.
+common() {
+  awk -v n="$1" 'BEGIN {
+    for (i = 1; i <= n; i++)
+      printf "EchoArea AREA.%06d d:\\msgs\\area%06d -$ -$m101 -$d60 1:234/5 1:234/1\r\n", i, i
+  }'
+}
+
+# mixed N: N area lines in several real shapes, with a comment and an
+# Address line first.
+mixed() {
   awk -v n="$1" 'BEGIN {
     print "; generated for the benchmark\r"; print "Address 1:234/5\r"
     for (i = 1; i <= n; i++) {
@@ -31,42 +50,35 @@ generate() {
   }'
 }
 
-# measure CMD...: prints "wall-us cpu-us peak-KiB", each the best of three
-# runs; cpu is user plus system time.
-measure() {
-  local best_t="" best_c="" best_m="" i t c m
-  for i in 1 2 3; do
-    cp "$work/squish.orig" "$work/squish.cfg"
-    rm -f "$work/squish.cfg.bak"
-    # bash's own timing gives milliseconds; /usr/bin/time the peak memory.
-    { TIMEFORMAT='%3R %3U %3S'; time /usr/bin/time -f '%M' -o "$work/usage" "$@" <"$work/answers" >/dev/null \
-      2>"$work/err"; } 2>"$work/times" || {
-      cat "$work/err"
-      exit 1
-    }
-    read -r t c < <(awk '{ printf "%d %d\n", $1 * 1000000, ($2 + $3) * 1000000 }' "$work/times")
-    m=$(tail -1 "$work/usage")
-    if [ -z "$best_t" ] || [ "$t" -lt "$best_t" ]; then best_t=$t; fi
-    if [ -z "$best_c" ] || [ "$c" -lt "$best_c" ]; then best_c=$c; fi
-    if [ -z "$best_m" ] || [ "$m" -lt "$best_m" ]; then best_m=$m; fi
-  done
-  echo "$best_t $best_c $best_m"
+# longword: an area line whose tag is one 80 MB word, between short lines.
+longword() {
+  common 2
+  printf 'EchoArea '
+  head -c 80000000 /dev/zero | tr '\0' A
+  printf ' d:\\msgs\\long -$m10\r\n'
+  common 2
 }
 
-printf '10 20 30\n' >"$work/answers"
-printf '%8s %9s %10s %8s %11s %10s %9s %8s %10s %10s %10s\n' lines bytes morvil_ms cp_ms synccp_ms vs_synccp \
-  morvil_cpu awk_cpu vs_awk peak_KiB peak/size
-for n in 1000 10000 100000; do
-  generate "$n" >"$work/squish.orig"
-  size=$(stat -c %s "$work/squish.orig")
-  cd "$work"
-  read -r mt mc mm < <(measure "$morvil" squish.cfg all -w)
-  read -r ct _ _ < <(measure cp squish.cfg copy.cfg)
-  read -r _ ac _ < <(measure sh -c "awk '{print}' squish.cfg >copy.cfg")
-  read -r st _ _ < <(measure dd if=squish.cfg of=copy.cfg bs=1M conv=fsync status=none)
-  cd - >/dev/null
-  awk -v n="$n" -v s="$size" -v mt="$mt" -v ct="$ct" -v st="$st" -v mc="$mc" -v ac="$ac" -v mm="$mm" 'BEGIN {
-    if (ac == 0) ac = 1
-    printf "%8d %9d %10.1f %8.1f %11.1f %9.2fx %10.1f %8.1f %9.2fx %10d %9.2fx\n",
-      n, s, mt / 1000, ct / 1000, st / 1000, mt / st, mc / 1000, ac / 1000, mc / ac, mm, mm * 1024 / s }'
+# longwords: an area line of 10 million short words (80 MB).
+longwords() {
+  common 2
+  printf 'EchoArea LONG d:\\msgs\\long -$m10'
+  awk 'BEGIN { s = ""; for (i = 0; i < 1000; i++) s = s " 1:2/345"; for (i = 0; i < 10000; i++) printf "%s", s }'
+  printf '\r\n'
+  common 2
+}
+
+inputs=("1k common 1000" "10k common 10000" "100k common 100000")
+[ $quick = 1 ] || inputs+=("1M common 1000000")
+inputs+=("100k-mixed mixed 100000")
+# awk is left out beside the 80 MB lines (measure.py says why).
+[ $quick = 1 ] || inputs+=("80MB-word longword 0 noawk" "80MB-words longwords 0 noawk")
+
+echo "$rounds rounds each, medians; times in ms, sizes in MB"
+printf '%-14s %7s | %8s %8s | %7s %6s %6s | %7s %6s %6s | %8s\n' input size morvil cpu dd cpu "/dd" awk cpu \
+  "cpu/awk" peak_MB
+for input in "${inputs[@]}"; do
+  read -r label gen arg awk <<<"$input"
+  $gen "$arg" >"$work/squish.orig"
+  python3 "$measure" "$morvil" "$work" "$rounds" "$label" $awk
 done

@@ -1,11 +1,9 @@
 #include "cfgfiles.h"
 
-#include "dostext.h"
-#include "sqcfg.h"
+#include "fshelp.h"
+#include "text.h"
 
 namespace {
-
-bool isblank(char c) { return c == ' ' || c == '\t'; }
 
 // Opens path into file: a regular file, its identity and real path noted.
 bool openfile(filesystem& fs, const std::string& path, configfile& file, std::string& why) {
@@ -19,10 +17,9 @@ bool openfile(filesystem& fs, const std::string& path, configfile& file, std::st
   }
   file.h = fs.openread(path, why);
   if (file.h == filesystem::nohandle) return false;
-  std::string ignored;
   if (!fs.status(file.h, file.info, why) || !file.info.regular || !fs.resolve(path, file.target, why)) {
     if (why.empty() || !file.info.regular) why = path + ": not a regular file";
-    fs.close(file.h, ignored);
+    closefile(fs, file.h);
     file.h = filesystem::nohandle;
     return false;
   }
@@ -34,23 +31,25 @@ bool openfile(filesystem& fs, const std::string& path, configfile& file, std::st
 }  // namespace
 
 bool includename(std::string_view line, std::string& name) {
+  // Squish parts the keyword and the name at blanks, TABs and backspaces,
+  // and the line ends at its first ';' or NUL.
+  auto gap = [](char c) { return isblank(c) || c == '\b'; };
+  auto ends = [](char c) { return c == ';' || c == '\0' || c == '\r' || c == '\n'; };
   size_t i = 0;
-  while (i < line.size() && isblank(line[i])) ++i;
+  while (i < line.size() && gap(line[i])) ++i;
   // Most lines fail on their first letters.
-  if (!equalnocase(line, i, "include") || i + 7 >= line.size() || !isblank(line[i + 7])) return false;
-  auto ends = [](char c) { return c == ';' || c == '\r' || c == '\n'; };
-  for (i += 7; i < line.size() && isblank(line[i]);) ++i;
+  if (!equalnocase(line, i, "include") || i + 7 >= line.size() || !gap(line[i + 7])) return false;
+  for (i += 7; i < line.size() && gap(line[i]);) ++i;
   size_t begin = i;
-  while (i < line.size() && !isblank(line[i]) && !ends(line[i])) ++i;
+  while (i < line.size() && !gap(line[i]) && !ends(line[i])) ++i;
   if (i == begin) return false;
   name.assign(line.substr(begin, i - begin));
   return true;
 }
 
 configfiles::~configfiles() {
-  std::string ignored;
   for (configfile& f : files)
-    if (f.h != filesystem::nohandle) fs.close(f.h, ignored);
+    if (f.h != filesystem::nohandle) closefile(fs, f.h);
 }
 
 bool configfiles::openmain(const std::string& path, std::string& why) {
@@ -62,8 +61,8 @@ bool configfiles::openmain(const std::string& path, std::string& why) {
 
 bool configfiles::lockmain(bool& busy, std::string& why) { return fs.lock(files[0].h, busy, why); }
 
-long configfiles::include(size_t from, const std::string& name, int lineno, const std::vector<size_t>& chain,
-                          std::string& why) {
+bool configfiles::include(size_t from, const std::string& name, int lineno, const std::vector<size_t>& chain,
+                          size_t& index, std::string& why) {
   std::string where = name + " (included by " + files[from].path + " line " + std::to_string(lineno) + ")";
   // Squish runs beside its main configuration, so a relative name is taken
   // from there.
@@ -73,43 +72,44 @@ long configfiles::include(size_t from, const std::string& name, int lineno, cons
   if (!fs.status(path, info, reason)) {
     why = where + ": cannot be found (" + reason + ")";
     if (foreignpath(name)) why += "; a DOS path cannot be opened on this system";
-    return -1;
+    return false;
   }
   if (!info.regular) {
     why = where + ": not a regular file";
-    return -1;
+    return false;
   }
   for (size_t c : chain)
     if (files[c].info.samefile(info)) {
       why = where + ": includes itself";
-      return -1;
+      return false;
     }
   // A file included once more is read once: its areas are the same.
   for (size_t i = 0; i < files.size(); ++i)
     if (files[i].info.samefile(info)) {
       files[from].children.push_back(i);
-      return static_cast<long>(i);
+      index = i;
+      return true;
     }
   int level = files[from].level + 1;
   if (level > maxlevel) {
     why = where + ": nested deeper than 16 levels";
-    return -1;
+    return false;
   }
   configfile file;
   file.level = level;
   if (!openfile(fs, path, file, reason)) {
     why = where + ": " + reason;
-    return -1;
+    return false;
   }
   files.push_back(file);
-  size_t index = files.size() - 1;
+  index = files.size() - 1;
   bool busy = false;
   if (locking && !fs.lock(file.h, busy, reason)) {
     why = busy ? where + " is being edited by another morvil" : where + ": cannot lock it (" + reason + ")";
-    return -1;
+    return false;
   }
   files[from].children.push_back(index);
-  return static_cast<long>(index);
+  return true;
 }
 
 bool configfiles::unchanged(size_t i, std::string& why) {
@@ -121,73 +121,6 @@ bool configfiles::unchanged(size_t i, std::string& why) {
 }
 
 void configfiles::release(size_t i) {
-  std::string ignored;
-  if (files[i].h != filesystem::nohandle) fs.close(files[i].h, ignored);
+  if (files[i].h != filesystem::nohandle) closefile(fs, files[i].h);
   files[i].h = filesystem::nohandle;
-}
-
-namespace {
-
-// Copies the file open as in, from its start, into copy. False with why
-// naming the file that failed.
-bool copybytes(filesystem& fs, filesystem::handle in, const std::string& from, doswriter& copy, std::string& why) {
-  if (!fs.rewind(in, why)) {
-    why = from + ": read error: " + why;
-    return false;
-  }
-  char raw[1 << 16];
-  for (;;) {
-    long n = fs.read(in, raw, sizeof raw, why);
-    if (n == 0) return true;
-    if (n < 0) {
-      why = from + ": read error: " + why;
-      return false;
-    }
-    if (!copy.writeall(raw, static_cast<size_t>(n))) {
-      why = copy.error();
-      return false;
-    }
-  }
-}
-
-}  // namespace
-
-bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why) {
-  std::string ignored;
-  std::string folder = folderof(file.target);
-  if (fs.link(file.target, folder, stage, ignored)) return true;
-  filesystem::handle h = fs.createtemp(folder, stage, why);
-  if (h == filesystem::nohandle) return false;
-  doswriter copy;
-  copy.attach(fs, h, stage);
-  bool ok = copybytes(fs, file.h, file.path, copy, why);
-  if (ok && !(copy.copyattributes(file.info) && copy.sync() && copy.close())) ok = false, why = copy.error();
-  copy.close();
-  if (!ok) fs.remove(stage, ignored);
-  return ok;
-}
-
-bool keepas(filesystem& fs, const std::string& from, const std::string& name, std::string& why) {
-  if (fs.rename(from, name, why)) return true;
-  // Another file system: copy it over.
-  std::string temp, ignored;
-  filesystem::handle in = fs.openread(from, why);
-  if (in == filesystem::nohandle) return false;
-  filesystem::handle out = fs.createtemp(".", temp, why);
-  if (out == filesystem::nohandle) {
-    fs.close(in, ignored);
-    return false;
-  }
-  doswriter copy;
-  copy.attach(fs, out, temp);
-  bool ok = copybytes(fs, in, from, copy, why);
-  if (ok && !copy.close()) ok = false, why = copy.error();
-  fs.close(in, ignored);
-  if (ok && fs.rename(temp, name, why)) {
-    fs.remove(from, ignored);
-    return true;
-  }
-  copy.close();
-  fs.remove(temp, ignored);
-  return false;
 }

@@ -2,8 +2,7 @@
 // in the order Squish reads them. Each is opened once, must be a regular
 // file, is locked against other Morvil runs and is described as the run
 // found it, so that a change made meanwhile is noticed before it would be
-// overwritten. Also the two ways a new version of a file is kept: in the
-// file's place with a backup, and as a copy in the working folder.
+// overwritten.
 #ifndef MORVIL_CFGFILES_H
 #define MORVIL_CFGFILES_H
 
@@ -27,7 +26,8 @@ struct configfile {
 };
 
 // The file name of an Include line: its first word "include" in any case,
-// the name its second, both before any ';'. False for any other line.
+// the name its second, both before any ';' or NUL and parted at blanks,
+// TABs and backspaces. False for any other line.
 bool includename(std::string_view line, std::string& name);
 
 class configfiles {
@@ -49,13 +49,14 @@ class configfiles {
 
   // Opens the file that the Include line at lineno of file `from` names,
   // locks it and adds it as that file's next child: a relative name is
-  // taken from the main configuration's folder. Returns the file's index;
-  // a file already read is not opened again. -1 with why set (naming the
-  // file and the line that includes it) when it cannot be found or read,
-  // is no regular file, includes itself, nests too deep or is locked.
-  // chain holds the files being read, from the main one down to from.
-  long include(size_t from, const std::string& name, int lineno, const std::vector<size_t>& chain,
-               std::string& why);
+  // taken from the main configuration's folder. index receives the file's
+  // index; a file already read is not opened again. False with why set
+  // (naming the file and the line that includes it) when it cannot be
+  // found or read, is no regular file, includes itself, nests too deep or
+  // is locked. chain holds the files being read, from the main one down to
+  // from.
+  bool include(size_t from, const std::string& name, int lineno, const std::vector<size_t>& chain,
+               size_t& index, std::string& why);
 
   // Whether file i is still as it was when it was opened; why says how not.
   bool unchanged(size_t i, std::string& why);
@@ -71,15 +72,5 @@ class configfiles {
   filesystem& fs;
   bool locking;
 };
-
-// Keeps file's current content as file.target + ".bak" beside it: a second
-// name for the file where the system allows one, which keeps its bytes and
-// permission bits exactly, else a copy. The backup is made under a
-// temporary name in stage; publish it with fs.rename(stage, bak).
-bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why);
-
-// Puts the file at from in the working folder as name: a rename where it
-// can, else a copy. from is gone afterwards.
-bool keepas(filesystem& fs, const std::string& from, const std::string& name, std::string& why);
 
 #endif

@@ -1,11 +1,15 @@
 #include "dostext.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 const char eofmark = 26;
 const size_t chunk = 1 << 18;
+// Room kept beside a chunk for the unfinished line it follows, so that the
+// buffer of a file of ordinary lines never grows past its first size.
+const size_t slack = 1 << 14;
 
 }  // namespace
 
@@ -14,40 +18,61 @@ void dosreader::attach(filesystem& system, filesystem::handle handle, const std:
   h = handle;
   name = path;
   err.clear();
-  buf.clear();
   rest.clear();
-  pos = scanned = 0;
-  ended = marked = false;
+  len = pos = scanned = 0;
+  cutting = pending = ended = marked = false;
 }
 
 bool dosreader::readfailed(const std::string& why) {
   err = name + ": read error: " + why;
   ended = true;
+  pending = false;
   return false;
 }
 
-// Appends the next chunk of the file to buf, up to the end-of-file mark,
-// reading straight into it. False when nothing more can be read.
+// Makes room for size bytes after len, keeping what is there.
+void dosreader::reserve(size_t size) {
+  if (cap - len >= size) return;
+  size_t grown = std::max(cap == 0 ? chunk + slack : 2 * cap, len + size);
+  std::unique_ptr<char[]> bigger(new char[grown]);
+  if (len > 0) std::memcpy(bigger.get(), buf.get(), len);
+  buf = std::move(bigger);
+  cap = grown;
+}
+
+// Reads the next chunk of the file after what is left to hand over, up to
+// the end-of-file mark, straight into the buffer. False when nothing more
+// can be read.
 bool dosreader::fill() {
   if (ended || !fs) return false;
-  size_t old = buf.size();
-  buf.resize(old + chunk);
+  if (pos > 0) {
+    std::memmove(buf.get(), buf.get() + pos, len - pos);
+    len -= pos;
+    pos = 0;
+  }
+  reserve(chunk);
   std::string why;
-  long n = fs->read(h, &buf[old], chunk, why);
-  buf.resize(old + static_cast<size_t>(n > 0 ? n : 0));
+  long n = fs->read(h, buf.get() + len, chunk, why);
   if (n < 0) return readfailed(why);
   if (n == 0) {
     ended = true;
     return false;
   }
-  const char* start = buf.data() + old;
-  const char* mark = static_cast<const char*>(std::memchr(start, eofmark, static_cast<size_t>(n)));
+  char* start = buf.get() + len;
+  len += static_cast<size_t>(n);
+  char* mark = static_cast<char*>(std::memchr(start, eofmark, static_cast<size_t>(n)));
   if (!mark) return true;
-  size_t at = static_cast<size_t>(mark - buf.data());
-  rest.assign(buf, at, std::string::npos);
-  buf.resize(at);
+  rest.assign(mark, buf.get() + len);
+  len = static_cast<size_t>(mark - buf.get());
   ended = marked = true;
   return true;
+}
+
+std::string_view dosreader::take(size_t size) {
+  std::string_view part(buf.get() + pos, size);
+  pos += size;
+  scanned = 0;
+  return part;
 }
 
 bool dosreader::next(std::string& line) {
@@ -59,27 +84,53 @@ bool dosreader::next(std::string& line) {
 
 bool dosreader::next(std::string_view& line) {
   if (failed()) return false;
-  last.clear();
+  for (std::string_view piece; pending;)
+    if (!more(piece) && failed()) return false;
+  cutting = false;
   for (;;) {
-    size_t nl = buf.find('\n', scanned);
-    if (nl != std::string::npos) {
-      line = std::string_view(buf).substr(pos, nl + 1 - pos);
-      pos = scanned = nl + 1;
+    size_t have = len - pos;
+    size_t look = cutlimit > 0 ? std::min(have, cutlimit) : have;
+    // Only the new bytes are searched each time, so a long line costs time
+    // linear in its length.
+    if (scanned < look) {
+      const char* from = buf.get() + pos;
+      const void* nl = std::memchr(from + scanned, '\n', look - scanned);
+      if (nl) {
+        line = take(static_cast<size_t>(static_cast<const char*>(nl) - from) + 1);
+        return true;
+      }
+      scanned = look;
+    }
+    // One byte past the limit and no line end: the line is longer.
+    if (cutlimit > 0 && have > cutlimit) {
+      line = take(cutlimit);
+      cutting = pending = true;
       return true;
     }
-    // Only the new bytes are searched next time, so a long line costs time
-    // linear in its length.
-    scanned = buf.size() - pos;
-    buf.erase(0, pos);
-    pos = 0;
     if (!fill()) break;
   }
-  if (buf.empty() || failed()) return false;
-  // The last line, without a line end; it is kept until the next call.
-  last.swap(buf);
-  line = last;
-  scanned = 0;
+  if (pos == len || failed()) return false;
+  line = take(len - pos);  // the last line, without a line end
   return true;
+}
+
+bool dosreader::more(std::string_view& piece) {
+  if (!pending || failed()) return false;
+  if (pos == len && !fill()) {
+    pending = false;  // the file or its end-of-file mark ends the line
+    return false;
+  }
+  const char* from = buf.get() + pos;
+  const void* nl = std::memchr(from, '\n', len - pos);
+  pending = nl == nullptr;
+  piece = take(nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) + 1 : len - pos);
+  return true;
+}
+
+bool dosreader::copyline(doswriter& out) {
+  for (std::string_view piece; more(piece);)
+    if (!out.write(piece)) return false;
+  return !failed();
 }
 
 bool dosreader::copyrest(doswriter& out) {
@@ -87,13 +138,15 @@ bool dosreader::copyrest(doswriter& out) {
   if (!marked) return true;
   if (!out.write(rest)) return false;
   rest.clear();
-  char raw[chunk];
+  // The lines are done with, so their buffer carries the rest.
+  len = pos = 0;
+  reserve(chunk);
   for (;;) {
     std::string why;
-    long n = fs->read(h, raw, sizeof raw, why);
+    long n = fs->read(h, buf.get(), chunk, why);
     if (n < 0) return readfailed(why);
     if (n == 0) return true;
-    if (!out.writeall(raw, static_cast<size_t>(n))) return false;
+    if (!out.writeall(buf.get(), static_cast<size_t>(n))) return false;
   }
 }
 
@@ -101,13 +154,16 @@ doswriter::~doswriter() {
   if (isopen()) close();
 }
 
-void doswriter::attach(filesystem& system, filesystem::handle handle, const std::string& path) {
+void doswriter::attach(filesystem& system, filesystem::handle handle, const std::string& path, bool synced) {
   if (isopen()) close();
   fs = &system;
   h = handle;
   name = path;
   err.clear();
-  buf.clear();
+  used = 0;
+  offset = 0;
+  early = synced;
+  if (!buf) buf.reset(new char[chunk]);
 }
 
 bool doswriter::fail(const std::string& why) {
@@ -115,19 +171,45 @@ bool doswriter::fail(const std::string& why) {
   return false;
 }
 
+bool doswriter::put(const char* data, size_t size) {
+  std::string why;
+  if (!fs->write(h, data, size, why)) return fail(why);
+  if (early) fs->writeback(h, offset, size);
+  offset += size;
+  return true;
+}
+
 bool doswriter::writeall(const char* data, size_t size) {
   if (!isopen() || !err.empty()) return false;
-  buf.append(data, size);
-  return buf.size() < chunk || flush();
+  while (size > 0) {
+    // Whole blocks go to the file from where they are, uncopied.
+    size_t n = chunk;
+    if (used > 0 || size < chunk) {
+      n = std::min(size, chunk - used);
+      std::memcpy(buf.get() + used, data, n);
+      used += n;
+      if (used == chunk && !flush()) return false;
+    } else if (!put(data, n)) {
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+char* doswriter::room(size_t size) {
+  if (!isopen() || !err.empty() || size > chunk) return nullptr;
+  if (chunk - used < size && !flush()) return nullptr;
+  return buf.get() + used;
 }
 
 bool doswriter::flush() {
   if (!isopen() || !err.empty()) return false;
-  if (buf.empty()) return true;
-  std::string why;
-  bool ok = fs->write(h, buf.data(), buf.size(), why);
-  buf.clear();
-  return ok || fail(why);
+  if (used == 0) return true;
+  size_t size = used;
+  used = 0;
+  return put(buf.get(), size);
 }
 
 bool doswriter::sync() {

@@ -2,13 +2,17 @@
 // Lines are handed over byte for byte with their own line end (LF, CR LF or
 // none on the last line); reading stops at the first end-of-file mark (code
 // 26), and the mark and everything after it can be copied on unchanged.
-// Lines are read whole, in time and memory linear in their length.
+// Lines are read whole, in time and memory linear in their length, or, past
+// a chosen length, cut: their start is handed over and the rest streamed
+// through in blocks, in memory that stays flat however long the line is.
 //
 // Errors are sticky: after the first failure every further call fails, and
 // error() names the file and the system's reason.
 #ifndef MORVIL_DOSTEXT_H
 #define MORVIL_DOSTEXT_H
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,12 +25,30 @@ class dosreader {
   // Reads the open file h from its current position; the caller keeps and
   // closes h.
   void attach(filesystem& fs, filesystem::handle h, const std::string& name);
+  // Lines longer than limit bytes, line end included, are cut from now on
+  // (0, the default: every line comes whole). 4097 holds the 4,095
+  // characters Squish reads and a CR LF, so a cut line is one it does not
+  // read.
+  void cutat(size_t limit) { cutlimit = limit; }
   // Reads the next line into line, line end kept. False at the end of the
   // file, at its end-of-file mark and on a read error (failed() tells them
-  // apart); line is left as it was then.
+  // apart); line is left as it was then. A line longer than the limit of
+  // cutat() comes as its first limit bytes, and cut() is true; the rest of
+  // it follows through more() or copyline(), and what of it is left unread
+  // is passed over by the next call of next().
   bool next(std::string& line);
-  // The same, without a copy: line stays valid until the next call.
+  // The same, without a copy: line stays valid until the next call of
+  // next(), more() or copyline().
   bool next(std::string_view& line);
+  // Whether the line next() handed over last was cut.
+  bool cut() const { return cutting; }
+  // The next piece of the rest of a cut line, at most a block of it, its
+  // line end in the last piece; valid until the next call. False when
+  // nothing is left of the line, and on a read error.
+  bool more(std::string_view& piece);
+  // Writes what is left of a cut line to out. False on a read error
+  // (failed() is true) or a write error (out's error()).
+  bool copyline(doswriter& out);
   // Once next() has returned false: writes the end-of-file mark and
   // everything after it to out. True when there was none.
   bool copyrest(doswriter& out);
@@ -35,17 +57,23 @@ class dosreader {
 
  private:
   bool fill();
+  void reserve(size_t size);
   bool readfailed(const std::string& why);
+  std::string_view take(size_t size);
 
   filesystem* fs = nullptr;
   filesystem::handle h = filesystem::nohandle;
-  std::string name, err, buf, rest;  // rest: from the end-of-file mark on
-  std::string last;                   // the last line, when it has no line end
-  size_t pos = 0, scanned = 0;
+  std::string name, err, rest;  // rest: from the end-of-file mark on
+  // The bytes read: buf[pos, len) is still to be handed over, and its first
+  // scanned bytes hold no line end. Never zeroed, only read into.
+  std::unique_ptr<char[]> buf;
+  size_t cap = 0, len = 0, pos = 0, scanned = 0;
+  size_t cutlimit = 0;
+  bool cutting = false, pending = false;  // pending: a cut line's rest is unread
   bool ended = false, marked = false;
 };
 
-// Writes a file through a buffer.
+// Writes a file from its start through a buffer, in blocks of 256 KB.
 class doswriter {
  public:
   doswriter() = default;
@@ -53,11 +81,19 @@ class doswriter {
   doswriter(const doswriter&) = delete;
   doswriter& operator=(const doswriter&) = delete;
 
-  // Writes into the open file h, which close() closes.
-  void attach(filesystem& fs, filesystem::handle h, const std::string& name);
+  // Writes into the open, empty file h, which close() closes. synced: the
+  // file will be flushed to the disk with sync(), so the system is asked to
+  // start writing each block as soon as it is handed over, and the final
+  // sync waits for less.
+  void attach(filesystem& fs, filesystem::handle h, const std::string& name, bool synced = false);
   bool isopen() const { return h != filesystem::nohandle; }
   bool write(std::string_view text) { return writeall(text.data(), text.size()); }
   bool writeall(const char* data, size_t size);
+  // Room for size bytes (at most a block) at the end of the buffer, to
+  // format into in place; wrote() then counts what was put there. Null
+  // after an error.
+  char* room(size_t size);
+  void wrote(size_t size) { used += size; }
   // Hands everything written so far to the system.
   bool flush();
   // Flushes, then waits until the data is on the disk.
@@ -71,10 +107,16 @@ class doswriter {
 
  private:
   bool fail(const std::string& why);
+  // Hands data to the file, and asks for its writeback when synced.
+  bool put(const char* data, size_t size);
 
   filesystem* fs = nullptr;
   filesystem::handle h = filesystem::nohandle;
-  std::string name, err, buf;
+  std::string name, err;
+  std::unique_ptr<char[]> buf;  // a block; its first used bytes are written
+  size_t used = 0;
+  uint64_t offset = 0;  // where the buffer goes in the file
+  bool early = false;   // ask for writeback block by block
 };
 
 #endif

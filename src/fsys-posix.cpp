@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "process.h"
-
 namespace {
 
 // Sets err to "name: reason", or the reason alone for an open file.
@@ -54,11 +52,7 @@ class posixfs : public filesystem {
 
   handle createtemp(const std::string& folder, std::string& name, std::string& err) override {
     std::string pattern = infolder(folder, ".morvil-XXXXXX");
-    // Registered before it exists, so that no interrupt can leave it behind.
-    holdinterrupts();
     int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
-    if (fd >= 0) keeptemporary(pattern);
-    releaseinterrupts();
     if (fd < 0) return failed(err, infolder(folder, ".morvil-XXXXXX")), nohandle;
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -79,6 +73,13 @@ class posixfs : public filesystem {
   }
 
   bool sync(handle h, std::string& err) override { return ::fsync(h) == 0 || failed(err); }
+
+#ifdef __linux__
+  // Starts the writeback of the range and returns; elsewhere nothing.
+  void writeback(handle h, uint64_t offset, uint64_t size) override {
+    ::sync_file_range(h, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+  }
+#endif
 
   bool close(handle h, std::string& err) override { return ::close(h) == 0 || failed(err); }
 
@@ -116,7 +117,6 @@ class posixfs : public filesystem {
 
   bool rename(const std::string& from, const std::string& to, std::string& err) override {
     if (::rename(from.c_str(), to.c_str()) != 0) return failed(err, to);
-    forgettemporary(from);
     return true;
   }
 
@@ -126,10 +126,7 @@ class posixfs : public filesystem {
     if (h == nohandle) return false;
     ::close(h);
     std::string taken = name + "l";
-    holdinterrupts();
     bool ok = ::link(from.c_str(), taken.c_str()) == 0;
-    if (ok) keeptemporary(taken);
-    releaseinterrupts();
     if (!ok) failed(err, taken);
     std::string ignored;
     remove(name, ignored);
@@ -139,7 +136,6 @@ class posixfs : public filesystem {
 
   bool remove(const std::string& path, std::string& err) override {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failed(err, path);
-    forgettemporary(path);
     return true;
   }
 

@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <vector>
 
-#include "process.h"
 #include "wintext.h"
 
 namespace {
@@ -174,12 +173,9 @@ class win32fs : public filesystem {
       std::string candidate = uniquename(folder);
       std::wstring wname;
       if (!named(candidate, wname, err)) return nohandle;
-      holdinterrupts();
       HANDLE h = CreateFileW(wname.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       DWORD code = GetLastError();
-      if (h != INVALID_HANDLE_VALUE) keeptemporary(candidate);
-      releaseinterrupts();
       if (h != INVALID_HANDLE_VALUE) {
         name = candidate;
         return keep(h);
@@ -289,7 +285,6 @@ class win32fs : public filesystem {
     } else if (!MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return failed(err, to);
     }
-    forgettemporary(from);
     return true;
   }
 
@@ -300,11 +295,8 @@ class win32fs : public filesystem {
     std::string candidate = uniquename(folder);
     std::wstring src, dst;
     if (!named(from, src, err) || !named(candidate, dst, err) || !replaceable(src, from, err)) return false;
-    holdinterrupts();
     bool ok = CreateHardLinkW(dst.c_str(), src.c_str(), nullptr);
     DWORD code = GetLastError();
-    if (ok) keeptemporary(candidate);
-    releaseinterrupts();
     if (!ok) return failed(err, candidate, code);
     name = candidate;
     return true;
@@ -314,7 +306,6 @@ class win32fs : public filesystem {
     std::wstring name;
     if (!named(path, name, err)) return false;
     if (!DeleteFileW(name.c_str()) && !missingcode(GetLastError())) return failed(err, path);
-    forgettemporary(path);
     return true;
   }
 

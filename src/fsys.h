@@ -54,6 +54,10 @@ class filesystem {
   virtual bool write(handle h, const char* data, size_t size, std::string& err) = 0;
   // Waits until everything written to h is on the disk.
   virtual bool sync(handle h, std::string& err) = 0;
+  // Asks the system to start writing size bytes of h at offset to the disk,
+  // without waiting, so that a later sync() has less to wait for. A hint
+  // only: it may do nothing (as here), and it reports nothing.
+  virtual void writeback(handle, uint64_t /*offset*/, uint64_t /*size*/) {}
   virtual bool close(handle h, std::string& err) = 0;
 
   // What an open file is.

@@ -4,6 +4,8 @@
 #include "fsys.h"
 #include "morvil.h"
 #include "process.h"
+#include "settings.h"
+#include "tempfiles.h"
 #include "termconsole.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +13,8 @@ int main(int argc, char** argv) {
   catchinterrupts();
   std::vector<std::string> args = programargs(argc, argv);
   termconsole con;
-  int status = morvil(con, systemfs(), args);
+  tempfiles fs(systemfs());
+  int status = morvil(con, fs, args);
   con.flush();
   if (!con.outputerror().empty()) {
     con.report("morvil: standard output: " + con.outputerror());

@@ -51,7 +51,7 @@ void preparestreams() {
   }
 }
 
-void catchinterrupts() {
+void processlayer::catchinterrupts() {
   static bool installed = false;
   if (installed) return;
   installed = true;
@@ -68,14 +68,14 @@ void catchinterrupts() {
   }
 }
 
-void atinterrupt(void (*hook)()) {
+void processlayer::atinterrupt(void (*hook)()) {
   holdinterrupts();
   if (std::find(hooks, hooks + hookcount, hook) == hooks + hookcount && hookcount < 4)
     hooks[hookcount++] = hook;
   releaseinterrupts();
 }
 
-void holdinterrupts() {
+void processlayer::holdinterrupts() {
   if (holds++ > 0) return;
   sigset_t mask;
   sigemptyset(&mask);
@@ -83,20 +83,20 @@ void holdinterrupts() {
   sigprocmask(SIG_BLOCK, &mask, &previousmask);
 }
 
-void releaseinterrupts() {
+void processlayer::releaseinterrupts() {
   if (holds == 0 || --holds > 0) return;
   sigprocmask(SIG_SETMASK, &previousmask, nullptr);
 }
 
-void interruptnow() { std::raise(SIGINT); }
+void processlayer::interruptnow() { std::raise(SIGINT); }
 
-void keeptemporary(const std::string& path) {
+void processlayer::keeptemporary(const std::string& path) {
   holdinterrupts();
   temporaries.push_back(path);
   releaseinterrupts();
 }
 
-void forgettemporary(const std::string& path) {
+void processlayer::forgettemporary(const std::string& path) {
   holdinterrupts();
   auto at = std::find(temporaries.begin(), temporaries.end(), path);
   if (at != temporaries.end()) temporaries.erase(at);

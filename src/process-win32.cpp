@@ -67,40 +67,40 @@ void preparestreams() {
   }
 }
 
-void catchinterrupts() {
+void processlayer::catchinterrupts() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   SetConsoleCtrlHandler(oncontrol, TRUE);
 }
 
-void atinterrupt(void (*hook)()) {
+void processlayer::atinterrupt(void (*hook)()) {
   EnterCriticalSection(&guard);
   if (std::find(hooks, hooks + hookcount, hook) == hooks + hookcount && hookcount < 4) hooks[hookcount++] = hook;
   LeaveCriticalSection(&guard);
 }
 
-void holdinterrupts() {
+void processlayer::holdinterrupts() {
   EnterCriticalSection(&guard);
   ++holds;
   LeaveCriticalSection(&guard);
 }
 
-void releaseinterrupts() {
+void processlayer::releaseinterrupts() {
   EnterCriticalSection(&guard);
   if (holds > 0 && --holds == 0) WakeAllConditionVariable(&released);
   LeaveCriticalSection(&guard);
 }
 
-void interruptnow() { endrun(); }
+void processlayer::interruptnow() { endrun(); }
 
-void keeptemporary(const std::string& path) {
+void processlayer::keeptemporary(const std::string& path) {
   EnterCriticalSection(&guard);
   temporaries.push_back(path);
   LeaveCriticalSection(&guard);
 }
 
-void forgettemporary(const std::string& path) {
+void processlayer::forgettemporary(const std::string& path) {
   EnterCriticalSection(&guard);
   auto at = std::find(temporaries.begin(), temporaries.end(), path);
   if (at != temporaries.end()) temporaries.erase(at);

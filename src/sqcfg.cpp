@@ -1,31 +1,18 @@
 #include "sqcfg.h"
 
+#include <algorithm>
 #include <charconv>
 
-#include "console.h"
-
-const char titleline[] = "MORVIL 1.0 by the Morvil project";
-
-std::string titleblock() { return std::string("\n\n") + titleline + "\n"; }
-
-bool equalnocase(std::string_view text, size_t pos, std::string_view word) {
-  if (pos > text.size() || text.size() - pos < word.size()) return false;
-  for (char w : word) {
-    char c = text[pos++];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != w) return false;
-  }
-  return true;
-}
+#include "text.h"
 
 namespace {
 
 const size_t maxlength = 4095;
 const size_t maxwords = 127;
+const std::string baremark = " -$";
 
-bool isblank(char c) { return c == ' ' || c == '\t'; }
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The white space that atol passes over before a number.
+bool isspace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void appendnumber(std::string& to, uint32_t value) {
   char digits[16];
@@ -43,27 +30,35 @@ size_t bodyend(std::string_view line) {
   return end;
 }
 
-// Where Squish stops reading words: the first ';' or the end of the text.
+// Where Squish stops reading words: the first ';' or NUL, or the end of
+// the text.
 size_t cutof(std::string_view line) {
-  size_t end = bodyend(line);
-  size_t semi = line.find(';');
-  return semi < end ? semi : end;
+  std::string_view text = line.substr(0, bodyend(line));
+  text = text.substr(0, text.find(';'));
+  return std::min(text.find('\0'), text.size());
+}
+
+// Squish splits the keyword, the tag and the path at blanks, TABs and
+// backspaces, and begins the rest of the line at the next word found that
+// way; the rest it splits at blanks and TABs only. Finds word n of the line
+// (counting from 0) from i, before end: false when there is none.
+bool nextword(std::string_view line, size_t end, size_t n, size_t& i, size_t& begin) {
+  while (i < end && (isblank(line[i]) || (line[i] == '\b' && n <= 3))) ++i;
+  if (i == end) return false;
+  begin = i;
+  while (i < end && !isblank(line[i]) && !(line[i] == '\b' && n < 3)) ++i;
+  return true;
 }
 
 template <typename Span>
 void splitwords(std::string_view line, size_t end, std::vector<Span>& words) {
   words.clear();
-  for (size_t i = 0; i < end;) {
-    while (i < end && isblank(line[i])) ++i;
-    if (i == end) break;
-    size_t begin = i;
-    while (i < end && !isblank(line[i])) ++i;
-    words.push_back({begin, i});
-  }
+  for (size_t i = 0, begin = 0; nextword(line, end, words.size(), i, begin);) words.push_back({begin, i});
 }
 
-// What a word after the tag and the path means to Squish.
-enum class wordkind { plain, flag, number, keep, days, squish, msg, other };
+// What a word after the tag and the path means to Squish. A word that sets
+// the base type says which type it leaves: squish, msg or unknown.
+enum class wordkind { plain, flag, number, keep, days, squish, msg, unknown };
 
 wordkind kindof(std::string_view w, bool& passthru) {
   if (w[0] == '#') passthru = true;
@@ -74,8 +69,13 @@ wordkind kindof(std::string_view w, bool& passthru) {
       return wordkind::flag;
     case 'f':
       return wordkind::msg;
-    case 't':
-      return wordkind::other;
+    case 't': {
+      // The type becomes the 16-bit number that follows, read as atoi
+      // does. Of its two low bits, 2 alone is a Squish base; 1 alone or
+      // neither a *.MSG folder.
+      unsigned bits = static_cast<uint16_t>(squishvalue(w.substr(2))) & 3u;
+      return bits == 2 ? wordkind::squish : bits == 3 ? wordkind::unknown : wordkind::msg;
+    }
     case '$':
       if (w.size() >= 3) {
         char letter = lower(w[2]);
@@ -91,9 +91,18 @@ wordkind kindof(std::string_view w, bool& passthru) {
 
 bool islimit(wordkind k) { return k == wordkind::number || k == wordkind::keep || k == wordkind::days; }
 
+// True when the word sets the base type: typeafter() gives the one it leaves.
+bool settype(wordkind k) {
+  return k == wordkind::msg || k == wordkind::unknown || k == wordkind::squish || islimit(k);
+}
+basetype typeafter(wordkind k) {
+  return k == wordkind::msg ? basetype::msg : k == wordkind::unknown ? basetype::unknown : basetype::squish;
+}
+
 // What Squish sees in a line, found in one pass without allocating: its
-// length without the line end, its words before the first ';', its base
-// type and the end of its last -f or -t word (npos when it has none).
+// length without the line end, its words before the cut, its base type and
+// the end of its last -f or -t word that does not leave a Squish base
+// (npos when it has none).
 struct linefacts {
   size_t length = 0, words = 0;
   basetype type = basetype::msg;
@@ -105,44 +114,20 @@ linefacts factsof(std::string_view line) {
   facts.length = bodyend(line);
   size_t end = cutof(line);
   bool passthru = false;
-  for (size_t i = 0; i < end;) {
-    while (i < end && isblank(line[i])) ++i;
-    if (i == end) break;
-    size_t begin = i;
-    while (i < end && !isblank(line[i])) ++i;
+  for (size_t i = 0, begin = 0; nextword(line, end, facts.words, i, begin);) {
     if (facts.words++ < 3) continue;
     wordkind k = kindof(line.substr(begin, i - begin), passthru);
-    if (k == wordkind::msg || k == wordkind::other) {
-      facts.type = k == wordkind::msg ? basetype::msg : basetype::other;
-      facts.typeword = i;
-    } else if (k == wordkind::squish || islimit(k)) {
-      facts.type = basetype::squish;
-    }
+    if (k == wordkind::msg || k == wordkind::unknown) facts.typeword = i;
+    if (settype(k)) facts.type = typeafter(k);
   }
   return facts;
-}
-
-void applyanswer(uint32_t& field, const std::string& answer, uint32_t max, const char* label,
-                 std::string& notes) {
-  uint32_t value = 0;
-  switch (readanswer(answer, max, value)) {
-    case answerkind::set:
-      field = value;
-      break;
-    case answerkind::keep:
-      break;
-    case answerkind::notalimit:
-      notes += std::string("    ") + label + ": " + answer + " is not a limit; kept ";
-      appendnumber(notes, field);
-      notes += '\n';
-      break;
-  }
 }
 
 }  // namespace
 
 uint32_t squishvalue(std::string_view text) {
   size_t i = 0;
+  while (i < text.size() && isspace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   uint32_t value = 0;
@@ -159,7 +144,7 @@ const char* basetypename(basetype type) {
     case basetype::msg:
       return "*.MSG";
     default:
-      return "other";
+      return "unknown";
   }
 }
 
@@ -185,22 +170,6 @@ bool withinlimits(std::string_view line, std::string& why) {
 }
 
 bool sqcfg::fits(std::string& why) const { return withinlimits(length, words.size(), why); }
-
-answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value) {
-  if (answer.empty()) return answerkind::keep;
-  size_t i = 0;
-  while (i < answer.size() && isblank(answer[i])) ++i;
-  if (i < answer.size() && answer[i] == '+') ++i;
-  if (i == answer.size() || !isdigit(answer[i])) return answerkind::notalimit;
-  uint64_t v = 0;
-  for (; i < answer.size() && isdigit(answer[i]); ++i) {
-    v = v * 10 + static_cast<uint64_t>(answer[i] - '0');
-    if (v > max) return answerkind::notalimit;
-  }
-  if (v == 0 && answer[0] != '0') return answerkind::notalimit;
-  value = static_cast<uint32_t>(v);
-  return answerkind::set;
-}
 
 bool sqcfg::seeset(std::string_view buffer) {
   size_t end = bodyend(buffer);
@@ -239,13 +208,11 @@ bool sqcfg::seeset(std::string_view buffer) {
     } else {
       ++plainwords;
     }
-    if (k == wordkind::msg) type = basetype::msg;
-    if (k == wordkind::other) type = basetype::other;
-    if (k == wordkind::squish || islimit(k)) type = basetype::squish;
+    if (settype(k)) type = typeafter(k);
     // The leading flag words that are not limits stay together.
     inflags = inflags && k != wordkind::plain && !islimit(k);
     int& decided = inflags ? flagtype : routetype;
-    if (k == wordkind::msg || k == wordkind::other || k == wordkind::squish) decided = static_cast<int>(k);
+    if (k == wordkind::msg || k == wordkind::unknown || k == wordkind::squish) decided = static_cast<int>(k);
     if (inflags) {
       flagz += ' ';
       flagz += word;
@@ -303,24 +270,30 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
     guarded.insert(guarded.size() - 1, " ");
     rest = &guarded;
   }
+  int limitwords = (number != 0) + (keep != 0) + (days != 0);
+  // Right after the path a backspace would be read as part of the gap:
+  // a word that begins with one gets a bare -$ before it.
+  size_t first = rest->find_first_not_of(" \t");
+  bool marked = flagz.empty() && limitwords == 0 && first != std::string::npos && (*rest)[first] == '\b';
+  const std::string& flags = marked ? baremark : flagz;
   size_t limitsat;  // where the limits stand
-  if (number == 0 && keep == 0 && days == 0) {
+  if (limitwords == 0) {
     // Without limits the flags and the rest are written the way a fresh
     // reading takes them apart, so that the next run writes the same line.
     // Only a rest that begins with a blank or a flag reads differently.
     sqcfg plain;
     if (!rest->empty() && (isblank((*rest)[0]) || (*rest)[0] == '-' || (*rest)[0] == '/') &&
-        plain.seeset(line + flagz + " " + *rest)) {
+        plain.seeset(line + flags + " " + *rest)) {
       line += plain.flagz;
       limitsat = line.size();
       line.append(" ").append(plain.route);
     } else {
-      line += flagz;
+      line += flags;
       limitsat = line.size();
       line.append(" ").append(*rest);
     }
   } else {
-    line += flagz;
+    line += flags;
     limitsat = line.size();
     if (number != 0) appendnumber(line += " -$m", number), line += ' ';
     if (keep != 0) appendnumber(line += " -$s", keep), line += ' ';
@@ -330,12 +303,12 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
   // The written line's words are the record's own in their order, the
   // limits moved between the flags and the rest: the last word that decides
   // the type after the flags wins, then the limits, then the flags.
-  int limitwords = (number != 0) + (keep != 0) + (days != 0);
+  int flagsdecide = marked ? static_cast<int>(wordkind::squish) : flagtype;
   int decided = routetype != nokind ? routetype
-                : limitwords > 0    ? static_cast<int>(wordkind::squish)
-                : flagtype != nokind ? flagtype
-                                     : static_cast<int>(wordkind::msg);
-  size_t wordcount = plainwords + static_cast<size_t>(limitwords);
+                : limitwords > 0     ? static_cast<int>(wordkind::squish)
+                : flagsdecide != nokind ? flagsdecide
+                                        : static_cast<int>(wordkind::msg);
+  size_t wordcount = plainwords + static_cast<size_t>(limitwords) + marked;
   if (decided != static_cast<int>(wordkind::squish)) {
     linefacts facts = factsof(line);
     line.insert(facts.typeword != std::string::npos ? facts.typeword : limitsat, " -$");
@@ -348,32 +321,4 @@ void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {
   number = n;
   keep = k;
   days = d;
-}
-
-void sqcfg::showcurrent(console& con) const {
-  con.clearscreen();
-  con.write(titleblock());
-  con.write("\n\n\n\nCurrent Squish.cfg Line: \n" + current + "\n");
-  con.write("Number: " + std::to_string(number) + "    Keep: " + std::to_string(keep) +
-            "    Days: " + std::to_string(days) + "\n\n");
-}
-
-bool sqcfg::newset(console& con) {
-  std::string answers[3];
-  const char* prompts[3] = {"New Settings: \n\n    Number: ", "    Keep:   ", "    Days:   "};
-  for (int a = 0; a < 3; ++a) {
-    con.write(prompts[a]);
-    // At the end of input the answer stays empty.
-    if (con.readanswer(answers[a]) == console::gotescape) {
-      con.write("\n");
-      return false;
-    }
-  }
-  con.write("\n");
-  std::string notes;
-  applyanswer(number, answers[0], maxnumber, "Number", notes);
-  applyanswer(keep, answers[1], maxnumber, "Keep", notes);
-  applyanswer(days, answers[2], maxdays, "Days", notes);
-  con.write(notes);
-  return true;
 }

@@ -3,10 +3,10 @@
 // line, so that the limits can be shown, changed and written back while
 // everything else the operator wrote is carried into the rewritten line.
 //
-// Squish cuts a line at its first ';' (the rest is a comment), splits the
-// text before it into words at blanks and TABs, and reads every word after
-// the tag and the path that begins with '-' or '/' as a flag, without regard
-// to case.
+// Squish cuts a line at its first ';' or NUL (the rest it never sees),
+// splits the keyword, the tag and the path at blanks, TABs and backspaces
+// and the text after them at blanks and TABs, and reads every word after
+// the path that begins with '-' or '/' as a flag, without regard to case.
 #ifndef MORVIL_SQCFG_H
 #define MORVIL_SQCFG_H
 
@@ -15,42 +15,28 @@
 #include <string_view>
 #include <vector>
 
-class console;
-
-// The title line of the program and the block that opens its screens.
-extern const char titleline[];
-std::string titleblock();
-
-// True when text holds the lower-case word at pos with its letters in any
-// case. Only A to Z count as letters; every other code must match as it is.
-bool equalnocase(std::string_view text, size_t pos, std::string_view word);
-
 // The largest limits Squish can hold; one more is its "no change" value.
 const uint32_t maxnumber = 4294967294u;  // Number and Keep, 32 bits
 const uint32_t maxdays = 65534u;         // Days, 16 bits
 
-// A limit's value as Squish reads it: an optional sign, then decimal digits
-// up to the first other character, wrapping at 32 bits.
+// A limit's value as Squish reads it with atol: blanks, TABs, LF, VT, FF
+// and CR passed over, an optional sign, then decimal digits up to the
+// first other character, wrapping at 32 bits.
 uint32_t squishvalue(std::string_view text);
 
-// The kind of message base an area line names. The flag words decide, the
-// last one winning: any -$ word a Squish base, -f a *.MSG folder, -tN
-// another kind; with none of them the area is *.MSG.
-enum class basetype { squish, msg, other };
+// The kind of message base an area line names, as Squish computes it: a
+// type of two bits, 1 for *.MSG and 2 for Squish, that each flag word
+// changes in order. -f sets 1 and clears 2, any -$ word sets 2 and clears
+// 1, and -tN makes the type the 16-bit number N. A Squish base has bit 2
+// without bit 1; with both bits the kind is one Morvil does not know; a
+// line with neither is *.MSG.
+enum class basetype { squish, msg, unknown };
 basetype typeofline(std::string_view line);
 const char* basetypename(basetype type);
 
 // Squish's own limits on a line: 4,095 characters without the line end and
 // 127 words. False, with why set, when line breaks one of them.
 bool withinlimits(std::string_view line, std::string& why);
-
-// How one answer of the dialogue changes a limit that may be at most max.
-enum class answerkind { keep, set, notalimit };
-// An empty answer keeps the limit; a decimal number (blanks, '+' and
-// leading zeros allowed, text after the digits ignored) from 1 to max sets
-// it; one that begins with the digit 0 and reads as zero removes it (value
-// 0); anything else is not a limit.
-answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value);
 
 class sqcfg {
  public:
@@ -59,7 +45,7 @@ class sqcfg {
   // Takes apart one area line as read, its line end kept where it has one.
   // False, with the record left as it was, when the line is not an area
   // line: the keyword echoarea in any case as its first word, then the tag
-  // and the path before any ';'.
+  // and the path before the cut.
   bool seeset(std::string_view buffer);
 
   // The SQSET command that resets the area's message base to the limits,
@@ -68,7 +54,9 @@ class sqcfg {
   void sqsetline(std::string& line) const;  // the same, into line
   // The area line as written back, with its limits in their fixed place.
   // It always reads as a Squish area: when it would not, a bare -$ is
-  // added after its last -f or -t word, or where the limits stand.
+  // added after its last -f or -t word, or where the limits stand. A bare
+  // -$ also goes before a word that begins with a backspace and would
+  // otherwise follow the path, where the backspace would read as a gap.
   std::string arealine() const;
   // The same into line; false, with why set, when it breaks Squish's line
   // limits (see withinlimits()).
@@ -79,19 +67,11 @@ class sqcfg {
   // withinlimits() for the line seeset() took apart.
   bool fits(std::string& why) const;
 
-  // Clears the screen and shows the area line and its three limits.
-  void showcurrent(console& con) const;
-  // Asks for the three new limits, reads all three answers and then applies
-  // them by readanswer(), writing a line for each answer that is not a
-  // limit. End of input counts as empty answers. False, with the limits
-  // unchanged, when the operator pressed Escape at a prompt.
-  bool newset(console& con);
-
   std::string areatag;
   std::string areapath;
   std::string current;  // the line from its tag on, with a "\n" where it has a line end
   std::string flagz;    // flag words between the path and the limits, each after a blank
-  std::string route;    // everything else on the line, comment and line end included
+  std::string route;    // everything else on the line, the text from the cut and the line end too
   uint32_t number = 0;  // -$m, 0 when absent
   uint32_t keep = 0;    // -$s, 0 when absent
   uint32_t days = 0;    // -$d, 0 when absent

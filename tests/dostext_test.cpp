@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "dostext.h"
@@ -101,4 +102,202 @@ TEST(DosText, WritingKeepsBytesAsTheyAre) {
   EXPECT_TRUE(out.write("one\ntwo\r\nthree\rx"));
   EXPECT_TRUE(out.close());
   EXPECT_EQ(fs.get(name), "one\ntwo\r\nthree\rx");
+}
+
+namespace {
+
+// Reads at most `most` bytes a call, so that blocks end anywhere, and keeps
+// the writeback hints and the size of each write.
+struct blockfs : fakefs {
+  size_t most = size_t(-1);
+  std::vector<std::pair<uint64_t, uint64_t>> hints;
+  std::vector<size_t> writes;
+
+  long read(handle h, char* data, size_t size, std::string& err) override {
+    return fakefs::read(h, data, std::min(size, most), err);
+  }
+  bool write(handle h, const char* data, size_t size, std::string& err) override {
+    writes.push_back(size);
+    return fakefs::write(h, data, size, err);
+  }
+  void writeback(handle, uint64_t offset, uint64_t size) override { hints.emplace_back(offset, size); }
+};
+
+// A line as next() hands it over, and what more() then gives of it.
+struct cutline {
+  std::string head;
+  bool cut;
+  std::string tail;
+  bool operator==(const cutline& o) const { return head == o.head && cut == o.cut && tail == o.tail; }
+};
+
+std::ostream& operator<<(std::ostream& os, const cutline& l) {
+  return os << '{' << testing::PrintToString(l.head) << (l.cut ? " cut " : " ") << testing::PrintToString(l.tail)
+            << '}';
+}
+
+}  // namespace
+
+TEST(DosText, LinesPastTheLimitComeCutWithTheirRestInPieces) {
+  struct {
+    const char* raw;
+    std::vector<cutline> lines;
+    const char* rest;
+  } rows[] = {
+      {"short\r\n0123456789abc\r\ntail", {{"short\r\n", false, ""}, {"01234567", true, "89abc\r\n"}, {"tail", false, ""}},
+       ""},
+      // Eight bytes with the line end fit; one more and the CR LF is split.
+      {"012345\r\n0123456\r\n", {{"012345\r\n", false, ""}, {"0123456\r", true, "\n"}}, ""},
+      {"0123456\n01234567\n", {{"0123456\n", false, ""}, {"01234567", true, "\n"}}, ""},
+      {"01234567", {{"01234567", false, ""}}, ""},
+      {"0123456789", {{"01234567", true, "89"}}, ""},
+      // The end-of-file mark ends a cut line, and is copied on after it.
+      {"0123456789\x1a" "after\r\n", {{"01234567", true, "89"}}, "\x1a" "after\r\n"},
+      {"01234567\x1a", {{"01234567", false, ""}}, "\x1a"},
+      {"012345678\x1a", {{"01234567", true, "8"}}, "\x1a"},
+      {"0123456789abcdefghijklmnopqrstuvwxyz\r\nnext\r\n",
+       {{"01234567", true, "89abcdefghijklmnopqrstuvwxyz\r\n"}, {"next\r\n", false, ""}},
+       ""},
+  };
+  // Every block size puts the block ends, and so the CR LF splits, in
+  // other places.
+  for (size_t most : {1, 2, 3, 5, 8, 9, 64}) {
+    for (auto& row : rows) {
+      SCOPED_TRACE(testing::PrintToString(row.raw) + " in blocks of " + std::to_string(most));
+      blockfs fs;
+      fs.most = most;
+      fs.put("f.cfg", row.raw);
+      std::string err;
+      dosreader in;
+      in.attach(fs, fs.openread("f.cfg", err), "f.cfg");
+      in.cutat(8);
+      std::vector<cutline> got;
+      for (std::string_view line; in.next(line);) {
+        got.push_back({std::string(line), in.cut(), ""});
+        for (std::string_view piece; in.more(piece);) got.back().tail += piece;
+      }
+      EXPECT_FALSE(in.failed()) << in.error();
+      EXPECT_EQ(got, row.lines);
+      std::string temp;
+      doswriter out;
+      out.attach(fs, fs.createtemp(".", temp, err), temp);
+      EXPECT_TRUE(in.copyrest(out));
+      EXPECT_TRUE(out.close());
+      EXPECT_EQ(fs.get(temp), row.rest);
+    }
+  }
+}
+
+TEST(DosText, TheUnreadRestOfACutLineIsPassedOver) {
+  blockfs fs;
+  fs.most = 3;
+  fs.put("f.cfg", "0123456789\r\nab\n0123456789abcdef");
+  std::string err;
+  dosreader in;
+  in.attach(fs, fs.openread("f.cfg", err), "f.cfg");
+  in.cutat(4);
+  std::vector<std::string> lines;
+  for (std::string line; in.next(line);) lines.push_back(line + (in.cut() ? "..." : ""));
+  EXPECT_FALSE(in.failed());
+  EXPECT_EQ(lines, (std::vector<std::string>{"0123...", "ab\n", "0123..."}));
+}
+
+TEST(DosText, ALongLineIsCopiedThroughInBlocks) {
+  // Line ends on both sides of the first block's end, and a CR LF split
+  // across it, with the rest of a 3 MB line streamed through.
+  const size_t block = 1 << 18;
+  std::string big(3000000, 'w');
+  big += "\r\n";
+  for (std::string first : {std::string(block - 1, 'a') + "\n", std::string(block - 2, 'a') + "\r\n",
+                            std::string(block - 1, 'a') + "\r\n", std::string(block, 'a') + "\n"}) {
+    SCOPED_TRACE(first.size());
+    blockfs fs;
+    fs.put("f.cfg", "x\n" + first + big + "last");
+    std::string err, temp;
+    dosreader in;
+    in.attach(fs, fs.openread("f.cfg", err), "f.cfg");
+    in.cutat(4097);
+    doswriter out;
+    out.attach(fs, fs.createtemp(".", temp, err), temp);
+    std::vector<size_t> sizes;
+    for (std::string_view line; in.next(line);) {
+      sizes.push_back(line.size());
+      EXPECT_TRUE(out.write(line));
+      if (in.cut()) {
+        EXPECT_TRUE(in.copyline(out));
+      }
+    }
+    EXPECT_TRUE(in.copyrest(out));
+    EXPECT_TRUE(out.close());
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(sizes, (std::vector<size_t>{2, 4097, 4097, 4}));
+    EXPECT_EQ(fs.get(temp), fs.get("f.cfg"));
+  }
+}
+
+TEST(DosText, ReadErrorsInTheRestOfACutLineAreReported) {
+  blockfs fs;
+  fs.most = 4;
+  fs.put("f.cfg", "0123456789abcdef\n");
+  std::string err, temp;
+  dosreader in;
+  in.attach(fs, fs.openread("f.cfg", err), "f.cfg");
+  in.cutat(4);
+  std::string_view line;
+  ASSERT_TRUE(in.next(line));
+  doswriter out;
+  out.attach(fs, fs.createtemp(".", temp, err), temp);
+  fs.failat = fs.calls + 2;  // the second read of the rest, once 89ab is copied
+  EXPECT_FALSE(in.copyline(out));
+  EXPECT_TRUE(in.failed());
+  EXPECT_EQ(in.error(), "f.cfg: read error: Input/output error");
+  EXPECT_FALSE(in.next(line));
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(fs.get(temp), "456789ab");
+}
+
+TEST(DosText, WritesGoOutInBlocksAndSyncedFilesAskForWriteback) {
+  const size_t block = 1 << 18;
+  std::string text;
+  for (int i = 0; text.size() < 3 * block; ++i) text += std::string(size_t(i % 97), char('a' + i % 26)) + "\r\n";
+  std::string big(2 * block + 5, 'B');
+  for (bool synced : {false, true}) {
+    SCOPED_TRACE(synced);
+    blockfs fs;
+    std::string name, err;
+    doswriter out;
+    out.attach(fs, fs.createtemp(".", name, err), name, synced);
+    // Small writes, text formatted in place, and one write of more than a
+    // block; the file gets them in order.
+    for (size_t at = 0; at < text.size(); at += 1000) EXPECT_TRUE(out.write(std::string_view(text).substr(at, 1000)));
+    char* room = out.room(5);
+    ASSERT_NE(room, nullptr);
+    std::memcpy(room, "12345", 5);
+    out.wrote(5);
+    EXPECT_TRUE(out.write(big));
+    EXPECT_TRUE(out.close());
+    std::string all = text + "12345" + big;
+    EXPECT_EQ(fs.get(name), all);
+    // Every write but the last is a whole block, and each is hinted when
+    // the file will be synced.
+    std::vector<size_t> blocks(all.size() / block, block);
+    blocks.push_back(all.size() % block);
+    EXPECT_EQ(fs.writes, blocks);
+    std::vector<std::pair<uint64_t, uint64_t>> hints;
+    for (size_t i = 0; synced && i < blocks.size(); ++i) hints.emplace_back(i * block, blocks[i]);
+    EXPECT_EQ(fs.hints, hints);
+  }
+}
+
+TEST(DosText, RoomBeyondABlockOrAfterAnErrorIsRefused) {
+  blockfs fs;
+  std::string name, err;
+  doswriter out;
+  out.attach(fs, fs.createtemp(".", name, err), name);
+  EXPECT_EQ(out.room((1 << 18) + 1), nullptr);
+  EXPECT_TRUE(out.write(std::string((1 << 18) - 2, 'x')));
+  fs.failat = fs.calls + 1;
+  EXPECT_EQ(out.room(3), nullptr);  // the flush that would make room fails
+  EXPECT_EQ(out.room(1), nullptr);
+  EXPECT_FALSE(out.close());
 }

@@ -1,10 +1,13 @@
 // An in-memory file system for tests. It can fail any one call, counted
-// from the first, with a chosen reason, and it keeps track of what a crash
-// would lose: a file renamed into place before its data was synced, and a
-// folder whose names changed without a sync of the folder.
+// from the first or named as the call log names it, with a chosen reason;
+// it lets a test act as another process at any call, editing a file in
+// place; and it keeps track of what a crash would lose: a file renamed into
+// place before its data was synced, and a folder whose names changed
+// without a sync of the folder.
 #ifndef MORVIL_FAKEFS_H
 #define MORVIL_FAKEFS_H
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,6 +32,13 @@ class fakefs : public filesystem {
   std::string reason = "Input/output error";
   int calls = 0;
   std::vector<std::string> log;       // every call: its name, and the file it names
+  // Runs before each call, given its entry in the log: what another
+  // process does at that moment.
+  std::function<void(const std::string& call)> before;
+  // Set when the process has ended: every later call fails.
+  bool ended = false;
+  // False for a file system without hard links (FAT, many network shares).
+  bool links = true;
   std::vector<std::string> unsynced;  // files renamed into place unsynced
   std::set<std::string> dirty;        // folders not synced since a rename
 
@@ -53,6 +63,27 @@ class fakefs : public filesystem {
   void mkdir(const std::string& path) {
     put(path, "");
     files[full(path)]->directory = true;
+  }
+  // Fails the first call whose log entry is call ("rename squish.cfg.bak",
+  // "read"); a relative name is taken as the log gives it, below /work.
+  void failon(const std::string& call) {
+    size_t space = call.find(' ');
+    failcall = space == std::string::npos ? call : call.substr(0, space) + " " + full(call.substr(space + 1));
+  }
+  // Changes the file at path in place, as an editor that writes into the
+  // file does: the same file with new content, size and modification time.
+  // sametime: a clock too coarse to show the change.
+  void edit(const std::string& path, const std::string& data, bool sametime = false) {
+    node& n = *files.at(full(path));
+    n.data = data;
+    if (!sametime) n.mtime = ++clock;
+  }
+  // Every file's content by path.
+  std::map<std::string, std::string> contents() const {
+    std::map<std::string, std::string> all;
+    for (auto& f : files)
+      if (!f.second->directory) all[f.first] = f.second->data;
+    return all;
   }
   bool has(const std::string& path) const { return files.count(full(path)) > 0; }
   std::string get(const std::string& path) const {
@@ -113,8 +144,11 @@ class fakefs : public filesystem {
     return true;
   }
 
+  // The locks the handle holds go with it, failed or not.
   bool close(handle h, std::string& err) override {
     bool failed = fault("close", err);
+    auto o = handles.find(h);
+    if (o != handles.end() && !o->second.holds.empty()) locked.erase(o->second.holds);
     handles.erase(h);
     return !failed;
   }
@@ -163,6 +197,7 @@ class fakefs : public filesystem {
 
   bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override {
     if (fault("link", err, from)) return false;
+    if (!links) return err = from + ": Operation not permitted", false;
     auto f = files.find(full(from));
     if (f == files.end()) return missing(err, from);
     name = uniquename(folder);
@@ -223,8 +258,9 @@ class fakefs : public filesystem {
     busy = false;
     if (fault("lock", err, what)) return nohandle;
     if (!locked.insert(full(what)).second) return busy = true, err = what + ": busy", nohandle;
-    auto n = std::make_shared<node>();
-    return opened(n, "lock:" + full(what));
+    handle h = opened(std::make_shared<node>(), full(what));
+    handles[h].holds = full(what);
+    return h;
   }
 
   bool lock(handle h, bool& busy, std::string& err) override {
@@ -232,28 +268,35 @@ class fakefs : public filesystem {
     if (fault("lock", err)) return false;
     std::string what = "file:" + std::to_string(handles.at(h).n->index);
     if (!locked.insert(what).second) return busy = true, err = "busy", false;
+    handles.at(h).holds = what;
     return true;
   }
 
   void unlock(handle h) override {
     std::string ignored;
-    if (handles.count(h) && handles[h].path.compare(0, 5, "lock:") == 0) locked.erase(handles[h].path.substr(5));
     close(h, ignored);
   }
 
   std::map<std::string, std::shared_ptr<node>> files;
-  std::set<std::string> locked;
+  std::set<std::string> locked;  // paths, and open files as "file:<index>"
 
  private:
   struct open {
     std::shared_ptr<node> n;
     std::string path;
     size_t pos = 0;
+    std::string holds;  // the lock taken through it
   };
 
   bool fault(const std::string& call, std::string& err, const std::string& name = "") {
-    log.push_back(name.empty() ? call : call + " " + full(name));
-    if (++calls != failat) return false;
+    std::string entry = name.empty() ? call : call + " " + full(name);
+    log.push_back(entry);
+    ++calls;
+    if (!ended && before) before(entry);
+    if (ended) return err = "the process has ended", true;
+    bool named = !failcall.empty() && entry == failcall;
+    if (named) failcall.clear();
+    if (calls != failat && !named) return false;
     err = name.empty() ? reason : name + ": " + reason;
     return true;
   }
@@ -262,7 +305,7 @@ class fakefs : public filesystem {
     return false;
   }
   handle opened(std::shared_ptr<node> n, const std::string& path) {
-    handles[++nexthandle] = open{std::move(n), path, 0};
+    handles[++nexthandle] = open{std::move(n), path, 0, ""};
     return nexthandle;
   }
   std::string uniquename(const std::string& folder) {
@@ -279,6 +322,7 @@ class fakefs : public filesystem {
   }
 
   std::map<handle, open> handles;
+  std::string failcall;
   handle nexthandle = 100;
   uint64_t nextindex = 0;
   int64_t clock = 0;

@@ -1,12 +1,15 @@
 // Fuzz target for the area-line parser and the rewritten line. For every
-// Squish area line it checks: no crash or sanitizer report, exactly one
-// line out with the same line end, every word that is not a limit kept in
-// order with the comment, the base type kept, and rewriting the rewritten
-// line gives it back unchanged.
+// line it checks that the parser's base type is the one a reading of its
+// own gives; for every Squish area line: no crash or sanitizer report,
+// exactly one line out with the same line end, every word that is not a
+// limit kept in order with the text from the cut, the base type kept by
+// the type rule, and rewriting the rewritten line gives it back unchanged.
+// Lines may hold any byte, NUL and backspace included.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,13 +19,20 @@ namespace {
 
 void require(bool ok, const char* what, const std::string& line) {
   if (ok) return;
-  std::fprintf(stderr, "fuzz_sqcfg: %s for line [%s]\n", what, line.c_str());
+  std::string shown;
+  for (unsigned char c : line) {
+    char code[8];
+    std::snprintf(code, sizeof code, c < 32 || c > 126 ? "\\x%02x" : "%c", c);
+    shown += code;
+  }
+  std::fprintf(stderr, "fuzz_sqcfg: %s for line [%s]\n", what, shown.c_str());
   std::abort();
 }
 
 struct split {
-  std::vector<std::string> words;  // after the path, limit words left out
-  std::string comment;             // from the first ';' on, line end left out
+  std::vector<std::string> flags;  // every word after the path
+  std::vector<std::string> words;  // the same, limit words left out
+  std::string comment;             // from the first ';' or NUL on, line end left out
   std::string lineend;
 };
 
@@ -33,8 +43,9 @@ bool islimitword(const std::string& w) {
 }
 
 // Splits a line by its own simple reading, kept apart from the parser's:
-// the line end off, the comment from the first ';', words at spaces and
-// TABs, the keyword, tag and path first.
+// the line end off, the comment from the first ';' or NUL, the keyword,
+// tag and path at spaces, TABs and backspaces, then the words after them
+// at spaces and TABs only.
 split words(const std::string& line) {
   split s;
   std::string body = line;
@@ -43,17 +54,19 @@ split words(const std::string& line) {
     s.lineend = "\n";
     if (!body.empty() && body.back() == '\r') body.pop_back(), s.lineend = "\r\n";
   }
-  size_t semi = body.find(';');
-  if (semi != std::string::npos) s.comment = body.substr(semi), body.resize(semi);
+  size_t cut = std::min(body.find(';'), body.find('\0'));
+  if (cut != std::string::npos) s.comment = body.substr(cut), body.resize(cut);
   std::string word;
   int field = 0;
   body += ' ';
   for (char c : body) {
-    if (c != ' ' && c != '\t') {
+    bool gap = c == ' ' || c == '\t' || (c == '\b' && (field < 3 || word.empty()) && field <= 3);
+    if (!gap) {
       word += c;
       continue;
     }
     if (word.empty()) continue;
+    if (field >= 3) s.flags.push_back(word);
     if (field >= 3 && !islimitword(word)) s.words.push_back(word);
     ++field;
     word.clear();
@@ -61,18 +74,44 @@ split words(const std::string& line) {
   return s;
 }
 
-// The words of the rewritten line are the original's, with at most one
-// bare -$ added.
-bool samewords(const std::vector<std::string>& in, const std::vector<std::string>& out) {
-  if (in == out) return true;
-  if (out.size() != in.size() + 1) return false;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (out[i] != "-$") continue;
-    std::vector<std::string> less = out;
-    less.erase(less.begin() + static_cast<long>(i));
-    if (less == in) return true;
+// The base type by Squish's rule, from the words after the path: two bits,
+// 1 *.MSG and 2 Squish, -f setting 1, any -$ setting 2, -tN becoming the
+// 16-bit number N as atoi reads it.
+basetype ruletype(const split& s) {
+  unsigned type = 1;
+  for (const std::string& w : s.flags) {
+    if (w.size() < 2 || (w[0] != '-' && w[0] != '/')) continue;
+    char c = w[1] >= 'A' && w[1] <= 'Z' ? static_cast<char>(w[1] - 'A' + 'a') : w[1];
+    if (c == 'f') type = (type | 1u) & ~2u;
+    if (c == '$') type = (type | 2u) & ~1u;
+    if (c != 't') continue;
+    size_t i = 2;
+    while (i < w.size() && std::strchr(" \t\n\v\f\r", w[i]) && w[i]) ++i;
+    bool minus = i < w.size() && w[i] == '-';
+    if (i < w.size() && (w[i] == '-' || w[i] == '+')) ++i;
+    unsigned n = 0;
+    for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) n = (n * 10u + static_cast<unsigned>(w[i] - '0')) & 0xffffu;
+    type = (minus ? 0u - n : n) & 0xffffu;
   }
-  return false;
+  if ((type & 3u) == 0) type |= 1u;
+  return (type & 3u) == 2 ? basetype::squish : (type & 3u) == 3 ? basetype::unknown : basetype::msg;
+}
+
+// The words of the rewritten line are the original's in order, with at
+// most two bare -$ added: one where the type needs it, one before a word
+// that begins with a backspace.
+bool samewords(const std::vector<std::string>& in, const std::vector<std::string>& out) {
+  size_t i = 0, added = 0;
+  for (const std::string& w : out) {
+    if (i < in.size() && w == in[i]) {
+      ++i;
+    } else if (w == "-$") {
+      ++added;
+    } else {
+      return false;
+    }
+  }
+  return i == in.size() && added <= 2;
 }
 
 // Checks the line written for the record, as read or with new limits.
@@ -91,6 +130,7 @@ void checkwritten(const sqcfg& first, const std::string& line) {
   require(in.comment == back.comment, "comment changed", line);
   require(in.lineend == back.lineend, "line end changed", line);
   require(typeofline(out) == basetype::squish, "base type changed", line);
+  require(ruletype(back) == ruletype(in), "base type changed by the type rule", line);
 
   sqcfg second;
   require(second.seeset(out), "rewritten line not an area line", line);
@@ -105,6 +145,7 @@ void check(const std::string& line) {
   sqcfg r;
   if (!r.seeset(line)) return;
   require(r.type == typeofline(line), "two readings of the type differ", line);
+  require(r.type == ruletype(words(line)), "the type rule reads another type", line);
   // Only Squish areas are ever rewritten.
   if (r.type != basetype::squish) return;
   checkwritten(r, line);

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "cfgfiles.h"
+#include "dialogue.h"
 #include "fakeconsole.h"
 #include "fakefs.h"
 #include "morvil.h"
+#include "pass.h"
 #include "sqcfg.h"
 
 namespace {
@@ -62,7 +64,7 @@ TEST(CommandLine, SettlesModeAndOptions) {
     runsettings run;
     ASSERT_EQ(settle(row.args, run), row.valid);
     if (!row.valid) continue;
-    EXPECT_EQ(run.allflag, row.allflag);
+    EXPECT_EQ(static_cast<int>(run.allflag), row.allflag);
     EXPECT_EQ(run.writeflag, row.writeflag);
     EXPECT_EQ(run.secretflag, row.secretflag);
     EXPECT_EQ(run.tag, row.tag);
@@ -114,7 +116,7 @@ TEST(Getuniv, ReadsThreeDecimalValues) {
     fakeconsole con(row.input);
     runsettings run;
     EXPECT_EQ(getuniv(con, 4, run), row.ok);
-    EXPECT_EQ(run.allflag, 1);
+    EXPECT_EQ(run.allflag, runmode::all);
     if (row.ok) {
       EXPECT_EQ(run.num, row.num);
       EXPECT_EQ(run.kep, row.kep);
@@ -151,7 +153,9 @@ TEST(Countarea, CountsUncommentedAreaLinesWithTheSpinnerTurning) {
     configfiles cfg(fs);
     ASSERT_TRUE(cfg.openmain("squish.cfg", err));
     fakeconsole con;
-    EXPECT_EQ(countarea(con, cfg, err), row.count);
+    int count = 0;
+    EXPECT_TRUE(countarea(con, cfg, count, err));
+    EXPECT_EQ(count, row.count);
     EXPECT_EQ(con.out, " \n\n");
   }
   fakefs fs;
@@ -160,7 +164,9 @@ TEST(Countarea, CountsUncommentedAreaLinesWithTheSpinnerTurning) {
   configfiles cfg(fs);
   ASSERT_TRUE(cfg.openmain("squish.cfg", err));
   fakeconsole con;
-  EXPECT_EQ(countarea(con, cfg, err), 1);
+  int count = 0;
+  EXPECT_TRUE(countarea(con, cfg, count, err));
+  EXPECT_EQ(count, 1);
   EXPECT_EQ(con.frames, "-\\|/-");
   EXPECT_EQ(con.paused, 5);
 }
@@ -168,9 +174,7 @@ TEST(Countarea, CountsUncommentedAreaLinesWithTheSpinnerTurning) {
 TEST(Countarea, AReadErrorIsReported) {
   fakefs fs;
   fs.put("squish.cfg", onearea);
-  fakefs probe = fs;
-  runon(probe, {"squish.cfg", "all", "-w"}, "1 2 3");
-  fs.failat = static_cast<int>(std::find(probe.log.begin(), probe.log.end(), "read") - probe.log.begin()) + 1;
+  fs.failon("read");
   outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_EQ(got.errors, "morvil: squish.cfg: read error: Input/output error\n");
@@ -428,14 +432,7 @@ TEST(Pass, AFailedBackupChangesNothing) {
   fakefs fs;
   fs.put("squish.cfg", onearea);
   fs.put("squish.cfg.bak", "older\r\n");
-  // Make the backup's rename fail: it is the first rename of the run.
-  fakefs probe = fs;
-  runon(probe, {"squish.cfg", "all", "-w"}, "1 2 3");
-  auto first = std::find_if(probe.log.begin(), probe.log.end(),
-                            [](const std::string& call) { return call.compare(0, 7, "rename ") == 0; });
-  ASSERT_NE(first, probe.log.end());
-  ASSERT_EQ(*first, "rename /work/squish.cfg.bak");
-  fs.failat = static_cast<int>(first - probe.log.begin()) + 1;
+  fs.failon("rename squish.cfg.bak");
   outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_NE(got.errors.find("cannot keep a backup of squish.cfg"), std::string::npos) << got.errors;
@@ -486,20 +483,12 @@ TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
 TEST(Includes, ASecondReplacementThatFailsSaysWhatWasReplacedAndKeepsTheRest) {
   const std::string main = "include areas.cfg\r\nEchoArea ONE c:\\one -$m5 1:1/1\r\n";
   const std::string areas = "EchoArea TWO c:\\two -$m6 1:1/2\n";
-  fakefs probe;
-  probe.put("squish.cfg", main);
-  probe.put("areas.cfg", areas);
-  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}, "1 2 3").status, exitok);
   // The configurations are replaced in the order they were read: the main
   // file, then areas.cfg.
-  auto first = std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg");
-  auto second = std::find(first, probe.log.end(), "rename /work/areas.cfg");
-  ASSERT_NE(second, probe.log.end());
-
   fakefs fs;
   fs.put("squish.cfg", main);
   fs.put("areas.cfg", areas);
-  fs.failat = static_cast<int>(second - probe.log.begin()) + 1;
+  fs.failon("rename areas.cfg");
   outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_NE(got.errors.find("cannot replace areas.cfg (/work/areas.cfg: Input/output error); squish.cfg was "

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dialogue.h"
 #include "fakeconsole.h"
 #include "sqcfg.h"
 
@@ -85,7 +86,9 @@ const arearow arearows[] = {
     {"EchoArea PVT \\path\\pvt -$   1:249/106 107 -u106\n", "PVT", "\\path\\pvt", " -$", 0, 0, 0,
      "1:249/106 107 -u106\n", "Echoarea PVT \\path\\pvt  -$ 1:249/106 107 -u106\n"},
     // Values as Squish reads them: 32 bits for Number and Keep, 16 for
-    // Days, unsigned, wrapping.
+    // Days, unsigned, wrapping, white space before them passed over.
+    {"EchoArea T p -$m\r5 -$s\f9 -$d\v-1 1:1/1\n", "T", "p", "", 5, 9, 65535, "1:1/1\n",
+     "Echoarea T p  -$m5  -$s9  -$d65535 1:1/1\n"},
     {"EchoArea T p -$m70000 -$d-70000 1:1/1\n", "T", "p", "", 70000, 0, 61072, "1:1/1\n",
      "Echoarea T p  -$m70000  -$d61072 1:1/1\n"},
     {"EchoArea T p -$m-5 -$d70000 1:1/1\n", "T", "p", "", 4294967291u, 0, 4464, "1:1/1\n",
@@ -95,6 +98,12 @@ const arearow arearows[] = {
      "1:1/1\n", longrewritten.c_str()},
     {"EchoArea 100%T c:\\%p% -%x -$d5 1:1/1%\n", "100%T", "c:\\%p%", " -%x", 0, 0, 5, "1:1/1%\n",
      "Echoarea 100%T c:\\%p%  -%x -$d5 1:1/1%\n"},
+    // Backspaces part the keyword, the tag and the path, and may go with
+    // the gap; after the path a backspace is part of its word.
+    {"EchoArea TT P \b1:123/456.7 -$m5\n", "TT", "P", "", 5, 0, 0, "1:123/456.7\n",
+     "Echoarea TT P  -$m5 1:123/456.7\n"},
+    {"\bEchoArea\bTT\b\tP\b-$ -$m5 1:1/2\b-$d3 \b\n", "TT", "P", " -$", 5, 0, 0, "1:1/2\b-$d3 \b\n",
+     "Echoarea TT P  -$ -$m5 1:1/2\b-$d3 \b\n"},
     // A CR that is not part of the line end is an ordinary character.
     {"EchoArea T c:\\a\rb -$m5 1:1/1\r\n", "T", "c:\\a\rb", "", 5, 0, 0, "1:1/1\r\n",
      "Echoarea T c:\\a\rb  -$m5 1:1/1\r\n"},
@@ -164,7 +173,15 @@ TEST(Seeset, ALineThatWouldNotReadAsSquishGetsABareMark) {
       {"EchoArea X p 1:2/3 -f -$m300\n", 300, "Echoarea X p  -$m300 1:2/3 -f -$\n"},
       {"EchoArea X p 1:2/3 -f -$m300\n", 0, "Echoarea X p  1:2/3 -f -$\n"},
       {"EchoArea X p -f -$m300 1:2/3\n", 0, "Echoarea X p  -f -$ 1:2/3\n"},
-      {"EchoArea X p 1:2/3 /T2 -$d5 ;c\n", 9, "Echoarea X p  -$m9 1:2/3 /T2 -$ ;c\n"},
+      {"EchoArea X p 1:2/3 /T1 -$d5 ;c\n", 9, "Echoarea X p  -$m9 1:2/3 /T1 -$ ;c\n"},
+      {"EchoArea X p -t-1 -$m5 1:1/1\n", 0, "Echoarea X p  -t-1 -$ 1:1/1\n"},
+      // A -t2 leaves a Squish base itself.
+      {"EchoArea X p 1:2/3 /T2 -$d5 ;c\n", 9, "Echoarea X p  -$m9 1:2/3 /T2 ;c\n"},
+      // A word that begins with a backspace must not follow the path, where
+      // the backspace would be part of the gap.
+      {"EchoArea X p -$m5   \b-x\n", 0, "Echoarea X p  -$ \b-x\n"},
+      {"EchoArea X p -$m5 \b-x -$gA\n", 0, "Echoarea X p  -$ \b-x -$gA\n"},
+      {"EchoArea X p -$m5 \b-x -$gA\n", 4, "Echoarea X p  -$m4 \b-x -$gA\n"},
       // A lone CR that the limits leave last keeps the LF line end an LF.
       {"EchoArea X p 3 \r -$d-7\n", 5, "Echoarea X p  -$m5 3 \r \n"},
       // Another -$ word after the -f keeps the type.
@@ -193,7 +210,27 @@ TEST(Seeset, BaseTypeAndPassThroughAsSquishReadsThem) {
       {"EchoArea SU.GENERAL C:\\FIDO\\MSG\\SU_GEN -$gB -$n\"General talks\" -f 2:5030/177\n", basetype::msg, false},
       {"EchoArea L c:\\l -f -$m5\n", basetype::squish, false},
       {"EchoArea L c:\\l -$m5 /F\n", basetype::msg, false},
-      {"EchoArea L c:\\l -$ -T2\n", basetype::other, false},
+      // -tN makes the type the 16-bit number N, read as atoi does: bit 2
+      // alone is Squish, both bits unknown, bit 1 or neither *.MSG.
+      {"EchoArea L c:\\l -$ -T2\n", basetype::squish, false},
+      {"EchoArea L c:\\l -T130\n", basetype::squish, false},
+      {"EchoArea L c:\\l /t2x\n", basetype::squish, false},
+      {"EchoArea L c:\\l -t\f+6\n", basetype::squish, false},
+      {"EchoArea L c:\\l -t65538\n", basetype::squish, false},
+      {"EchoArea L c:\\l -t3\n", basetype::unknown, false},
+      {"EchoArea L c:\\l -$m5 -t-1\n", basetype::unknown, false},
+      {"EchoArea L c:\\l -t-1 -$m5\n", basetype::squish, false},
+      {"EchoArea L c:\\l -$ -t1\n", basetype::msg, false},
+      {"EchoArea L c:\\l -$ -t4\n", basetype::msg, false},
+      {"EchoArea L c:\\l -$ -t\n", basetype::msg, false},
+      {"EchoArea L c:\\l -$ -t 2\n", basetype::msg, false},
+      {"EchoArea L c:\\l -f -$\n", basetype::squish, false},
+      {"EchoArea L c:\\l -$ -f\n", basetype::msg, false},
+      // A backspace parts the path from the flags, but after the path it is
+      // part of its word.
+      {"EchoArea L c:\\l\b-$\n", basetype::squish, false},
+      {"EchoArea L c:\\l 1:1/1\b-$m5\n", basetype::msg, false},
+      {"EchoArea L c:\\l -$ 1:1/1\b-f\n", basetype::squish, false},
       {"EchoArea L c:\\l -t2 /$gB\n", basetype::squish, false},
       {"EchoArea L c:\\l -$m5 1:1/1 ; -f\n", basetype::squish, false},
       {"EchoArea NEWS-0 c:\\msg\\x-0 -$ 1:1/1\n", basetype::squish, false},
@@ -251,6 +288,8 @@ TEST(Limits, SquishReadsLinesOfBoundedLengthAndWords) {
       {"EchoArea T p" + words126 + " w\n", true},  // 127 words
       {"EchoArea T p" + words126 + " w w\n", false},
       {"EchoArea T p" + words126 + " w ; w w w\n", true},
+      {"EchoArea T p" + words126 + " w" + std::string(1, '\0') + " w w w\n", true},
+      {"EchoArea\bT\bp" + words126 + " w\bw\n", true},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.line.substr(0, 40));
@@ -267,6 +306,8 @@ TEST(Limits, SquishValueWrapsAt32Bits) {
   } rows[] = {
       {"", 0},   {"abc", 0}, {"-5", 4294967291u}, {"+5", 5},          {"70000", 70000},
       {"12x", 12}, {"- 5", 0}, {"4294967297", 1},  {"4294967295", 4294967295u},
+      // atol passes over white space before the sign, backspace is none.
+      {" \t\n\v\f\r-1", 4294967295u}, {"\f829", 829}, {"\b5", 0}, {"\r+\r5", 0},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -324,7 +365,7 @@ TEST(Dialogue, ShowcurrentShowsTheLineAndItsLimits) {
   sqcfg r;
   ASSERT_TRUE(r.seeset("  EchoArea FIDO.TEST  d:\\msgs\\test -$m500 -$d-3 1:234/5\r\n"));
   fakeconsole con;
-  r.showcurrent(con);
+  showcurrent(con, r);
   EXPECT_EQ(con.out,
             "<clear>\n\nMORVIL 1.0 by the Morvil project\n"
             "\n\n\n\nCurrent Squish.cfg Line: \nFIDO.TEST  d:\\msgs\\test -$m500 -$d-3 1:234/5\n\n"
@@ -350,7 +391,7 @@ TEST(Dialogue, NewsetAppliesAllThreeAnswersAndNamesThoseThatAreNoLimits) {
     sqcfg r;
     r.univset(100, 20, 30);
     fakeconsole con(row.input);
-    EXPECT_TRUE(r.newset(con));
+    EXPECT_TRUE(newset(con, r));
     EXPECT_EQ(r.number, row.number);
     EXPECT_EQ(r.keep, row.keep);
     EXPECT_EQ(r.days, row.days);
@@ -364,7 +405,7 @@ TEST(Dialogue, EscapeAtAnyPromptLeavesTheLimitsAlone) {
     sqcfg r;
     r.univset(1, 2, 3);
     fakeconsole con(input);
-    EXPECT_FALSE(r.newset(con));
+    EXPECT_FALSE(newset(con, r));
     EXPECT_EQ(r.number, 1u);
     EXPECT_EQ(r.keep, 2u);
     EXPECT_EQ(r.days, 3u);

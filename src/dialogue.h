@@ -1,0 +1,69 @@
+// Everything the operator sees and answers: the title, the area line and
+// its limits, the three prompts and the rule by which an answer reads as a
+// limit, the universal values of `all`, and the texts that close a run.
+// The parser knows nothing of the console; this module talks for it.
+#ifndef MORVIL_DIALOGUE_H
+#define MORVIL_DIALOGUE_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings.h"
+
+class console;
+class sqcfg;
+
+// The title line of the program and the block that opens its screens.
+extern const char titleline[];
+std::string titleblock();
+
+// How one answer of the dialogue changes a limit that may be at most max.
+enum class answerkind { keep, set, notalimit };
+// An empty answer keeps the limit; a decimal number (blanks, '+' and
+// leading zeros allowed, text after the digits ignored) from 1 to max sets
+// it; one that begins with the digit 0 and reads as zero removes it (value
+// 0); anything else is not a limit.
+answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value);
+
+// Clears the screen and shows the area line of r and its three limits.
+void showcurrent(console& con, const sqcfg& r);
+// Asks for the three new limits, reads all three answers and then applies
+// them to r by readanswer(), writing a line for each answer that is not a
+// limit. End of input counts as empty answers. False, with the limits
+// unchanged, when the operator pressed Escape at a prompt.
+bool newset(console& con, sqcfg& r);
+// After an area: asks for a key; true when it was Escape, which ends the
+// dialogue. writeflag says what the run then writes.
+bool askescape(console& con, bool writeflag);
+
+// Asks for the universal limits num, kep and dys and sets allflag to all.
+// Each is a decimal number from 0 to its field's largest limit. False when
+// one cannot be read; nothing more is read then.
+bool getuniv(console& con, int areact, runsettings& run);
+
+// A configuration that cannot be opened as one: the notice, the usage text
+// and why. Returns exitusage.
+int nofile(console& con, const std::string& why);
+// Reports why the run failed. Returns exitfailed.
+int fail(console& con, const std::string& why);
+
+// The end of a single-area run that changed nothing: the tag as typed was
+// not found, or (notsquish, when set) names no Squish base; suggestions
+// are tags that contain it.
+void tagnotfound(console& con, const runsettings& run, const std::string& notsquish,
+                 const std::vector<std::string>& suggestions);
+
+// What the closing text of a run that published says.
+struct closing {
+  std::string tag;          // the single area as typed, when it was defined more than once
+  int definitions = 0;      // how many lines define it
+  std::vector<std::string> backups;  // in the order they were made
+  bool mainreplaced = false;         // the first backup is the main configuration's
+  std::vector<std::string> kept;     // "the new X is kept as Y" for each included file's copy
+  std::string applied;               // what --apply did, each line with its line end
+};
+void closingtext(console& con, const closing& end);
+
+#endif

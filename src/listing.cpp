@@ -1,0 +1,92 @@
+#include "listing.h"
+
+#include <algorithm>
+
+#include "cfgfiles.h"
+#include "console.h"
+#include "dialogue.h"
+#include "pass.h"
+#include "sqbase.h"
+#include "sqcfg.h"
+
+namespace {
+
+// A table whose columns line up: text columns to the left, numbers to the
+// right, no blanks at the ends of its lines.
+class table {
+ public:
+  explicit table(std::vector<bool> right) : right(std::move(right)) {}
+  void add(std::vector<std::string> row) {
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (widths.size() <= c) widths.push_back(0);
+      widths[c] = std::max(widths[c], row[c].size());
+    }
+    rows.push_back(std::move(row));
+  }
+  std::string text() const {
+    std::string all;
+    for (const auto& row : rows) {
+      std::string line;
+      for (size_t c = 0; c < row.size(); ++c) {
+        std::string pad(widths[c] - row[c].size(), ' ');
+        line += (c > 0 ? "  " : "") + (right[c] ? pad + row[c] : row[c] + pad);
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      all += line + "\n";
+    }
+    return all;
+  }
+
+ private:
+  std::vector<bool> right;
+  std::vector<size_t> widths;
+  std::vector<std::vector<std::string>> rows;
+};
+
+std::string number(uint64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+int listareas(console& con, filesystem& fs, const runsettings& run) {
+  configfiles cfg(fs, false);
+  std::string why;
+  if (!cfg.openmain(run.cfgpath, why)) return nofile(con, why);
+  table rows({false, false, true, true, true, false, true, true, true, true, true});
+  rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
+  std::string folder = folderof(run.cfgpath);
+  uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
+  sqcfg r;
+  configwalk walk(con, cfg, [&](std::string_view line) {
+    if (!r.seeset(line)) return;
+    ++areas;
+    bool isquish = !r.passthru && r.type == basetype::squish;
+    std::string type = r.passthru ? "pass-through" : basetypename(r.type);
+    if (!isquish) {
+      rows.add({r.areatag, type, "-", "-", "-"});
+      return;
+    }
+    ++squish;
+    std::vector<std::string> row = {r.areatag, type, number(r.number), number(r.keep), number(r.days)};
+    baseheader base;
+    std::string sqd = findbase(fs, r.areapath, folder);
+    basestate state = sqd.empty() ? basestate::missing : readbase(fs, sqd, base);
+    if (state != basestate::ok) {
+      row.push_back(basestatename(state));
+    } else {
+      ++found;
+      messages += base.messages;
+      bytes += base.bytes;
+      bool same = base.number == r.number && base.keep == r.keep && base.days == r.days;
+      differ += same ? 0 : 1;
+      row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep),
+                             number(base.days), number(base.messages), number(base.bytes)});
+    }
+    rows.add(row);
+  });
+  if (!walk.file(0, why)) return fail(con, why);
+  con.write(rows.text());
+  con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
+            " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");
+  if (differ > 0) con.write("DIFFERS: the base holds other limits than the configuration gives\n");
+  return exitok;
+}

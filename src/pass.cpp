@@ -1,0 +1,268 @@
+#include "pass.h"
+
+#include "cfgfiles.h"
+#include "console.h"
+#include "dialogue.h"
+#include "dostext.h"
+#include "process.h"
+#include "publish.h"
+#include "sqbase.h"
+#include "sqcfg.h"
+#include "text.h"
+
+configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
+    : con(c), cfg(config), each(std::move(e)) {}
+
+bool configwalk::file(size_t i, std::string& why) {
+  chain.push_back(i);
+  dosreader reader;
+  reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
+  std::string_view line;
+  std::string name;
+  for (int lineno = 1; reader.next(line); ++lineno) {
+    if (each) {
+      each(line);
+    } else {
+      whoosh.spinit(con);
+      con.pause(1);
+    }
+    if (line[0] != ';' && containsnocase(line, "echoarea")) ++counter;
+    if (!includename(line, name)) continue;
+    size_t known = cfg.files.size(), k = 0;
+    if (!cfg.include(i, name, lineno, chain, k, why) || (k >= known && !file(k, why))) return false;
+  }
+  if (reader.failed()) {
+    why = reader.error();
+    return false;
+  }
+  chain.pop_back();
+  return true;
+}
+
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why) {
+  configwalk count(con, cfg);
+  if (!count.file(0, why)) return false;
+  con.write(" \n\n");
+  areact = count.counter;
+  return true;
+}
+
+namespace {
+
+const size_t maxsuggestions = 5;
+
+bool sametag(const std::string& tag, const std::string& lowered) {
+  return tag.size() == lowered.size() && equalnocase(tag, 0, lowered);
+}
+
+// An area written with --apply, and the limits its base gets.
+struct setting {
+  std::string tag, path;
+  uint32_t number, keep, days;
+};
+
+// Sets the bases of the areas as SQSET would, the paths taken from folder;
+// applied receives what became of each. False when one could not be set.
+bool applybases(filesystem& fs, const std::string& folder, const std::vector<setting>& areas, std::string& applied) {
+  int set = 0;
+  for (const setting& area : areas) {
+    std::string sqd = findbase(fs, area.path, folder), why;
+    baseheader was;
+    basestate state = sqd.empty() ? basestate::missing : setbase(fs, sqd, area.number, area.keep, area.days, was, why);
+    applied += area.tag + ": ";
+    if (state == basestate::ok) {
+      ++set;
+      applied += std::to_string(area.number) + " " + std::to_string(area.keep) + " " + std::to_string(area.days) +
+                 " (was " + std::to_string(was.number) + " " + std::to_string(was.keep) + " " +
+                 std::to_string(was.days) + ")\n";
+    } else {
+      applied += std::string(basestatename(state)) + (state == basestate::ioerror && !why.empty() ? " (" + why + ")" : "") + "\n";
+    }
+  }
+  applied += "Bases set: " + std::to_string(set) + "\n";
+  return set == static_cast<int>(areas.size());
+}
+
+// One pass over the configuration: the new version of every file and the
+// batch are written through the publisher, which publishes them at the end.
+class linepass {
+ public:
+  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config)
+      : con(c), fs(f), run(r), cfg(config), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
+        visited(config.files.size(), false) {}
+
+  int pass() {
+    if (!pub.start(problem) || !passfile(0)) {
+      pub.discard();
+      return fail(con, problem);
+    }
+    return finish();
+  }
+
+ private:
+  bool passfile(size_t file);
+  bool handle(size_t file, std::string_view line);
+  bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
+  bool writefailed(const doswriter& w) {
+    problem = w.error();
+    return false;
+  }
+  int finish();
+
+  console& con;
+  filesystem& fs;
+  const runsettings& run;
+  configfiles& cfg;
+  std::string tag;  // lower case
+  publisher pub;
+  std::vector<bool> visited;  // for each file of cfg
+  std::string problem;        // why the pass stopped
+
+  sqcfg r;                    // one record serves every area in turn
+  std::string out, batline;  // and one rewritten line and SQSET line
+  swirly whoosh;
+  bool escape = false;
+  int written = 0;  // areas written to the batch
+  // The single-area mode: the limits of the first definition of the tag,
+  // how many lines define it, and why it was not handled.
+  bool found = false;
+  uint32_t foundlimits[3] = {0, 0, 0};
+  int definitions = 0;
+  std::string notsquish;  // why the named area is left alone
+  std::vector<std::string> suggestions;
+  std::vector<setting> toapply;  // --apply: the areas written
+};
+
+bool linepass::handle(size_t file, std::string_view line) {
+  if (!r.seeset(line)) return copy(file, line);
+  bool single = run.allflag == runmode::single;
+  bool named = single && sametag(r.areatag, tag);
+  if (single && !named) {
+    if (!tag.empty() && containsnocase(r.areatag, tag) && suggestions.size() < maxsuggestions)
+      suggestions.push_back(r.areatag);
+    return copy(file, line);
+  }
+  if (r.passthru || r.type != basetype::squish) {
+    if (named && notsquish.empty())
+      notsquish = (r.passthru                     ? std::string("is a pass-through area")
+                   : r.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
+                                                 : std::string("is a ") + basetypename(r.type) + " area") +
+                  ", not a Squish message base";
+    return copy(file, line);
+  }
+  std::string why;
+  if (!r.fits(why)) {
+    con.report("morvil: " + r.areatag + ": the line is " + why + "; left unchanged");
+    if (named && notsquish.empty()) notsquish = "has a line that Squish cannot read whole";
+    return copy(file, line);
+  }
+  if (run.allflag == runmode::perarea || (single && !found)) {
+    if (!pub.flush(problem)) return false;
+    showcurrent(con, r);
+    if (!newset(con, r)) {
+      escape = true;
+      return copy(file, line);
+    }
+  } else if (run.allflag == runmode::all) {
+    r.univset(run.num, run.kep, run.dys);
+  } else {
+    r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
+  }
+  if (single) {
+    if (!found) foundlimits[0] = r.number, foundlimits[1] = r.keep, foundlimits[2] = r.days;
+    found = true;
+    ++definitions;
+  }
+
+  if (!r.arealine(out, why)) {
+    con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
+    if (!copy(file, line)) return false;
+  } else {
+    r.sqsetline(batline);
+    if (!pub.batch().write(batline)) return writefailed(pub.batch());
+    if (!pub.file(file).write(out)) return writefailed(pub.file(file));
+    if (out != line) pub.markchanged(file);
+    ++written;
+    if (run.applyflag) toapply.push_back({r.areatag, r.areapath, r.number, r.keep, r.days});
+  }
+
+  if (run.allflag == runmode::all) {
+    whoosh.spinit(con);
+  } else if (run.allflag == runmode::perarea) {
+    if (!pub.flush(problem)) return false;
+    escape = askescape(con, run.writeflag);
+  }
+  return true;
+}
+
+// Handles one file line by line, and each file it includes at the point of
+// its Include line, as Squish reads them. After an early stop the rest is
+// copied unchanged.
+bool linepass::passfile(size_t file) {
+  visited[file] = true;
+  const configfile& source = cfg.files[file];
+  std::string why;
+  if (!fs.rewind(source.h, why)) {
+    problem = source.path + ": read error: " + why;
+    return false;
+  }
+  dosreader reader;
+  reader.attach(fs, source.h, source.path);
+  std::string_view line;
+  std::string name;
+  size_t child = 0;
+  while (reader.next(line)) {
+    if (includename(line, name)) {
+      if (!copy(file, line)) return false;
+      // The included file is read afresh below, so the line is kept first.
+      size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (!escape && next < visited.size() && !visited[next] && !passfile(next)) return false;
+      continue;
+    }
+    if (!(escape ? copy(file, line) : handle(file, line))) return false;
+  }
+  if (reader.failed()) {
+    problem = reader.error();
+    return false;
+  }
+  if (!reader.copyrest(pub.file(file))) {
+    problem = reader.failed() ? reader.error() : pub.file(file).error();
+    return false;
+  }
+  return true;
+}
+
+int linepass::finish() {
+  std::string why;
+  if (!pub.close(why)) return fail(con, why);
+  // From here the run goes to its end before an interrupt is acted on: what
+  // was published is followed by the bases set and the closing text that
+  // says where the backups are.
+  holdinterrupts();
+  struct release {
+    ~release() { releaseinterrupts(); }
+  } held;
+  if (!pub.publish(written > 0, why)) return fail(con, why);
+
+  if (run.allflag == runmode::single && !found && !escape) {
+    tagnotfound(con, run, notsquish, suggestions);
+    return exitnotfound;
+  }
+  closing end;
+  bool allset = !run.applyflag || applybases(fs, folderof(run.cfgpath), toapply, end.applied);
+  end.tag = run.tag;
+  end.definitions = definitions;
+  end.backups = pub.backups();
+  end.mainreplaced = pub.changed(0);
+  for (size_t i = 1; i < cfg.files.size(); ++i)
+    if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
+  closingtext(con, end);
+  return allset ? exitok : exitfailed;
+}
+
+}  // namespace
+
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg) {
+  linepass pass(con, fs, run, cfg);
+  return pass.pass();
+}

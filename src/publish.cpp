@@ -1,0 +1,272 @@
+#include "publish.h"
+
+#include <algorithm>
+
+#include "cfgfiles.h"
+#include "fshelp.h"
+#include "process.h"
+
+const char scratchname[] = "squish.zel";
+const char batchname[] = "setsq.bat";
+
+namespace {
+
+// Copies the file open as in, from its start, into copy. False with why
+// naming the file that failed.
+bool copybytes(filesystem& fs, filesystem::handle in, const std::string& from, doswriter& copy, std::string& why) {
+  if (!fs.rewind(in, why)) {
+    why = from + ": read error: " + why;
+    return false;
+  }
+  char raw[1 << 16];
+  for (;;) {
+    long n = fs.read(in, raw, sizeof raw, why);
+    if (n == 0) return true;
+    if (n < 0) {
+      why = from + ": read error: " + why;
+      return false;
+    }
+    if (!copy.writeall(raw, static_cast<size_t>(n))) {
+      why = copy.error();
+      return false;
+    }
+  }
+}
+
+// Keeps file's current content as file.target + ".bak" beside it: a second
+// name for the file where the system allows one, which keeps its bytes and
+// permission bits exactly, else a copy. The backup is made under a
+// temporary name in stage; publish it with fs.rename(stage, bak).
+bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why) {
+  std::string folder = folderof(file.target);
+  if (trylink(fs, file.target, folder, stage)) return true;
+  filesystem::handle h = fs.createtemp(folder, stage, why);
+  if (h == filesystem::nohandle) return false;
+  doswriter copy;
+  copy.attach(fs, h, stage);
+  bool ok = copybytes(fs, file.h, file.path, copy, why);
+  if (ok && !(copy.copyattributes(file.info) && copy.sync() && copy.close())) ok = false, why = copy.error();
+  copy.close();
+  if (!ok) discardfile(fs, stage);
+  return ok;
+}
+
+// Puts the file at from in the working folder as name: a rename where it
+// can, else a copy. from is gone afterwards.
+bool keepas(filesystem& fs, const std::string& from, const std::string& name, std::string& why) {
+  if (fs.rename(from, name, why)) return true;
+  // Another file system: copy it over.
+  std::string temp;
+  filesystem::handle in = fs.openread(from, why);
+  if (in == filesystem::nohandle) return false;
+  filesystem::handle out = fs.createtemp(".", temp, why);
+  if (out == filesystem::nohandle) {
+    closefile(fs, in);
+    return false;
+  }
+  doswriter copy;
+  copy.attach(fs, out, temp);
+  bool ok = copybytes(fs, in, from, copy, why);
+  if (ok && !copy.close()) ok = false, why = copy.error();
+  closefile(fs, in);
+  if (ok && fs.rename(temp, name, why)) {
+    discardfile(fs, from);
+    return true;
+  }
+  copy.close();
+  discardfile(fs, temp);
+  return false;
+}
+
+}  // namespace
+
+publisher::publisher(filesystem& f, configfiles& config, bool w, bool s)
+    : fs(f), cfg(config), writeflag(w), secretflag(s), outs(config.files.size()) {}
+
+bool publisher::start(std::string& why) {
+  // The run's own files are published under these names; neither may be
+  // a file of the configuration.
+  for (const char* name : {scratchname, batchname}) {
+    fileinfo info;
+    if (!statusof(fs, name, info)) continue;
+    for (const configfile& file : cfg.files)
+      if (info.samefile(file.info))
+        return failed(file.path + ": is the file morvil writes as " + name + "; run morvil elsewhere", why);
+  }
+  // A folder in the way of a name the run publishes is found before any
+  // question is asked.
+  for (const char* name : {batchname, scratchname}) {
+    fileinfo info;
+    bool published = name == batchname || (secretflag && !writeflag);
+    if (published && statusof(fs, name, info) && info.directory)
+      return failed(std::string(name) + ": Is a directory", why);
+  }
+  // With -w each new version is written beside the file it replaces, so
+  // that a rename puts it in place. Messages name the file as the operator
+  // knows it, and the temporary file that stands in for it.
+  for (size_t i = 0; i < outs.size(); ++i) {
+    const configfile& file = cfg.files[i];
+    if (writeflag && file.info.readonly)
+      return failed(file.path + " is read-only and cannot be replaced; nothing was changed", why);
+    std::string folder = writeflag ? folderof(file.target) : ".", reason;
+    filesystem::handle h = fs.createtemp(folder, outs[i].temp, reason);
+    if (h == filesystem::nohandle)
+      return failed(writeflag ? "cannot write beside " + file.path + " (" + reason + ")" : reason, why);
+    std::string name = writeflag ? "the new " + file.path
+                       : i == 0  ? std::string(scratchname)
+                                 : "the copy of " + file.path;
+    outs[i].out.attach(fs, h, name + " (" + outs[i].temp + ")", writeflag);
+  }
+  std::string reason;
+  filesystem::handle h = fs.createtemp(".", battemp, reason);
+  if (h == filesystem::nohandle) return failed(reason, why);
+  bat.attach(fs, h, std::string(batchname) + " (" + battemp + ")");
+  return true;
+}
+
+bool publisher::flush(std::string& why) {
+  for (output& o : outs)
+    if (!o.out.flush()) return why = o.out.error(), false;
+  return bat.flush() || (why = bat.error(), false);
+}
+
+bool publisher::close(std::string& why) {
+  for (size_t i = 0; i < outs.size(); ++i) {
+    output& o = outs[i];
+    if (writeflag && o.changed && (!o.out.copyattributes(cfg.files[i].info) || !o.out.sync()))
+      return failed(o.out.error(), why);
+    if (!o.out.close()) return failed(o.out.error(), why);
+  }
+  return bat.close() || failed(bat.error(), why);
+}
+
+void publisher::discard() {
+  bat.close();
+  if (!battemp.empty()) discardfile(fs, battemp);
+  battemp.clear();
+  for (output& o : outs) {
+    o.out.close();
+    if (!o.temp.empty()) discardfile(fs, o.temp);
+    o.temp.clear();
+  }
+}
+
+std::vector<size_t> publisher::changedfiles() const {
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < outs.size(); ++i)
+    if (outs[i].changed) changed.push_back(i);
+  return changed;
+}
+
+std::string publisher::listof(const std::vector<size_t>& which) const {
+  std::string list;
+  for (size_t i : which) list += (list.empty() ? "" : ", ") + cfg.files[i].path;
+  return list;
+}
+
+// Keeps the new versions of the given files in the working folder: the
+// main file's as squish.zel, each other one's named after the file with
+// the extension .zel, a number added where two would meet. Returns what
+// it says of them.
+std::string publisher::keepcopies(const std::vector<size_t>& which) {
+  std::vector<std::string> used;
+  std::string said;
+  for (size_t i : which) {
+    output& o = outs[i];
+    if (i == 0) {
+      o.copy = scratchname;
+    } else {
+      std::string stem = nameof(cfg.files[i].path);
+      size_t dot = stem.rfind('.');
+      if (dot != std::string::npos && dot > 0) stem.resize(dot);
+      o.copy = stem + ".zel";
+      for (int n = 2; o.copy == scratchname || std::find(used.begin(), used.end(), o.copy) != used.end(); ++n)
+        o.copy = stem + "." + std::to_string(n) + ".zel";
+    }
+    used.push_back(o.copy);
+    std::string why;
+    if (keepas(fs, o.temp, o.copy, why)) {
+      o.temp.clear();
+      said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path + " is in " + o.copy;
+    } else {
+      said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path +
+              " could not be kept (" + why + ")";
+    }
+  }
+  return said;
+}
+
+// Puts every changed file's new version in its place: all of them checked
+// and backed up first, then renamed one by one.
+bool publisher::replace(std::string& why) {
+  std::vector<size_t> changed = changedfiles();
+  std::string reason;
+  for (size_t i : changed)
+    if (!cfg.unchanged(i, reason)) {
+      std::string kept = keepcopies(changed);
+      return failed(reason + "; nothing was replaced, and " + kept, why);
+    }
+  // The backups are made under temporary names first, so that a failure
+  // leaves every earlier backup as it was.
+  std::vector<std::string> stages;
+  for (size_t i : changed) {
+    std::string stage;
+    if (!stagebackup(fs, cfg.files[i], stage, reason)) {
+      for (const std::string& s : stages) discardfile(fs, s);
+      return failed("cannot keep a backup of " + cfg.files[i].path + " (" + reason + "); nothing was changed", why);
+    }
+    stages.push_back(stage);
+  }
+  for (size_t n = 0; n < changed.size(); ++n) {
+    std::string bak = cfg.files[changed[n]].target + ".bak";
+    if (!fs.rename(stages[n], bak, reason)) {
+      for (size_t m = n; m < stages.size(); ++m) discardfile(fs, stages[m]);
+      return failed("cannot keep a backup of " + cfg.files[changed[n]].path + " (" + reason + ")" +
+                        (n > 0 ? "; backups were refreshed for " + listof({changed.begin(), changed.begin() + long(n)})
+                               : "; nothing was changed"),
+                    why);
+    }
+    baks.push_back(cfg.files[changed[n]].bak);
+  }
+  for (size_t n = 0; n < changed.size(); ++n) {
+    size_t i = changed[n];
+    cfg.release(i);
+    if (!fs.rename(outs[i].temp, cfg.files[i].target, reason)) {
+      std::vector<size_t> done(changed.begin(), changed.begin() + long(n)), left(changed.begin() + long(n), changed.end());
+      std::string kept = keepcopies(left);
+      return failed("cannot replace " + cfg.files[i].path + " (" + reason + "); " +
+                        (done.empty() ? std::string("nothing was replaced") : listof(done) + " was replaced") + "; " +
+                        listof(left) + " still hold" + (left.size() == 1 ? "s" : "") + " the old content; " + kept,
+                    why);
+    }
+    outs[i].temp.clear();
+    fs.syncfolder(folderof(cfg.files[i].target), reason);
+  }
+  return true;
+}
+
+bool publisher::publish(bool batchwritten, std::string& why) {
+  // Everything is published in one go that no interrupt can cut short.
+  holdinterrupts();
+  struct release {
+    ~release() { releaseinterrupts(); }
+  } held;
+  bool changes = !changedfiles().empty();
+  if (writeflag && changes && !replace(why)) return false;
+  if (batchwritten) {
+    if (!fs.rename(battemp, batchname, why))
+      return failed(why + (baks.empty() ? "" : "; " + listof(changedfiles()) + " was replaced"), why);
+    battemp.clear();
+  }
+  if (secretflag && !writeflag) {
+    std::vector<size_t> copies;
+    for (size_t i = 0; i < outs.size(); ++i)
+      if (i == 0 || outs[i].changed) copies.push_back(i);
+    std::string kept = keepcopies(copies);
+    for (size_t i : copies)
+      if (!outs[i].temp.empty())
+        return failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
+  }
+  discard();
+  return true;
+}

@@ -1,0 +1,98 @@
+// Publishing a run: every file the run writes goes first into a temporary
+// file of its own, and only a run that reached its end turns them into the
+// real files, in a fixed order:
+//   1. with -w, each changed file of the configuration is checked to be as
+//      the run found it, then backed up as <file>.bak (all backups staged
+//      under temporary names first, then renamed), then replaced, one file
+//      after the other;
+//   2. setsq.bat, when an area was written;
+//   3. with -a and without -w, the new main file as squish.zel and each
+//      changed included file as <name>.zel in the working folder.
+// A step that fails stops the rest; every temporary file is removed, and
+// the reason says what was already published and where the new versions
+// were kept. Removing the temporaries is also what a run that stops early
+// gets (discard(), or the destructor).
+#ifndef MORVIL_PUBLISH_H
+#define MORVIL_PUBLISH_H
+
+#include <string>
+#include <vector>
+
+#include "dostext.h"
+#include "fsys.h"
+
+class configfiles;
+
+// The names the run publishes in the working folder.
+extern const char scratchname[];  // squish.zel
+extern const char batchname[];    // setsq.bat
+
+class publisher {
+ public:
+  // writeflag: the new versions replace the files of cfg; secretflag: they
+  // are kept as .zel copies (when writeflag is not set).
+  publisher(filesystem& fs, configfiles& cfg, bool writeflag, bool secretflag);
+  ~publisher() { discard(); }
+  publisher(const publisher&) = delete;
+  publisher& operator=(const publisher&) = delete;
+
+  // Checks that neither published name is a file of cfg or, where it will
+  // be published, a folder, and creates the temporary outputs: one for
+  // each file of cfg (beside the file with writeflag, else in the working
+  // folder) and one for the batch. False with why set otherwise.
+  bool start(std::string& why);
+
+  // The new version of file i of cfg, and the batch, once started.
+  doswriter& file(size_t i) { return outs[i].out; }
+  doswriter& batch() { return bat; }
+  // Notes that the new version of file i differs from the file.
+  void markchanged(size_t i) { outs[i].changed = true; }
+  bool changed(size_t i) const { return outs[i].changed; }
+
+  // Hands everything written so far to the system. False with why set.
+  bool flush(std::string& why);
+  // Ends the writing: with writeflag each changed file gets its file's
+  // attributes and is synced; then every output is closed. False with why
+  // set, everything discarded.
+  bool close(std::string& why);
+  // Publishes in the order above, interrupts held off meanwhile; the batch
+  // only when batchwritten. False with why set; nothing of the run is left
+  // in temporary files either way.
+  bool publish(bool batchwritten, std::string& why);
+  // Removes every temporary file of the run that is still there.
+  void discard();
+
+  // After publish(): the backups made, in order, by the names the operator
+  // knows, and the name each file's new version was kept under (empty when
+  // it was not kept).
+  const std::vector<std::string>& backups() const { return baks; }
+  const std::string& keptas(size_t i) const { return outs[i].copy; }
+
+ private:
+  struct output {
+    doswriter out;
+    std::string temp;      // its temporary file, until published or removed
+    bool changed = false;
+    std::string copy;      // its name in the working folder when kept there
+  };
+
+  bool replace(std::string& why);
+  std::string keepcopies(const std::vector<size_t>& which);
+  std::vector<size_t> changedfiles() const;
+  std::string listof(const std::vector<size_t>& which) const;
+  bool failed(const std::string& reason, std::string& why) {
+    discard();
+    why = reason;
+    return false;
+  }
+
+  filesystem& fs;
+  configfiles& cfg;
+  bool writeflag, secretflag;
+  std::vector<output> outs;  // one for each file of cfg
+  doswriter bat;
+  std::string battemp;
+  std::vector<std::string> baks;
+};
+
+#endif

@@ -1,0 +1,42 @@
+// The run's settings as the command line gives them, the usage text that
+// says which lines it takes, and the exit statuses a run ends with.
+#ifndef MORVIL_SETTINGS_H
+#define MORVIL_SETTINGS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class console;
+
+// How the areas get their new limits: asked area by area, the same
+// universal limits for all, or asked once for the one named area.
+enum class runmode { perarea, all, single };
+
+struct runsettings {
+  runmode allflag = runmode::perarea;
+  bool writeflag = false;   // the new configuration replaces the configuration
+  bool secretflag = false;  // the scratch copy is kept as squish.zel
+  uint32_t num = 0, kep = 0, dys = 0;  // the limits every area gets in the universal mode
+  std::string cfgpath;     // the configuration, as named
+  std::string tag;         // the area of the single-area mode, as typed
+  bool listflag = false;   // --list: show every area and its base, change nothing
+  bool applyflag = false;  // --apply: set the written areas' bases as SQSET would
+};
+
+// Exit statuses.
+const int exitok = 0;
+const int exitusage = 1;     // the usage text, no configuration, or unreadable universal values
+const int exitfailed = 2;    // a file could not be read, written or locked
+const int exitnotfound = 3;  // the named area was not found
+
+// Writes the usage text.
+void help(console& con);
+
+// Reads the command line (the words after the program name) into run.
+// --list and --apply may stand anywhere after the configuration's name and
+// are taken out first; --list stands alone with it. False when it is not
+// one the usage text allows.
+bool settle(const std::vector<std::string>& args, runsettings& run);
+
+#endif
