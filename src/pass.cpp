@@ -196,7 +196,7 @@ class linepass {
  public:
   linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, const areatags& t)
       : con(c), fs(f), run(r), cfg(config), tags(t), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
-        visited(config.files.size(), false) {}
+        visited(config.files.size(), false), from(config.files.size()) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) {
@@ -224,6 +224,7 @@ class linepass {
   std::string tag;  // lower case
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
+  std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
   std::string problem;        // why the pass stopped
 
   sqcfg r;                    // one record serves every area in turn
@@ -270,7 +271,7 @@ bool linepass::handle(size_t file, std::string_view line) {
   if (run.allflag == runmode::perarea || (single && !found)) {
     if (!pub.flush(problem)) return false;
     if (single) r.univset(merged.number, merged.keep, merged.days);
-    showcurrent(con, r, merged.lines);
+    showcurrent(con, r, from[file], merged.lines);
     if (!newset(con, r)) {
       escape = true;
       return copy(file, line);
@@ -328,6 +329,7 @@ bool linepass::passfile(size_t file) {
       if (!copy(file, line)) return false;
       // The included file is read afresh below, so the line is kept first.
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (next < from.size() && from[next].empty()) from[next] = name;
       if (!escape && next < visited.size() && !visited[next] && !passfile(next)) return false;
       continue;
     }
