@@ -226,9 +226,9 @@ TEST(Reporting, LostStandardOutputStopsARunThatHasNotPublished) {
   // Area by area, the run stops before the first question it cannot show.
   struct asking : fakeconsole {
     using fakeconsole::fakeconsole;
-    answer readanswer(std::string& line) override {
+    answer readanswer(std::string& line, int values) override {
       ++asked;
-      return fakeconsole::readanswer(line);
+      return fakeconsole::readanswer(line, values);
     }
     int asked = 0;
   } con0("1\n2\n3\n ");
