@@ -21,7 +21,7 @@ struct folderlock {
 
 int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--help") {
-    help(con);
+    fullhelp(con);
     return exitok;
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -30,8 +30,10 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   }
 
   runsettings run;
-  if (!settle(args, run)) {
+  std::string why;
+  if (!settle(args, run, why)) {
     con.clearscreen();
+    con.report("morvil: " + why);
     help(con);
     return exitusage;
   }
@@ -39,7 +41,6 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
-  std::string why;
   if (!cfg.openmain(run.cfgpath, why)) return nofile(con, why);
 
   // One editor at a time, for the configuration and for the working

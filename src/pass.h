@@ -43,7 +43,8 @@ class configwalk {
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why);
 
 // The pass over the configuration in the mode of run, with its publishing
-// and closing text. Returns the exit status.
+// and closing text, or with --diff the diff of what it would publish (see
+// preview.h). Returns the exit status.
 int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg);
 
 #endif
