@@ -271,6 +271,11 @@ TEST(Faults, EveryCallFailedInTurnInADiffRunChangesNoFile) {
   EXPECT_EQ(got.status, exitnotfound);
   EXPECT_NE(got.out.find("AreaTag:  NONE was NOT found."), std::string::npos);
   EXPECT_EQ(fs.contents(), bases);
+  // Escape at the universal values: nothing to show.
+  got = runon(fs, {"squish.cfg", "all", "--diff"}, "\033\n");
+  EXPECT_EQ(got.status, exitok);
+  EXPECT_EQ(got.out.substr(got.out.find("\n\nThe")), "\n\nThe configuration would not change.\n\nsetsq.bat would not be written.\n");
+  EXPECT_EQ(fs.contents(), bases);
 }
 
 // An interrupt at any call: the files as they were, or everything
