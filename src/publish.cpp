@@ -175,9 +175,7 @@ bool publisher::close(std::string& why) {
   for (size_t i = 0; i < outs.size(); ++i) {
     output& o = outs[i];
     if (!published(i)) {
-      bool ok = o.out.close();
-      o.h = filesystem::nohandle;
-      if (!ok) return failed(o.out.error(), why);
+      if (!o.out.flush()) return failed(o.out.error(), why);
       continue;
     }
     // A replacement takes its file's attributes; a copy in the working
@@ -378,11 +376,15 @@ bool publisher::publish(bool batchwritten, std::string& why) {
   }
 }
 
-// Gives a name to every output that is published, and closes it.
-bool publisher::nameall(bool batchwritten, std::string& why) {
-  for (size_t i = 0; i < outs.size(); ++i) {
+bool publisher::nameversions(bool batchwritten, std::string& why) {
+  return nameall(changedfiles(), batchwritten, why);
+}
+
+// Gives a name to the outputs of the files which, and to the batch's with
+// batch, and closes them.
+bool publisher::nameall(const std::vector<size_t>& which, bool batch, std::string& why) {
+  for (size_t i : which) {
     output& o = outs[i];
-    if (o.h == filesystem::nohandle) continue;
     std::string folder = writeflag ? folderof(cfg.files[i].target) : ".", reason;
     if (!fs.nametemp(o.h, folder, o.temp, reason))
       return failed("cannot name " + o.what + " (" + reason + "); nothing was changed", why);
@@ -390,7 +392,7 @@ bool publisher::nameall(bool batchwritten, std::string& why) {
     o.h = filesystem::nohandle;
     if (!ok) return failed(o.out.error(), why);
   }
-  if (!batchwritten) return true;
+  if (!batch) return true;
   std::string reason;
   if (!fs.nametemp(bath, ".", battemp, reason))
     return failed(std::string("cannot name the new ") + batchname + " (" + reason + "); nothing was changed", why);
@@ -400,7 +402,10 @@ bool publisher::nameall(bool batchwritten, std::string& why) {
 }
 
 bool publisher::publishall(bool batchwritten, std::string& why) {
-  if (!nameall(batchwritten, why)) return false;
+  std::vector<size_t> outputs;
+  for (size_t i = 0; i < outs.size(); ++i)
+    if (published(i)) outputs.push_back(i);
+  if (!nameall(outputs, batchwritten, why)) return false;
   bool changes = !changedfiles().empty();
   if (writeflag && changes && !replace(why)) return false;
   if (batchwritten) {

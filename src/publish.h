@@ -85,6 +85,15 @@ class publisher {
   const std::vector<std::string>& backups() const { return baks; }
   const std::string& keptas(size_t i) const { return outs[i].copy; }
 
+  // After close(), instead of publish() (--diff): gives the new version of
+  // every changed file, and the batch when batchwritten, a temporary name
+  // to be read by. False with why set, everything discarded.
+  bool nameversions(bool batchwritten, std::string& why);
+  // Then the temporary file that holds file i's new version, and the
+  // batch's; discard() removes them.
+  const std::string& newversion(size_t i) const { return outs[i].temp; }
+  const std::string& newbatch() const { return battemp; }
+
  private:
   struct output {
     doswriter out;
@@ -96,7 +105,7 @@ class publisher {
   };
 
   bool publishall(bool batchwritten, std::string& why);
-  bool nameall(bool batchwritten, std::string& why);
+  bool nameall(const std::vector<size_t>& which, bool batch, std::string& why);
   bool ready(output& o, size_t i);
   bool replace(std::string& why);
   std::string keepcopies(const std::vector<size_t>& which);

@@ -85,14 +85,19 @@ TEST(Temporaries, AKillBeforePublishingLeavesNothingWhereFilesStartUnnamed) {
     }
     EXPECT_GT(leftnamed, 0);
   }
-  // Unnamed until then, the files publish as named ones do.
-  for (const char* option : {"-w", "-a"}) {
+  // Unnamed until then, the files publish as named ones do, and --diff
+  // reads them as it reads named ones.
+  for (const char* option : {"-w", "-a", "--diff"}) {
+    SCOPED_TRACE(option);
     fakefs named, unnamed;
     putthree(named);
     putthree(unnamed);
     unnamed.unnamed = true;
-    ASSERT_EQ(runon(named, {"squish.cfg", "all", option}).status, exitok);
-    ASSERT_EQ(runon(unnamed, {"squish.cfg", "all", option}).status, exitok);
+    outcome fromnamed = runon(named, {"squish.cfg", "all", option});
+    outcome fromunnamed = runon(unnamed, {"squish.cfg", "all", option});
+    ASSERT_EQ(fromnamed.status, exitok) << fromnamed.errors;
+    ASSERT_EQ(fromunnamed.status, exitok) << fromunnamed.errors;
+    EXPECT_EQ(fromunnamed.out, fromnamed.out);
     EXPECT_EQ(unnamed.contents(), named.contents());
     EXPECT_EQ(unnamed.temporaries(), std::vector<std::string>{});
   }
