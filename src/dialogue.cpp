@@ -74,23 +74,65 @@ void showcurrent(console& con, const sqcfg& r) {
             "    Days: " + std::to_string(r.days) + "\n\n");
 }
 
-bool newset(console& con, sqcfg& r) {
-  std::string answers[3];
+namespace {
+
+// The three prompts of the dialogue and their answers. False when the
+// operator pressed Escape at one; at the end of input an answer stays empty.
+bool askthree(console& con, std::string (&answers)[3]) {
   const char* prompts[3] = {"New Settings: \n\n    Number: ", "    Keep:   ", "    Days:   "};
   for (int a = 0; a < 3; ++a) {
     con.write(prompts[a]);
-    // At the end of input the answer stays empty.
     if (con.readanswer(answers[a]) == console::gotescape) {
       con.write("\n");
       return false;
     }
   }
   con.write("\n");
+  return true;
+}
+
+const size_t groupshown = 20;  // tags the group shows by name
+
+}  // namespace
+
+bool newset(console& con, sqcfg& r) {
+  std::string answers[3];
+  if (!askthree(con, answers)) return false;
   std::string notes;
   applyanswer(r.number, answers[0], maxnumber, "Number", notes);
   applyanswer(r.keep, answers[1], maxnumber, "Keep", notes);
   applyanswer(r.days, answers[2], maxdays, "Days", notes);
   con.write(notes);
+  return true;
+}
+
+bool getgroup(console& con, const std::vector<std::string>& group, runsettings& run) {
+  con.clearscreen();
+  con.write(titleblock());
+  std::string list = "\n\n" + std::to_string(group.size()) + (group.size() == 1 ? " area matches " : " areas match ") +
+                     run.tag + ":\n";
+  // The tags in lines that fit the screen's 80 columns.
+  std::string line;
+  for (size_t n = 0; n < group.size() && n < groupshown; ++n) {
+    if (!line.empty() && line.size() + 2 + group[n].size() > 79) list += line + "\n", line.clear();
+    line += "  " + group[n];
+  }
+  list += line + "\n";
+  if (group.size() > groupshown) list += "  and " + std::to_string(group.size() - groupshown) + " more\n";
+  con.write(list + "\n");
+
+  std::string answers[3];
+  if (!askthree(con, answers)) return false;
+  const char* labels[3] = {"Number", "Keep", "Days"};
+  uint32_t* fields[3] = {&run.num, &run.kep, &run.dys};
+  std::string notes;
+  for (int a = 0; a < 3; ++a) {
+    answerkind kind = readanswer(answers[a], a == 2 ? maxdays : maxnumber, *fields[a]);
+    run.groupsets[a] = kind == answerkind::set;
+    if (kind == answerkind::notalimit)
+      notes += std::string("    ") + labels[a] + ": " + answers[a] + " is not a limit; each area keeps its own\n";
+  }
+  con.write(notes + "Setting " + std::to_string(group.size()) + (group.size() == 1 ? " area....." : " areas....."));
   return true;
 }
 
@@ -150,6 +192,7 @@ void closingtext(console& con, const closing& end) {
     con.write((n == 0 && end.mainreplaced ? std::string("The previous configuration is kept in ")
                                           : "A previous version is kept in ") +
               end.backups[n] + "\n");
+  for (const std::string& name : end.leftalone) con.write("No limit changed: " + name + " is left as it is.\n");
   for (const std::string& k : end.kept) con.write(k + "\n");
   con.write(end.applied + "\n");
 }

@@ -54,7 +54,21 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
                           : "cannot lock the working folder (" + why + ")");
 
   int areact = 0;
-  if (!countarea(con, cfg, areact, why)) return fail(con, why);
+  std::vector<std::string> group;
+  bool counted = run.allflag == runmode::group ? countgroup(con, cfg, run.tag, areact, group, why)
+                                               : countarea(con, cfg, areact, why);
+  if (!counted) return fail(con, why);
+  if (run.allflag == runmode::group) {
+    if (group.empty()) {
+      tagnotfound(con, run, "", {});
+      return exitnotfound;
+    }
+    // Escape at a prompt: the operator stopped before any area was touched.
+    if (!getgroup(con, group, run)) {
+      closingtext(con, closing{});
+      return exitok;
+    }
+  }
 
   if (run.allflag == runmode::all && !getuniv(con, areact, run)) {
     con.report(

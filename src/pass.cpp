@@ -1,5 +1,9 @@
 #include "pass.h"
 
+#include <array>
+#include <map>
+#include <set>
+
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -10,8 +14,8 @@
 #include "sqcfg.h"
 #include "text.h"
 
-configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
-    : con(c), cfg(config), each(std::move(e)) {}
+configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e, bool s)
+    : con(c), cfg(config), each(std::move(e)), spin(s) {}
 
 bool configwalk::file(size_t i, std::string& why) {
   chain.push_back(i);
@@ -20,9 +24,8 @@ bool configwalk::file(size_t i, std::string& why) {
   std::string_view line;
   std::string name;
   for (int lineno = 1; reader.next(line); ++lineno) {
-    if (each) {
-      each(line);
-    } else {
+    if (each) each(line);
+    if (spin) {
       whoosh.spinit(con);
       con.pause(1);
     }
@@ -39,8 +42,9 @@ bool configwalk::file(size_t i, std::string& why) {
   return true;
 }
 
-bool countarea(console& con, configfiles& cfg, int& areact, std::string& why) {
-  configwalk count(con, cfg);
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why,
+               const std::function<void(std::string_view)>& look) {
+  configwalk count(con, cfg, look, true);
   if (!count.file(0, why)) return false;
   con.write(" \n\n");
   areact = count.counter;
@@ -51,9 +55,33 @@ namespace {
 
 const size_t maxsuggestions = 5;
 
+// Whether the pass changes the area r took apart: a Squish base whose line
+// Squish reads whole.
+bool changeable(const sqcfg& r) {
+  std::string why;
+  return !r.passthru && r.type == basetype::squish && r.fits(why);
+}
+
+}  // namespace
+
+bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int& areact,
+                std::vector<std::string>& group, std::string& why) {
+  sqcfg r;
+  std::set<std::string> seen;  // lower case
+  return countarea(con, cfg, areact, why, [&](std::string_view line) {
+    if (r.seeset(line) && tagmatches(pattern, r.areatag) && changeable(r) && seen.insert(lower(r.areatag)).second)
+      group.push_back(r.areatag);
+  });
+}
+
+namespace {
+
 bool sametag(const std::string& tag, const std::string& lowered) {
   return tag.size() == lowered.size() && equalnocase(tag, 0, lowered);
 }
+
+// An area's three limits: Number, Keep, Days.
+using limits = std::array<uint32_t, 3>;
 
 // An area written with --apply, and the limits its base gets.
 struct setting {
@@ -62,8 +90,11 @@ struct setting {
 };
 
 // Sets the bases of the areas as SQSET would, the paths taken from folder;
-// applied receives what became of each. False when one could not be set.
-bool applybases(filesystem& fs, const std::string& folder, const std::vector<setting>& areas, std::string& applied) {
+// applied receives what became of each, and each base that could not be set
+// is reported on standard error as well, so that a script sees why the run
+// failed. False when one could not be set.
+bool applybases(console& con, filesystem& fs, const std::string& folder, const std::vector<setting>& areas,
+                std::string& applied) {
   int set = 0;
   for (const setting& area : areas) {
     std::string sqd = findbase(fs, area.path, folder), why;
@@ -76,7 +107,9 @@ bool applybases(filesystem& fs, const std::string& folder, const std::vector<set
                  " (was " + std::to_string(was.number) + " " + std::to_string(was.keep) + " " +
                  std::to_string(was.days) + ")\n";
     } else {
-      applied += std::string(basestatename(state)) + (state == basestate::ioerror && !why.empty() ? " (" + why + ")" : "") + "\n";
+      std::string said = basestatename(state) + (state == basestate::ioerror && !why.empty() ? " (" + why + ")" : "");
+      applied += said + "\n";
+      con.report("morvil: " + area.tag + ": the base was not set: " + said);
     }
   }
   applied += "Bases set: " + std::to_string(set) + "\n";
@@ -89,7 +122,7 @@ class linepass {
  public:
   linepass(console& c, filesystem& f, const runsettings& r, configfiles& config)
       : con(c), fs(f), run(r), cfg(config), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
-        visited(config.files.size(), false) {}
+        visited(config.files.size(), false), from(config.files.size()) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) {
@@ -116,6 +149,7 @@ class linepass {
   std::string tag;  // lower case
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
+  std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
   std::string problem;        // why the pass stopped
 
   sqcfg r;                    // one record serves every area in turn
@@ -124,14 +158,38 @@ class linepass {
   bool escape = false;
   int written = 0;  // areas written to the batch
   // The single-area mode: the limits of the first definition of the tag,
-  // how many lines define it, and why it was not handled.
+  // before and after the dialogue, how many lines define it, and why it
+  // was not handled.
   bool found = false;
   uint32_t foundlimits[3] = {0, 0, 0};
+  limits foundwas = {0, 0, 0};
   int definitions = 0;
   std::string notsquish;  // why the named area is left alone
   std::vector<std::string> suggestions;
   std::vector<setting> toapply;  // --apply: the areas written
+  // The group mode: for each tag (lower case), its limits at its first
+  // line before and after, which its other lines count as and get too.
+  struct groupentry {
+    limits was, now;
+  };
+  std::map<std::string, groupentry> grouplimits;
+  void groupset(limits& was);
 };
+
+// The limits of an area of the group: those the operator set, each area's
+// own for the others. A tag defined on several lines is one area: was
+// becomes the limits it had at its first line.
+void linepass::groupset(limits& was) {
+  auto first = grouplimits.find(lower(r.areatag));
+  if (first != grouplimits.end()) {
+    was = first->second.was;
+    r.univset(first->second.now[0], first->second.now[1], first->second.now[2]);
+    return;
+  }
+  r.univset(run.groupsets[0] ? run.num : r.number, run.groupsets[1] ? run.kep : r.keep,
+            run.groupsets[2] ? run.dys : r.days);
+  grouplimits[lower(r.areatag)] = {was, {r.number, r.keep, r.days}};
+}
 
 bool linepass::handle(size_t file, std::string_view line) {
   if (!r.seeset(line)) return copy(file, line);
@@ -142,6 +200,7 @@ bool linepass::handle(size_t file, std::string_view line) {
       suggestions.push_back(r.areatag);
     return copy(file, line);
   }
+  if (run.allflag == runmode::group && !tagmatches(run.tag, r.areatag)) return copy(file, line);
   if (r.passthru || r.type != basetype::squish) {
     if (named && notsquish.empty())
       notsquish = (r.passthru                     ? std::string("is a pass-through area")
@@ -156,6 +215,9 @@ bool linepass::handle(size_t file, std::string_view line) {
     if (named && notsquish.empty()) notsquish = "has a line that Squish cannot read whole";
     return copy(file, line);
   }
+  // The limits the area had; in the modes that take a tag for one area,
+  // those of its first line.
+  limits was = {r.number, r.keep, r.days};
   if (run.allflag == runmode::perarea || (single && !found)) {
     if (!pub.flush(problem)) return false;
     showcurrent(con, r);
@@ -165,11 +227,14 @@ bool linepass::handle(size_t file, std::string_view line) {
     }
   } else if (run.allflag == runmode::all) {
     r.univset(run.num, run.kep, run.dys);
+  } else if (run.allflag == runmode::group) {
+    groupset(was);
   } else {
     r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
+    was = foundwas;
   }
   if (single) {
-    if (!found) foundlimits[0] = r.number, foundlimits[1] = r.keep, foundlimits[2] = r.days;
+    if (!found) foundlimits[0] = r.number, foundlimits[1] = r.keep, foundlimits[2] = r.days, foundwas = was;
     found = true;
     ++definitions;
   }
@@ -181,12 +246,14 @@ bool linepass::handle(size_t file, std::string_view line) {
     r.sqsetline(batline);
     if (!pub.batch().write(batline)) return writefailed(pub.batch());
     if (!pub.file(file).write(out)) return writefailed(pub.file(file));
-    if (out != line) pub.markchanged(file);
+    // A new layout alone does not make -w replace the file; a new limit does.
+    bool newlimits = limits{r.number, r.keep, r.days} != was;
+    if (out != line) pub.markchanged(file, newlimits);
     ++written;
     if (run.applyflag) toapply.push_back({r.areatag, r.areapath, r.number, r.keep, r.days});
   }
 
-  if (run.allflag == runmode::all) {
+  if (run.allflag == runmode::all || run.allflag == runmode::group) {
     whoosh.spinit(con);
   } else if (run.allflag == runmode::perarea) {
     if (!pub.flush(problem)) return false;
@@ -216,6 +283,7 @@ bool linepass::passfile(size_t file) {
       if (!copy(file, line)) return false;
       // The included file is read afresh below, so the line is kept first.
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (next < from.size() && from[next].empty()) from[next] = name;
       if (!escape && next < visited.size() && !visited[next] && !passfile(next)) return false;
       continue;
     }
@@ -242,18 +310,23 @@ int linepass::finish() {
   struct release {
     ~release() { releaseinterrupts(); }
   } held;
-  if (!pub.publish(written > 0, why)) return fail(con, why);
+  // A run that found no area for its tag publishes nothing of its own, and
+  // so removes no copy an earlier run left.
+  bool notfound = run.allflag == runmode::single && !found && !escape;
+  if (!pub.publish(written > 0, why, !notfound)) return fail(con, why);
 
-  if (run.allflag == runmode::single && !found && !escape) {
+  if (notfound) {
     tagnotfound(con, run, notsquish, suggestions);
     return exitnotfound;
   }
   closing end;
-  bool allset = !run.applyflag || applybases(fs, folderof(run.cfgpath), toapply, end.applied);
+  bool allset = !run.applyflag || applybases(con, fs, folderof(run.cfgpath), toapply, end.applied);
   end.tag = run.tag;
   end.definitions = definitions;
   end.backups = pub.backups();
-  end.mainreplaced = pub.changed(0);
+  end.mainreplaced = pub.published(0);
+  for (size_t i = 0; run.writeflag && i < cfg.files.size(); ++i)
+    if (!pub.published(i)) end.leftalone.push_back(i == 0 || from[i].empty() ? cfg.files[i].path : from[i]);
   for (size_t i = 1; i < cfg.files.size(); ++i)
     if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
   closingtext(con, end);

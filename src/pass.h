@@ -21,12 +21,13 @@ class filesystem;
 // Reads file i of cfg and the files it includes, in the order Squish reads
 // them, opening the included ones into cfg as they are met; counts the
 // area lines (one more than the lines that contain "echoarea" in any case
-// and do not begin with ';') and hands each line to each, or, without it,
-// turns the spinner. False with why set when a file cannot be read or an
-// include is refused.
+// and do not begin with ';') and hands each line to each, when given, and
+// turns the spinner once a line when spin is set. False with why set when a
+// file cannot be read or an include is refused.
 class configwalk {
  public:
-  configwalk(console& con, configfiles& cfg, std::function<void(std::string_view)> each = nullptr);
+  configwalk(console& con, configfiles& cfg, std::function<void(std::string_view)> each = nullptr,
+             bool spin = false);
   bool file(size_t i, std::string& why);
   int counter = 1;
 
@@ -34,13 +35,22 @@ class configwalk {
   console& con;
   configfiles& cfg;
   std::function<void(std::string_view)> each;
+  bool spin;
   swirly whoosh;
   std::vector<size_t> chain;  // the files being read, the main one first
 };
 
 // Counts the area lines of the configuration by a configwalk over its main
-// file, the spinner turning, into areact. False with why set as there.
-bool countarea(console& con, configfiles& cfg, int& areact, std::string& why);
+// file, the spinner turning, into areact; each line also goes to look, when
+// given. False with why set as there.
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why,
+               const std::function<void(std::string_view)>& look = nullptr);
+
+// countarea(), and the tags of the areas the group mode would handle (Squish
+// areas whose line Squish reads whole) that match pattern, in reading
+// order, each tag once whatever the number of lines that define it.
+bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int& areact,
+                std::vector<std::string>& group, std::string& why);
 
 // The pass over the configuration in the mode of run, with its publishing
 // and closing text. Returns the exit status.

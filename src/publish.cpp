@@ -133,7 +133,7 @@ bool publisher::flush(std::string& why) {
 bool publisher::close(std::string& why) {
   for (size_t i = 0; i < outs.size(); ++i) {
     output& o = outs[i];
-    if (writeflag && o.changed && (!o.out.copyattributes(cfg.files[i].info) || !o.out.sync()))
+    if (writeflag && published(i) && (!o.out.copyattributes(cfg.files[i].info) || !o.out.sync()))
       return failed(o.out.error(), why);
     if (!o.out.close()) return failed(o.out.error(), why);
   }
@@ -154,7 +154,7 @@ void publisher::discard() {
 std::vector<size_t> publisher::changedfiles() const {
   std::vector<size_t> changed;
   for (size_t i = 0; i < outs.size(); ++i)
-    if (outs[i].changed) changed.push_back(i);
+    if (published(i)) changed.push_back(i);
   return changed;
 }
 
@@ -164,26 +164,36 @@ std::string publisher::listof(const std::vector<size_t>& which) const {
   return list;
 }
 
-// Keeps the new versions of the given files in the working folder: the
-// main file's as squish.zel, each other one's named after the file with
-// the extension .zel, a number added where two would meet. Returns what
-// it says of them.
-std::string publisher::keepcopies(const std::vector<size_t>& which) {
-  std::vector<std::string> used;
-  std::string said;
+// The names the new versions of the given files are kept under in the
+// working folder: the main file's squish.zel, each other one's named after
+// the file with the extension .zel, a number added where two would meet.
+std::vector<std::string> publisher::copynames(const std::vector<size_t>& which) const {
+  std::vector<std::string> names;
   for (size_t i : which) {
-    output& o = outs[i];
     if (i == 0) {
-      o.copy = scratchname;
-    } else {
-      std::string stem = nameof(cfg.files[i].path);
-      size_t dot = stem.rfind('.');
-      if (dot != std::string::npos && dot > 0) stem.resize(dot);
-      o.copy = stem + ".zel";
-      for (int n = 2; o.copy == scratchname || std::find(used.begin(), used.end(), o.copy) != used.end(); ++n)
-        o.copy = stem + "." + std::to_string(n) + ".zel";
+      names.push_back(scratchname);
+      continue;
     }
-    used.push_back(o.copy);
+    std::string stem = nameof(cfg.files[i].path);
+    size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.resize(dot);
+    std::string name = stem + ".zel";
+    for (int n = 2; name == scratchname || std::find(names.begin(), names.end(), name) != names.end(); ++n)
+      name = stem + "." + std::to_string(n) + ".zel";
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Keeps the new versions of the given files in the working folder under
+// their copynames(). Returns what it says of them.
+std::string publisher::keepcopies(const std::vector<size_t>& which) {
+  std::vector<std::string> names = copynames(which);
+  std::string said;
+  for (size_t n = 0; n < which.size(); ++n) {
+    size_t i = which[n];
+    output& o = outs[i];
+    o.copy = names[n];
     std::string why;
     if (keepas(fs, o.temp, o.copy, why)) {
       o.temp.clear();
@@ -245,7 +255,35 @@ bool publisher::replace(std::string& why) {
   return true;
 }
 
-bool publisher::publish(bool batchwritten, std::string& why) {
+// Removes the copies an earlier run with -a may have left in the working
+// folder under the names this run's files would be kept under, so that no
+// squish.zel outlives the setsq.bat it was written with. A folder, or a
+// file of the configuration, is never removed.
+bool publisher::clearcopies(std::string& why) {
+  std::vector<size_t> all;
+  for (size_t i = 0; i < outs.size(); ++i) all.push_back(i);
+  for (const std::string& name : copynames(all)) {
+    fileinfo info;
+    if (!statusof(fs, name, info) || info.directory) continue;
+    bool ours = true;
+    for (const configfile& file : cfg.files) ours = ours && !info.samefile(file.info);
+    std::string reason;
+    if (ours && !fs.remove(name, reason)) {
+      why = "cannot remove the " + name + " an earlier run left (" + reason + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// What publish() has published so far, for a failure's reason.
+std::string publisher::donesofar(bool batchwritten) const {
+  std::string done = baks.empty() ? "" : listof(changedfiles()) + " was replaced";
+  if (batchwritten) done += (done.empty() ? "" : "; ") + std::string(batchname) + " was written";
+  return done.empty() ? "nothing was changed" : done;
+}
+
+bool publisher::publish(bool batchwritten, std::string& why, bool clearold) {
   // Everything is published in one go that no interrupt can cut short.
   holdinterrupts();
   struct release {
@@ -266,6 +304,8 @@ bool publisher::publish(bool batchwritten, std::string& why) {
     for (size_t i : copies)
       if (!outs[i].temp.empty())
         return failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
+  } else if (clearold && !secretflag && !clearcopies(why)) {
+    return failed(why + "; " + donesofar(batchwritten), why);
   }
   discard();
   return true;

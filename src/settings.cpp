@@ -48,7 +48,9 @@ bool settle(const std::vector<std::string>& all, runsettings& run) {
   run.cfgpath = args[0];
   if (args.size() >= 2) {
     const std::string& mode = args[1];
-    if (mode.size() < 2) return false;
+    // A lone '*' is the group of every area; any other word of one
+    // character is refused.
+    if (mode.size() < 2 && mode != "*") return false;
     if (char option = optionof(mode)) {
       setoption(option, run);
     } else if (lower(mode) == "all") {
@@ -56,7 +58,7 @@ bool settle(const std::vector<std::string>& all, runsettings& run) {
     } else if (mode[0] == '-') {
       return false;
     } else {
-      run.allflag = runmode::single;
+      run.allflag = ispattern(mode) ? runmode::group : runmode::single;
       run.tag = mode;
     }
   }
@@ -66,4 +68,28 @@ bool settle(const std::vector<std::string>& all, runsettings& run) {
     setoption(option, run);
   }
   return true;
+}
+
+bool ispattern(std::string_view word) { return word.find_first_of("*?") != std::string_view::npos; }
+
+bool tagmatches(std::string_view pattern, std::string_view tag) {
+  // On a mismatch the last '*' takes one more character of the tag and the
+  // rest of the pattern is tried again from there: at worst the product of
+  // the two lengths, and no recursion.
+  size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+  while (t < tag.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(tag[t]))) {
+      ++p, ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }

@@ -47,9 +47,15 @@ TEST(CommandLine, SettlesModeAndOptions) {
       {{"squish.cfg", "-A"}, true, 0, 0, 1, ""},
       {{"squish.cfg", "-a", "-w"}, true, 0, 1, 1, ""},
       {{"squish.cfg", "all", "/a"}, true, 1, 0, 1, ""},
+      // A word with '*' or '?' is a pattern; a lone '*' is one too.
+      {{"squish.cfg", "*"}, true, 3, 0, 0, "*"},
+      {{"squish.cfg", "RU.*", "-w"}, true, 3, 1, 0, "RU.*"},
+      {{"squish.cfg", "r?"}, true, 3, 0, 0, "r?"},
       // Refused: nothing is read or written.
       {{}, false, 0, 0, 0, ""},
       {{"squish.cfg", "x"}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "?"}, false, 0, 0, 0, ""},
+      {{"squish.cfg", "-*"}, false, 0, 0, 0, ""},
       {{"squish.cfg", ""}, false, 0, 0, 0, ""},
       {{"squish.cfg", "-x"}, false, 0, 0, 0, ""},
       {{"squish.cfg", "-wobble"}, false, 0, 0, 0, ""},
@@ -68,6 +74,25 @@ TEST(CommandLine, SettlesModeAndOptions) {
     EXPECT_EQ(run.writeflag, row.writeflag);
     EXPECT_EQ(run.secretflag, row.secretflag);
     EXPECT_EQ(run.tag, row.tag);
+  }
+}
+
+TEST(CommandLine, PatternsMatchTagsWithoutRegardToCase) {
+  struct {
+    const char* pattern;
+    const char* tag;
+    bool matches;
+  } rows[] = {
+      {"RU.*", "ru.b", true},      {"RU.*", "RU.", true},     {"RU.*", "RUX", false},
+      {"R?.A", "R1.A", true},      {"R?.A", "R.A", false},    {"R?.A", "R12.A", false},
+      {"*", "", true},             {"*", "ANY", true},        {"*.MSG", "RU.MSG", true},
+      {"*A*B", "xAyAzB", true},    {"*A*B", "xAyAzBc", false}, {"a*a*a", "aaa", true},
+      {"a*a*a", "aa", false},      {"??", "ab", true},        {"??", "abc", false},
+      {"\xe4*", "\xc4X", false},  // only A to Z have a case
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(std::string(row.pattern) + " " + row.tag);
+    EXPECT_EQ(tagmatches(row.pattern, row.tag), row.matches);
   }
 }
 
@@ -403,6 +428,38 @@ TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
   EXPECT_EQ(same.files["/work/squish.cfg"], before);
   EXPECT_FALSE(same.has("squish.cfg.bak"));
   EXPECT_TRUE(same.has("setsq.bat"));
+}
+
+// A run without -a removes what an earlier -a run kept, but never a folder
+// or a file of the configuration that has a copy's name; a removal that
+// fails says what was already published.
+TEST(Pass, APlainRunRemovesTheCopiesOfAnEarlierRunOnly) {
+  const std::string cfg = "include x.zel\r\ninclude areas.cfg\r\n";
+  const std::string area = "EchoArea TWO c:\\two -$m6 1:1/2\r\n";
+  fakefs fs;
+  fs.put("squish.cfg", cfg);
+  fs.put("x.zel", area);
+  fs.put("areas.cfg", area);
+  fs.put("squish.zel", "earlier\r\n");
+  fs.mkdir("areas.zel");
+  ASSERT_EQ(runon(fs, {"squish.cfg", "all"}, "1 2 3").status, exitok);
+  EXPECT_FALSE(fs.has("squish.zel"));
+  EXPECT_EQ(fs.get("x.zel"), area);
+  EXPECT_TRUE(fs.files["/work/areas.zel"]->directory);
+
+  fakefs failing;
+  failing.put("squish.cfg", onearea);
+  failing.put("squish.zel", "earlier\r\n");
+  failing.failon("remove squish.zel");
+  outcome got = runon(failing, {"squish.cfg", "all", "-w"}, "1 2 3");
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("cannot remove the squish.zel an earlier run left (squish.zel: Input/output "
+                            "error); squish.cfg was replaced; setsq.bat was written"),
+            std::string::npos)
+      << got.errors;
+  EXPECT_EQ(failing.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\n");
+  EXPECT_EQ(failing.get("squish.cfg.bak"), onearea);
+  EXPECT_EQ(failing.temporaries(), std::vector<std::string>{});
 }
 
 TEST(Pass, AConfigurationChangedDuringTheRunIsNotReplaced) {
