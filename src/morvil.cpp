@@ -54,10 +54,26 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
                           : "cannot lock the working folder (" + why + ")");
 
   int areact = 0;
+  areatags tags;
   std::vector<std::string> group;
-  bool counted = run.allflag == runmode::group ? countgroup(con, cfg, run.tag, areact, group, why)
-                                               : countarea(con, cfg, areact, why);
+  bool counted = run.allflag == runmode::group ? countgroup(con, cfg, run.tag, areact, tags, group, why)
+                                               : countarea(con, cfg, areact, why, &tags);
   if (!counted) return fail(con, why);
+
+  if (run.allflag == runmode::all) {
+    univread got = getuniv(con, areact, run);
+    if (got == univread::escaped) {
+      // The operator stopped before any area was touched.
+      closingtext(con, closing{});
+      return exitok;
+    }
+    if (got == univread::unreadable) {
+      con.report(
+          "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
+          "to 4294967294, Days to 65534; nothing was changed");
+      return exitusage;
+    }
+  }
   if (run.allflag == runmode::group) {
     if (group.empty()) {
       tagnotfound(con, run, "", {});
@@ -69,12 +85,5 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
       return exitok;
     }
   }
-
-  if (run.allflag == runmode::all && !getuniv(con, areact, run)) {
-    con.report(
-        "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
-        "to 4294967294, Days to 65534; nothing was changed");
-    return exitusage;
-  }
-  return configpass(con, fs, run, cfg);
+  return configpass(con, fs, run, cfg, tags);
 }

@@ -14,8 +14,74 @@
 #include "sqcfg.h"
 #include "text.h"
 
-configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e, bool s)
-    : con(c), cfg(config), each(std::move(e)), spin(s) {}
+void tagreading::add(const sqcfg& r) {
+  ++lines;
+  if (r.typed) type = r.type;
+  passthru = passthru || r.passthru;
+  if (r.given & 1u) number = r.number;
+  if (r.given & 2u) keep = r.keep;
+  if (r.given & 4u) days = r.days;
+}
+
+namespace {
+
+// The filter: 2^23 bits, four of them for each tag. The tags kept, which
+// are few, get one bit each of 2^20, so that most lines of a large
+// configuration pass by them at the cost of one bit tested.
+const uint64_t filterbits = uint64_t{1} << 23;
+const int filterprobes = 4;
+const uint64_t keptsize = uint64_t{1} << 20;
+
+// FNV-1a of the tag in lower case.
+uint64_t taghash(std::string_view tag) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : tag) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+void areatags::see(std::string_view tag) {
+  if (filter.empty()) filter.assign(filterbits / 64, 0);
+  uint64_t h = taghash(tag), step = (h >> 32) | 1u;
+  bool seen = true;
+  for (int i = 0; i < filterprobes; ++i, h += step) {
+    uint64_t bit = h & (filterbits - 1), mask = uint64_t{1} << (bit % 64);
+    seen = seen && (filter[bit / 64] & mask);
+    filter[bit / 64] |= mask;
+  }
+  if (!seen) return;
+  if (keptbits.empty()) keptbits.assign(keptsize / 64, 0);
+  h = taghash(tag) & (keptsize - 1);
+  keptbits[h / 64] |= uint64_t{1} << (h % 64);
+  tags.emplace(lower(std::string(tag)), tagreading());
+}
+
+bool areatags::kept(std::string_view tag) const {
+  if (keptbits.empty()) return false;
+  uint64_t h = taghash(tag) & (keptsize - 1);
+  return keptbits[h / 64] & (uint64_t{1} << (h % 64));
+}
+
+void areatags::add(std::string_view line, sqcfg& r) {
+  std::string_view tag;
+  if (!areatagof(line, tag) || !kept(tag)) return;
+  auto found = tags.find(lower(std::string(tag)));
+  if (found != tags.end() && r.seeset(line)) found->second.add(r);
+}
+
+tagreading areatags::of(const sqcfg& r) const {
+  if (kept(r.areatag)) {
+    auto found = tags.find(lower(r.areatag));
+    if (found != tags.end() && found->second.lines > 0) return found->second;
+  }
+  tagreading alone;
+  alone.add(r);
+  return alone;
+}
+
+configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
+    : con(c), cfg(config), each(std::move(e)) {}
 
 bool configwalk::file(size_t i, std::string& why) {
   chain.push_back(i);
@@ -24,12 +90,17 @@ bool configwalk::file(size_t i, std::string& why) {
   std::string_view line;
   std::string name;
   for (int lineno = 1; reader.next(line); ++lineno) {
-    if (each) each(line);
-    if (spin) {
+    if (each) {
+      each(line);
+    } else {
       whoosh.spinit(con);
       con.pause(1);
     }
-    if (line[0] != ';' && containsnocase(line, "echoarea")) ++counter;
+    if (line[0] != ';' && containsnocase(line, "echoarea")) {
+      ++counter;
+      std::string_view tag;
+      if (tags && areatagof(line, tag)) tags->see(tag);
+    }
     if (!includename(line, name)) continue;
     size_t known = cfg.files.size(), k = 0;
     if (!cfg.include(i, name, lineno, chain, k, why) || (k >= known && !file(k, why))) return false;
@@ -42,39 +113,73 @@ bool configwalk::file(size_t i, std::string& why) {
   return true;
 }
 
-bool countarea(console& con, configfiles& cfg, int& areact, std::string& why,
-               const std::function<void(std::string_view)>& look) {
-  configwalk count(con, cfg, look, true);
+namespace {
+
+// Reads the files again, from file i on, in the order Squish reads them,
+// and hands each line but the Include lines to each.
+bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_view)>& each,
+               std::vector<bool>& visited, std::string& why) {
+  visited[i] = true;
+  configfile& source = cfg.files[i];
+  if (!cfg.fsys().rewind(source.h, why)) {
+    why = source.path + ": read error: " + why;
+    return false;
+  }
+  dosreader reader;
+  reader.attach(cfg.fsys(), source.h, source.path);
+  std::string_view line;
+  std::string name;
+  size_t child = 0;
+  while (reader.next(line)) {
+    if (includename(line, name)) {
+      size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (next < visited.size() && !visited[next] && !readagain(cfg, next, each, visited, why)) return false;
+    } else {
+      each(line);
+    }
+  }
+  if (!reader.failed()) return true;
+  why = reader.error();
+  return false;
+}
+
+}  // namespace
+
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
+  configwalk count(con, cfg);
+  count.tags = tags;
   if (!count.file(0, why)) return false;
+  // The second look: the lines of the tags the first look kept are merged.
+  if (tags && tags->repeats()) {
+    std::vector<bool> visited(cfg.files.size(), false);
+    sqcfg r;
+    if (!readagain(cfg, 0, [&](std::string_view line) { tags->add(line, r); }, visited, why)) return false;
+  }
   con.write(" \n\n");
   areact = count.counter;
   return true;
 }
 
+bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int& areact, areatags& tags,
+                std::vector<std::string>& group, std::string& why) {
+  if (!countarea(con, cfg, areact, why, &tags)) return false;
+  sqcfg r;
+  std::set<std::string> seen;  // lower case
+  std::vector<bool> visited(cfg.files.size(), false);
+  std::string toolong;
+  return readagain(
+      cfg, 0,
+      [&](std::string_view line) {
+        if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r).squish() && r.fits(toolong) &&
+            seen.insert(lower(r.areatag)).second)
+          group.push_back(r.areatag);
+      },
+      visited, why);
+}
+
 namespace {
 
 const size_t maxsuggestions = 5;
-
-// Whether the pass changes the area r took apart: a Squish base whose line
-// Squish reads whole.
-bool changeable(const sqcfg& r) {
-  std::string why;
-  return !r.passthru && r.type == basetype::squish && r.fits(why);
-}
-
-}  // namespace
-
-bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int& areact,
-                std::vector<std::string>& group, std::string& why) {
-  sqcfg r;
-  std::set<std::string> seen;  // lower case
-  return countarea(con, cfg, areact, why, [&](std::string_view line) {
-    if (r.seeset(line) && tagmatches(pattern, r.areatag) && changeable(r) && seen.insert(lower(r.areatag)).second)
-      group.push_back(r.areatag);
-  });
-}
-
-namespace {
 
 bool sametag(const std::string& tag, const std::string& lowered) {
   return tag.size() == lowered.size() && equalnocase(tag, 0, lowered);
@@ -120,8 +225,8 @@ bool applybases(console& con, filesystem& fs, const std::string& folder, const s
 // batch are written through the publisher, which publishes them at the end.
 class linepass {
  public:
-  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config)
-      : con(c), fs(f), run(r), cfg(config), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
+  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, const areatags& t)
+      : con(c), fs(f), run(r), cfg(config), tags(t), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
         visited(config.files.size(), false), from(config.files.size()) {}
 
   int pass() {
@@ -146,6 +251,7 @@ class linepass {
   filesystem& fs;
   const runsettings& run;
   configfiles& cfg;
+  const areatags& tags;
   std::string tag;  // lower case
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
@@ -157,38 +263,29 @@ class linepass {
   swirly whoosh;
   bool escape = false;
   int written = 0;  // areas written to the batch
-  // The single-area mode: the limits of the first definition of the tag,
-  // before and after the dialogue, how many lines define it, and why it
-  // was not handled.
+  // The single-area mode: the limits answered for the tag, how many lines
+  // define it, and why it was not handled.
   bool found = false;
   uint32_t foundlimits[3] = {0, 0, 0};
-  limits foundwas = {0, 0, 0};
   int definitions = 0;
   std::string notsquish;  // why the named area is left alone
   std::vector<std::string> suggestions;
   std::vector<setting> toapply;  // --apply: the areas written
-  // The group mode: for each tag (lower case), its limits at its first
-  // line before and after, which its other lines count as and get too.
-  struct groupentry {
-    limits was, now;
-  };
-  std::map<std::string, groupentry> grouplimits;
-  void groupset(limits& was);
+  // The group mode: the limits each tag (lower case) got at its first line,
+  // which its other lines get too.
+  std::map<std::string, limits> grouplimits;
+  void groupset(const tagreading& merged);
 };
 
-// The limits of an area of the group: those the operator set, each area's
-// own for the others. A tag defined on several lines is one area: was
-// becomes the limits it had at its first line.
-void linepass::groupset(limits& was) {
+// The limits of an area of the group: those the operator set, and for the
+// others what Squish reads for its tag. A tag defined on several lines is
+// one area: every line gets what the first got.
+void linepass::groupset(const tagreading& merged) {
   auto first = grouplimits.find(lower(r.areatag));
-  if (first != grouplimits.end()) {
-    was = first->second.was;
-    r.univset(first->second.now[0], first->second.now[1], first->second.now[2]);
-    return;
-  }
-  r.univset(run.groupsets[0] ? run.num : r.number, run.groupsets[1] ? run.kep : r.keep,
-            run.groupsets[2] ? run.dys : r.days);
-  grouplimits[lower(r.areatag)] = {was, {r.number, r.keep, r.days}};
+  if (first != grouplimits.end()) return r.univset(first->second[0], first->second[1], first->second[2]);
+  r.univset(run.groupsets[0] ? run.num : merged.number, run.groupsets[1] ? run.kep : merged.keep,
+            run.groupsets[2] ? run.dys : merged.days);
+  grouplimits[lower(r.areatag)] = {r.number, r.keep, r.days};
 }
 
 bool linepass::handle(size_t file, std::string_view line) {
@@ -201,11 +298,14 @@ bool linepass::handle(size_t file, std::string_view line) {
     return copy(file, line);
   }
   if (run.allflag == runmode::group && !tagmatches(run.tag, r.areatag)) return copy(file, line);
-  if (r.passthru || r.type != basetype::squish) {
+  // Whether the area is handled, and in the single-area mode the limits
+  // it has, Squish decides from all the lines that define its tag.
+  tagreading merged = tags.of(r);
+  if (!merged.squish()) {
     if (named && notsquish.empty())
-      notsquish = (r.passthru                     ? std::string("is a pass-through area")
-                   : r.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
-                                                 : std::string("is a ") + basetypename(r.type) + " area") +
+      notsquish = (merged.passthru                     ? std::string("is a pass-through area")
+                   : merged.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
+                                                      : std::string("is a ") + basetypename(merged.type) + " area") +
                   ", not a Squish message base";
     return copy(file, line);
   }
@@ -215,12 +315,14 @@ bool linepass::handle(size_t file, std::string_view line) {
     if (named && notsquish.empty()) notsquish = "has a line that Squish cannot read whole";
     return copy(file, line);
   }
-  // The limits the area had; in the modes that take a tag for one area,
-  // those of its first line.
-  limits was = {r.number, r.keep, r.days};
+  // What Squish read for the area: area by area, the line's own limits, as
+  // the line is offered where it stands; else those of all its tag's lines.
+  const limits was = run.allflag == runmode::perarea ? limits{r.number, r.keep, r.days}
+                                                     : limits{merged.number, merged.keep, merged.days};
   if (run.allflag == runmode::perarea || (single && !found)) {
     if (!pub.flush(problem)) return false;
-    showcurrent(con, r);
+    if (single) r.univset(merged.number, merged.keep, merged.days);
+    showcurrent(con, r, from[file], merged.lines);
     if (!newset(con, r)) {
       escape = true;
       return copy(file, line);
@@ -228,13 +330,12 @@ bool linepass::handle(size_t file, std::string_view line) {
   } else if (run.allflag == runmode::all) {
     r.univset(run.num, run.kep, run.dys);
   } else if (run.allflag == runmode::group) {
-    groupset(was);
+    groupset(merged);
   } else {
     r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
-    was = foundwas;
   }
   if (single) {
-    if (!found) foundlimits[0] = r.number, foundlimits[1] = r.keep, foundlimits[2] = r.days, foundwas = was;
+    if (!found) foundlimits[0] = r.number, foundlimits[1] = r.keep, foundlimits[2] = r.days;
     found = true;
     ++definitions;
   }
@@ -247,8 +348,7 @@ bool linepass::handle(size_t file, std::string_view line) {
     if (!pub.batch().write(batline)) return writefailed(pub.batch());
     if (!pub.file(file).write(out)) return writefailed(pub.file(file));
     // A new layout alone does not make -w replace the file; a new limit does.
-    bool newlimits = limits{r.number, r.keep, r.days} != was;
-    if (out != line) pub.markchanged(file, newlimits);
+    if (out != line) pub.markchanged(file, limits{r.number, r.keep, r.days} != was);
     ++written;
     if (run.applyflag) toapply.push_back({r.areatag, r.areapath, r.number, r.keep, r.days});
   }
@@ -326,7 +426,7 @@ int linepass::finish() {
   end.backups = pub.backups();
   end.mainreplaced = pub.published(0);
   for (size_t i = 0; run.writeflag && i < cfg.files.size(); ++i)
-    if (!pub.published(i)) end.leftalone.push_back(i == 0 || from[i].empty() ? cfg.files[i].path : from[i]);
+    if (!pub.published(i)) end.leftalone.push_back(from[i].empty() ? cfg.files[i].path : from[i]);
   for (size_t i = 1; i < cfg.files.size(); ++i)
     if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
   closingtext(con, end);
@@ -335,7 +435,7 @@ int linepass::finish() {
 
 }  // namespace
 
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg) {
-  linepass pass(con, fs, run, cfg);
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags) {
+  linepass pass(con, fs, run, cfg, tags);
   return pass.pass();
 }
