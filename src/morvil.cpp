@@ -21,7 +21,7 @@ struct folderlock {
 
 int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--help") {
-    help(con);
+    fullhelp(con);
     return exitok;
   }
   if (args.size() == 1 && args[0] == "--version") {

@@ -32,6 +32,17 @@ void help(console& con) {
             "for detailed information...........\n\n\n\n");
 }
 
+void fullhelp(console& con) {
+  help(con);
+  con.write(
+      "   Syntax:   Morvil squish.cfg 'RU.*'\n\n"
+      "A word with * or ? is a pattern (quote it, or the shell expands it): the\n"
+      "areas whose tags match it, in any case, are asked once for all; an empty\n"
+      "answer keeps each area's own limit. * is any run of characters, ? one.\n\n"
+      "With -w a file in which no limit changed is left as it is, and so is its\n"
+      "backup. A run without -a removes the squish.zel an earlier run left.\n");
+}
+
 bool settle(const std::vector<std::string>& all, runsettings& run) {
   std::vector<std::string> args;
   for (size_t i = 0; i < all.size(); ++i) {

@@ -37,6 +37,8 @@ const int exitnotfound = 3;  // the named area was not found
 
 // Writes the usage text.
 void help(console& con);
+// Writes the usage text and what it leaves out (--help).
+void fullhelp(console& con);
 
 // Reads the command line (the words after the program name) into run.
 // --list and --apply may stand anywhere after the configuration's name and

@@ -35,7 +35,10 @@ t_missing_file() {
 t_help_and_version() {
   run --help
   status_is 0
-  same out "$USAGE"
+  # The usage text, then what it leaves out.
+  cmp -s <(head -c ${#USAGE} out) <(printf '%s' "$USAGE") || fail "--help does not begin with the usage text: $(cat out)"
+  grep -qF "   Syntax:   Morvil squish.cfg 'RU.*'" out || fail "--help names no pattern: $(cat out)"
+  grep -qF "With -w a file in which no limit changed is left as it is" out || fail "--help lacks the idle rule: $(cat out)"
   run --version
   status_is 0
   same out $'MORVIL 1.0 by the Morvil project\n'
