@@ -91,12 +91,12 @@ t_star_with_empty_answers_brings_the_bases_in_line() {
   printf '\n\n\n' >input
   run squish.cfg '*' --apply -w
   status_is 0
-  grep -qF "5 areas match *:" out || fail "no count: $(cat out)"
-  grep -qxF "  RU.A  ru.b  RUX  RU.INC  R1.A" out || fail "the tags: $(cat out)"
-  grep -qxF "No limit changed: squish.cfg is left as it is." out || fail "no word of squish.cfg: $(cat out)"
-  grep -qxF "No limit changed: areas.cfg is left as it is." out || fail "no word of areas.cfg: $(cat out)"
-  grep -qxF "RU.A: 10 2 0 (was 1 1 1)" out || fail "RU.A's base: $(cat out)"
-  grep -qxF "Bases set: 5" out || fail "not every base set: $(cat out)"
+  out_line "5 areas match *:"
+  out_line "  RU.A  ru.b  RUX  RU.INC  R1.A"
+  out_line "No limit changed: squish.cfg is left as it is."
+  out_line "No limit changed: areas.cfg is left as it is."
+  out_line "RU.A: 10 2 0 (was 1 1 1)"
+  out_line "Bases set: 5"
   samedos setsq.bat $'SQSET msg/rua 10 2 0\nSQSET msg/rub 0 0 5\nSQSET msg/rux 0 0 0\nSQSET msg/ruinc 30 3 0\nSQSET msg/r1a 0 4 0\n'
   same squish.cfg "$MAIN"
   same areas.cfg "$AREAS"
@@ -113,8 +113,8 @@ t_a_long_group_names_twenty_tags() {
   printf '\n\n\n' >input
   run squish.cfg 'area*' -a
   status_is 0
-  grep -qxF "25 areas match area*:" out || fail "no count: $(cat out)"
-  grep -qxF "  and 5 more" out || fail "no rest: $(cat out)"
+  out_line "25 areas match area*:"
+  out_line "  and 5 more"
   local n
   for n in 1 20; do grep -qE "  AREA$n( |$)" out || fail "AREA$n not shown: $(cat out)"; done
   ! grep -qE "AREA2[1-5]" out || fail "more than 20 shown: $(cat out)"

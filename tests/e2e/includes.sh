@@ -191,7 +191,7 @@ t_a_run_that_changes_no_limit_changes_no_file() {
   absent areas.cfg.bak
   local name
   for name in squish.cfg areas.cfg "$PWD/sub/deep.cfg"; do
-    grep -qxF "No limit changed: $name is left as it is." out || fail "no word of $name: $(cat out)"
+    out_line "No limit changed: $name is left as it is."
   done
   ! grep -q "kept in" out || fail "a backup is named: $(cat out)"
   printf '1 2 3' >input

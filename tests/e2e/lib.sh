@@ -76,6 +76,8 @@ same() {
 samedos() { same "$1" "${2//$'\n'/$'\r\n'}"; }
 absent() { [ ! -e "$1" ] || fail "$1 should not exist"; }
 status_is() { [ "$status" = "$1" ] || fail "exit status $status, expected $1 (stderr: $(cat err))"; }
+# out_line LINE: standard output holds LINE as a whole line.
+out_line() { grep -qxF -- "$1" out || fail "the output lacks the line '$1': $(cat out)"; }
 err_has() { grep -qF -- "$1" err || fail "stderr lacks '$1': $(cat err)"; }
 
 # Runs every scenario. Exits 0 when none failed, 77 (skipped) when all
