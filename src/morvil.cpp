@@ -5,6 +5,7 @@
 #include "dialogue.h"
 #include "listing.h"
 #include "pass.h"
+#include "preview.h"
 
 namespace {
 
@@ -30,8 +31,10 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   }
 
   runsettings run;
-  if (!settle(args, run)) {
+  std::string why;
+  if (!settle(args, run, why)) {
     con.clearscreen();
+    con.report("morvil: " + why);
     help(con);
     return exitusage;
   }
@@ -39,7 +42,6 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
-  std::string why;
   if (!cfg.openmain(run.cfgpath, why)) return nofile(con, why);
 
   // One editor at a time, for the configuration and for the working
@@ -63,8 +65,14 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);
     if (got == univread::escaped) {
-      // The operator stopped before any area was touched.
-      closingtext(con, closing{});
+      // The operator stopped before any area was touched; --diff has
+      // nothing to show.
+      std::string nothing;
+      if (run.diffflag && previewtext(fs, cfg, {}, "", nothing, why)) {
+        con.write(nothing);
+      } else {
+        closingtext(con, closing{});
+      }
       return exitok;
     }
     if (got == univread::unreadable) {

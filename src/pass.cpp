@@ -8,6 +8,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "dostext.h"
+#include "preview.h"
 #include "process.h"
 #include "publish.h"
 #include "sqbase.h"
@@ -226,7 +227,10 @@ bool applybases(console& con, filesystem& fs, const std::string& folder, const s
 class linepass {
  public:
   linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, const areatags& t)
-      : con(c), fs(f), run(r), cfg(config), tags(t), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
+      : con(c), fs(f), run(r), cfg(config), tags(t), tag(lower(r.tag)),
+        // --diff publishes nothing: its new versions are written where a
+        // run without -w writes them, and only read back.
+        pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
         visited(config.files.size(), false), from(config.files.size()) {}
 
   int pass() {
@@ -246,6 +250,7 @@ class linepass {
     return false;
   }
   int finish();
+  int showdiff();
 
   console& con;
   filesystem& fs;
@@ -403,6 +408,7 @@ bool linepass::passfile(size_t file) {
 int linepass::finish() {
   std::string why;
   if (!pub.close(why)) return fail(con, why);
+  if (run.diffflag) return showdiff();
   // From here the run goes to its end before an interrupt is acted on: what
   // was published is followed by the bases set and the closing text that
   // says where the backups are.
@@ -431,6 +437,23 @@ int linepass::finish() {
     if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
   closingtext(con, end);
   return allset ? exitok : exitfailed;
+}
+
+// --diff: in place of publishing and the closing text, what -w would have
+// changed and what setsq.bat would hold. Nothing is left of the run.
+int linepass::showdiff() {
+  if (run.allflag == runmode::single && !found && !escape) {
+    tagnotfound(con, run, notsquish, suggestions);
+    return exitnotfound;
+  }
+  std::vector<std::string> news;
+  for (size_t i = 0; i < cfg.files.size(); ++i) news.push_back(pub.replaces(i) ? pub.newversion(i) : "");
+  std::string text, why;
+  bool ok = previewtext(fs, cfg, news, written > 0 ? pub.newbatch() : "", text, why);
+  pub.discard();
+  if (!ok) return fail(con, why);
+  con.write(text);
+  return exitok;
 }
 
 }  // namespace

@@ -94,8 +94,9 @@ bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int&
                 std::vector<std::string>& group, std::string& why);
 
 // The pass over the configuration in the mode of run, with its publishing
-// and closing text; tags holds the reading of every tag, as countarea()
-// merged it. Returns the exit status.
+// and closing text, or with --diff the diff of what it would publish (see
+// preview.h); tags holds the reading of every tag, as countarea() merged
+// it. Returns the exit status.
 int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags);
 
 #endif

@@ -54,9 +54,11 @@ class publisher {
     outs[i].changed = true;
     outs[i].limits = outs[i].limits || limits;
   }
+  // Whether -w replaces file i: its new version differs, in a limit too.
+  bool replaces(size_t i) const { return outs[i].changed && outs[i].limits; }
   // Whether file i's new version is published: with writeflag, in place of
-  // the file when a limit in it changed; else as a copy when it differs.
-  bool published(size_t i) const { return outs[i].changed && (outs[i].limits || !writeflag); }
+  // the file when it replaces it; else as a copy when it differs.
+  bool published(size_t i) const { return writeflag ? replaces(i) : outs[i].changed; }
 
   // Hands everything written so far to the system. False with why set.
   bool flush(std::string& why);
@@ -77,6 +79,11 @@ class publisher {
   // it was not kept).
   const std::vector<std::string>& backups() const { return baks; }
   const std::string& keptas(size_t i) const { return outs[i].copy; }
+
+  // After close(), instead of publish() (--diff): the temporary file that
+  // holds file i's new version, and the batch's; discard() removes them.
+  const std::string& newversion(size_t i) const { return outs[i].temp; }
+  const std::string& newbatch() const { return battemp; }
 
  private:
   struct output {
