@@ -18,6 +18,18 @@ struct folderlock {
   }
 };
 
+// The end of a run the operator stopped by Escape before any area was
+// touched: the closing text, or with --diff that nothing would change.
+int stopped(console& con, filesystem& fs, const runsettings& run, configfiles& cfg) {
+  std::string nothing, why;
+  if (run.diffflag && previewtext(fs, cfg, {}, "", nothing, why)) {
+    con.write(nothing);
+  } else {
+    closingtext(con, closing{});
+  }
+  return exitok;
+}
+
 }  // namespace
 
 int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
@@ -64,17 +76,7 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
 
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);
-    if (got == univread::escaped) {
-      // The operator stopped before any area was touched; --diff has
-      // nothing to show.
-      std::string nothing;
-      if (run.diffflag && previewtext(fs, cfg, {}, "", nothing, why)) {
-        con.write(nothing);
-      } else {
-        closingtext(con, closing{});
-      }
-      return exitok;
-    }
+    if (got == univread::escaped) return stopped(con, fs, run, cfg);
     if (got == univread::unreadable) {
       con.report(
           "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
@@ -87,11 +89,7 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
       tagnotfound(con, run, "", {});
       return exitnotfound;
     }
-    // Escape at a prompt: the operator stopped before any area was touched.
-    if (!getgroup(con, group, run)) {
-      closingtext(con, closing{});
-      return exitok;
-    }
+    if (!getgroup(con, group, run)) return stopped(con, fs, run, cfg);
   }
   return configpass(con, fs, run, cfg, tags);
 }

@@ -1,8 +1,9 @@
 // The pass over the configuration: its files line by line in the order
 // Squish reads them, each Include line followed where it stands. Every
 // area line that names a Squish base gets its new limits (asked, universal,
-// or those of the named area) and a SQSET line in the batch; every other
-// line is copied as it is. Also the walk that counts the area lines.
+// those of the named area, or those asked once for a group of areas) and a
+// SQSET line in the batch; every other line is copied as it is. Also the
+// walk that counts the area lines.
 #ifndef MORVIL_PASS_H
 #define MORVIL_PASS_H
 

@@ -75,6 +75,11 @@ t_no_match_or_escape_changes_nothing() {
     samedos setsq.bat "earlier"
     absent squish.cfg.bak
   done
+  # With --diff, Escape shows that nothing would change.
+  printf '7\n\033' >input
+  run squish.cfg 'ru.*' --diff
+  status_is 0
+  out_line "The configuration would not change."
 }
 
 # Three empty answers with --apply -w: every base gets the limits the
