@@ -76,7 +76,11 @@ class publisher {
     std::string copy;      // its name in the working folder when kept there
   };
 
-  bool replace(std::string& why);
+  bool prepare(const std::vector<size_t>& changed, std::string& why);
+  bool swapin(size_t i, bool& edited, std::string& why);
+  bool replace(const std::vector<size_t>& changed, std::string& why);
+  bool checkbackups(const std::vector<size_t>& changed, std::string& why);
+  void namecopies(const std::vector<size_t>& which);
   std::string keepcopies(const std::vector<size_t>& which);
   std::vector<size_t> changedfiles() const;
   std::string listof(const std::vector<size_t>& which) const;
@@ -93,6 +97,9 @@ class publisher {
   doswriter bat;
   std::string battemp;
   std::vector<std::string> baks;
+  std::vector<std::string> stages;  // the backups staged, until renamed
+  std::vector<bool> linkedbaks;     // for each file: its backup is a second name of it
+  std::string leftover;             // what could not be removed
 };
 
 #endif
