@@ -217,6 +217,6 @@ bool journal::end(std::string& why) {
   h = filesystem::nohandle;
   steps.clear();
   if (left.empty()) return true;
-  why = "cannot remove what the publish kept (" + left + "); the next run removes it";
+  why = left;
   return false;
 }

@@ -58,7 +58,7 @@ class journal {
   bool active() const { return h != filesystem::nohandle; }
   // The publish ended, whole or not: the old contents kept and the journal
   // are removed, the journal last. False with why naming what could not be
-  // removed (which the next run removes).
+  // removed, and the reasons.
   bool end(std::string& why);
 
  private:

@@ -351,6 +351,9 @@ bool publisher::publish(bool batchwritten, std::string& why) {
   if (!ended) leftover += (leftover.empty() ? "" : ", ") + reason;
   discard();
   if (!checkbackups(changed, why)) return false;
-  if (!leftover.empty()) return why = "cannot remove " + leftover + "; every file was published" + replaced, false;
+  if (!leftover.empty())
+    return why = "cannot remove " + leftover + ", which the next run over the configuration removes; every file was "
+                 "published" + replaced,
+           false;
   return true;
 }

@@ -106,8 +106,11 @@ class fakefs : public filesystem {
   // one only where it could not remove it, and says so.
   std::vector<std::string> unreported(const std::string& errors) const {
     std::vector<std::string> left;
+    std::string said = errors;
+    for (char& c : said)
+      if (c == '\\') c = '/';
     for (const std::string& t : temporaries())
-      if (errors.find(t) == std::string::npos) left.push_back(t);
+      if (said.find(t) == std::string::npos) left.push_back(t);
     return left;
   }
 
