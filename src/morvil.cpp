@@ -81,7 +81,8 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
                           : "cannot lock the working folder (" + why + ")");
 
   int areact = 0;
-  if (!countarea(con, cfg, areact, why)) return fail(con, why);
+  areatags tags;
+  if (!countarea(con, cfg, areact, why, &tags)) return fail(con, why);
   // With every file locked, what earlier runs of this configuration left
   // beside its files and here is theirs, and they are gone.
   std::vector<std::string> folders{"."};
@@ -90,11 +91,19 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (!sweeptemporaries(fs, folders, tempmark(), said)) return fail(con, said);
   if (!said.empty()) con.report(said);
 
-  if (run.allflag == runmode::all && !getuniv(con, areact, run)) {
-    con.report(
-        "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
-        "to 4294967294, Days to 65534; nothing was changed");
-    return exitusage;
+  if (run.allflag == runmode::all) {
+    univread got = getuniv(con, areact, run);
+    if (got == univread::escaped) {
+      // The operator stopped before any area was touched.
+      closingtext(con, closing{});
+      return exitok;
+    }
+    if (got == univread::unreadable) {
+      con.report(
+          "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
+          "to 4294967294, Days to 65534; nothing was changed");
+      return exitusage;
+    }
   }
-  return configpass(con, fs, run, cfg);
+  return configpass(con, fs, run, cfg, tags);
 }

@@ -10,6 +10,72 @@
 #include "sqcfg.h"
 #include "text.h"
 
+void tagreading::add(const sqcfg& r) {
+  ++lines;
+  if (r.typed) type = r.type;
+  passthru = passthru || r.passthru;
+  if (r.given & 1u) number = r.number;
+  if (r.given & 2u) keep = r.keep;
+  if (r.given & 4u) days = r.days;
+}
+
+namespace {
+
+// The filter: 2^23 bits, four of them for each tag. The tags kept, which
+// are few, get one bit each of 2^20, so that most lines of a large
+// configuration pass by them at the cost of one bit tested.
+const uint64_t filterbits = uint64_t{1} << 23;
+const int filterprobes = 4;
+const uint64_t keptsize = uint64_t{1} << 20;
+
+// FNV-1a of the tag in lower case.
+uint64_t taghash(std::string_view tag) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : tag) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+void areatags::see(std::string_view tag) {
+  if (filter.empty()) filter.assign(filterbits / 64, 0);
+  uint64_t h = taghash(tag), step = (h >> 32) | 1u;
+  bool seen = true;
+  for (int i = 0; i < filterprobes; ++i, h += step) {
+    uint64_t bit = h & (filterbits - 1), mask = uint64_t{1} << (bit % 64);
+    seen = seen && (filter[bit / 64] & mask);
+    filter[bit / 64] |= mask;
+  }
+  if (!seen) return;
+  if (keptbits.empty()) keptbits.assign(keptsize / 64, 0);
+  h = taghash(tag) & (keptsize - 1);
+  keptbits[h / 64] |= uint64_t{1} << (h % 64);
+  tags.emplace(lower(std::string(tag)), tagreading());
+}
+
+bool areatags::kept(std::string_view tag) const {
+  if (keptbits.empty()) return false;
+  uint64_t h = taghash(tag) & (keptsize - 1);
+  return keptbits[h / 64] & (uint64_t{1} << (h % 64));
+}
+
+void areatags::add(std::string_view line, sqcfg& r) {
+  std::string_view tag;
+  if (!areatagof(line, tag) || !kept(tag)) return;
+  auto found = tags.find(lower(std::string(tag)));
+  if (found != tags.end() && r.seeset(line)) found->second.add(r);
+}
+
+tagreading areatags::of(const sqcfg& r) const {
+  if (kept(r.areatag)) {
+    auto found = tags.find(lower(r.areatag));
+    if (found != tags.end() && found->second.lines > 0) return found->second;
+  }
+  tagreading alone;
+  alone.add(r);
+  return alone;
+}
+
 configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
     : con(c), cfg(config), each(std::move(e)) {}
 
@@ -27,7 +93,11 @@ bool configwalk::file(size_t i, std::string& why) {
       whoosh.spinit(con);
       con.pause(1);
     }
-    if (line[0] != ';' && containsnocase(line, "echoarea")) ++counter;
+    if (line[0] != ';' && containsnocase(line, "echoarea")) {
+      ++counter;
+      std::string_view tag;
+      if (tags && areatagof(line, tag)) tags->see(tag);
+    }
     if (!includename(line, name)) continue;
     size_t known = cfg.files.size(), k = 0;
     if (!cfg.include(i, name, lineno, chain, k, why) || (k >= known && !file(k, why))) return false;
@@ -40,9 +110,46 @@ bool configwalk::file(size_t i, std::string& why) {
   return true;
 }
 
-bool countarea(console& con, configfiles& cfg, int& areact, std::string& why) {
+namespace {
+
+// The second look at the files, in the order Squish reads them: the lines
+// of the tags the first look kept are merged into tags.
+bool mergetags(configfiles& cfg, size_t i, areatags& tags, std::vector<bool>& visited, std::string& why) {
+  visited[i] = true;
+  configfile& source = cfg.files[i];
+  if (!cfg.fsys().rewind(source.h, why)) {
+    why = source.path + ": read error: " + why;
+    return false;
+  }
+  dosreader reader;
+  reader.attach(cfg.fsys(), source.h, source.path);
+  std::string_view line;
+  std::string name;
+  sqcfg r;
+  size_t child = 0;
+  while (reader.next(line)) {
+    if (includename(line, name)) {
+      size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (next < visited.size() && !visited[next] && !mergetags(cfg, next, tags, visited, why)) return false;
+    } else {
+      tags.add(line, r);
+    }
+  }
+  if (!reader.failed()) return true;
+  why = reader.error();
+  return false;
+}
+
+}  // namespace
+
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
   configwalk count(con, cfg);
+  count.tags = tags;
   if (!count.file(0, why)) return false;
+  if (tags && tags->repeats()) {
+    std::vector<bool> visited(cfg.files.size(), false);
+    if (!mergetags(cfg, 0, *tags, visited, why)) return false;
+  }
   con.write(" \n\n");
   areact = count.counter;
   return true;
@@ -88,9 +195,9 @@ bool applybases(filesystem& fs, const std::string& folder, const std::vector<set
 // batch are written through the publisher, which publishes them at the end.
 class linepass {
  public:
-  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config)
-      : con(c), fs(f), run(r), cfg(config), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
-        visited(config.files.size(), false) {}
+  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, const areatags& t)
+      : con(c), fs(f), run(r), cfg(config), tags(t), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
+        visited(config.files.size(), false), from(config.files.size()) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) {
@@ -114,9 +221,11 @@ class linepass {
   filesystem& fs;
   const runsettings& run;
   configfiles& cfg;
+  const areatags& tags;
   std::string tag;  // lower case
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
+  std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
   std::string problem;        // why the pass stopped
 
   sqcfg r;                    // one record serves every area in turn
@@ -124,8 +233,8 @@ class linepass {
   swirly whoosh;
   bool escape = false;
   int written = 0;  // areas written to the batch
-  // The single-area mode: the limits of the first definition of the tag,
-  // how many lines define it, and why it was not handled.
+  // The single-area mode: the limits answered for the tag, how many lines
+  // define it, and why it was not handled.
   bool found = false;
   uint32_t foundlimits[3] = {0, 0, 0};
   int definitions = 0;
@@ -143,11 +252,14 @@ bool linepass::handle(size_t file, std::string_view line) {
       suggestions.push_back(r.areatag);
     return copy(file, line);
   }
-  if (r.passthru || r.type != basetype::squish) {
+  // Whether the area is handled, and in the single-area mode the limits
+  // it has, Squish decides from all the lines that define its tag.
+  tagreading merged = tags.of(r);
+  if (!merged.squish()) {
     if (named && notsquish.empty())
-      notsquish = (r.passthru                     ? std::string("is a pass-through area")
-                   : r.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
-                                                 : std::string("is a ") + basetypename(r.type) + " area") +
+      notsquish = (merged.passthru                     ? std::string("is a pass-through area")
+                   : merged.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
+                                                      : std::string("is a ") + basetypename(merged.type) + " area") +
                   ", not a Squish message base";
     return copy(file, line);
   }
@@ -159,7 +271,8 @@ bool linepass::handle(size_t file, std::string_view line) {
   }
   if (run.allflag == runmode::perarea || (single && !found)) {
     if (!pub.flush(problem)) return false;
-    showcurrent(con, r);
+    if (single) r.univset(merged.number, merged.keep, merged.days);
+    showcurrent(con, r, from[file], merged.lines);
     if (!newset(con, r)) {
       escape = true;
       return copy(file, line);
@@ -217,6 +330,7 @@ bool linepass::passfile(size_t file) {
       if (!copy(file, line)) return false;
       // The included file is read afresh below, so the line is kept first.
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (next < from.size() && from[next].empty()) from[next] = name;
       if (!escape && next < visited.size() && !visited[next] && !passfile(next)) return false;
       continue;
     }
@@ -263,7 +377,7 @@ int linepass::finish() {
 
 }  // namespace
 
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg) {
-  linepass pass(con, fs, run, cfg);
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags) {
+  linepass pass(con, fs, run, cfg, tags);
   return pass.pass();
 }

@@ -169,6 +169,15 @@ bool withinlimits(std::string_view line, std::string& why) {
   return withinlimits(facts.length, facts.words, why);
 }
 
+bool areatagof(std::string_view line, std::string_view& tag) {
+  size_t end = cutof(line), i = 0, begin = 0, n = 0;
+  for (; n < 3 && nextword(line, end, n, i, begin); ++n) {
+    if (n == 0 && (i - begin != 8 || !equalnocase(line, begin, "echoarea"))) return false;
+    if (n == 1) tag = line.substr(begin, i - begin);
+  }
+  return n == 3;
+}
+
 bool sqcfg::fits(std::string& why) const { return withinlimits(length, words.size(), why); }
 
 bool sqcfg::seeset(std::string_view buffer) {
@@ -189,6 +198,8 @@ bool sqcfg::seeset(std::string_view buffer) {
   number = keep = days = 0;
   type = basetype::msg;
   passthru = false;
+  typed = false;
+  given = 0;
   plainwords = 3;
   flagtype = routetype = nokind;
   size_t last = words.size();  // the last limit word
@@ -202,13 +213,13 @@ bool sqcfg::seeset(std::string_view buffer) {
     if (islimit(k)) {
       last = i;
       uint32_t value = squishvalue(word.substr(3));
-      if (k == wordkind::number) number = value;
-      if (k == wordkind::keep) keep = value;
-      if (k == wordkind::days) days = static_cast<uint16_t>(value);
+      if (k == wordkind::number) number = value, given |= 1u;
+      if (k == wordkind::keep) keep = value, given |= 2u;
+      if (k == wordkind::days) days = static_cast<uint16_t>(value), given |= 4u;
     } else {
       ++plainwords;
     }
-    if (settype(k)) type = typeafter(k);
+    if (settype(k)) type = typeafter(k), typed = true;
     // The leading flag words that are not limits stay together.
     inflags = inflags && k != wordkind::plain && !islimit(k);
     int& decided = inflags ? flagtype : routetype;

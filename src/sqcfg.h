@@ -38,6 +38,10 @@ const char* basetypename(basetype type);
 // 127 words. False, with why set, when line breaks one of them.
 bool withinlimits(std::string_view line, std::string& why);
 
+// The tag of an area line as sqcfg::seeset() takes it, without taking the
+// rest of the line apart; false for a line that is not an area line.
+bool areatagof(std::string_view line, std::string_view& tag);
+
 class sqcfg {
  public:
   sqcfg() = default;
@@ -77,6 +81,11 @@ class sqcfg {
   uint32_t days = 0;    // -$d, 0 when absent
   basetype type = basetype::msg;
   bool passthru = false;  // a word after the path begins with -0, /0 or #
+  // As read, for merging the lines that define one tag: whether a word
+  // sets the base type, and which limits have a word (1 Number, 2 Keep,
+  // 4 Days).
+  bool typed = false;
+  unsigned given = 0;
 
  private:
   struct span {

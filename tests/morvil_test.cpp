@@ -91,44 +91,53 @@ TEST(CommandLine, RefusedLinesShowTheUsageAndTouchNothing) {
 }
 
 TEST(Getuniv, ReadsThreeDecimalValues) {
+  const univread ok = univread::ok, bad = univread::unreadable, esc = univread::escaped;
   struct {
     const char* input;
-    bool ok;
+    univread got;
     uint32_t num, kep, dys;
-    const char* left;  // what stays unread
+    const char* left;  // what stays unread: the lines not needed
   } rows[] = {
-      {"10 20 30\n", true, 10, 20, 30, "\n"},
-      {"10\n20\n\n30 next", true, 10, 20, 30, " next"},
-      {"060 0 090", true, 60, 0, 90, ""},
-      {"+7 00 0", true, 7, 0, 0, ""},
-      {"40000 4294967294 65534", true, 40000, 4294967294u, 65534, ""},
-      {"4294967295 0 0", false, 0, 0, 0, ""},
-      {"0 4294967296 0", false, 0, 0, 0, ""},
-      {"0 0 65535", false, 0, 0, 0, ""},
-      {"-5 0 0", false, 0, 0, 0, "-5 0 0"},
-      {"5 x 7\n", false, 5, 0, 0, "x 7\n"},
-      {"12abc 4 5", false, 12, 0, 0, "abc 4 5"},
-      {"1 2", false, 1, 2, 0, ""},
-      {"", false, 0, 0, 0, ""},
+      {"10 20 30\nnext\n", ok, 10, 20, 30, "next\n"},
+      {"10\n20\n\n30 next\nmore", ok, 10, 20, 30, "more"},
+      {"\t5\f1\v7\r\n", ok, 5, 1, 7, ""},
+      {"060 0 090", ok, 60, 0, 90, ""},
+      {"+7 00 0", ok, 7, 0, 0, ""},
+      {"40000 4294967294 65534", ok, 40000, 4294967294u, 65534, ""},
+      {"4294967295 0 0", bad, 0, 0, 0, ""},
+      {"0 4294967296 0", bad, 0, 0, 0, ""},
+      {"0 0 65535", bad, 0, 0, 0, ""},
+      {"-5 0 0", bad, 0, 0, 0, ""},
+      {"+ 5 0 0", bad, 0, 0, 0, ""},
+      {"5 x 7\nmore", bad, 5, 0, 0, "more"},
+      // Text glued to the digits makes a value unreadable.
+      {"12abc 4 5", bad, 0, 0, 0, ""},
+      {"5 1 0x10", bad, 5, 1, 0, ""},
+      {"5 1 7x", bad, 5, 1, 0, ""},
+      {"1,000 1 1", bad, 0, 0, 0, ""},
+      {"1 2", bad, 1, 2, 0, ""},
+      {"", bad, 0, 0, 0, ""},
+      // A line that begins with Escape ends the run; nothing more is read.
+      {"\033\n1 2 3\n", esc, 0, 0, 0, "1 2 3\n"},
+      {"1\n\033 2 3\nmore", esc, 1, 0, 0, "more"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.input);
     fakeconsole con(row.input);
     runsettings run;
-    EXPECT_EQ(getuniv(con, 4, run), row.ok);
+    EXPECT_EQ(getuniv(con, 4, run), row.got);
     EXPECT_EQ(run.allflag, runmode::all);
-    if (row.ok) {
-      EXPECT_EQ(run.num, row.num);
-      EXPECT_EQ(run.kep, row.kep);
-      EXPECT_EQ(run.dys, row.dys);
-    }
+    EXPECT_EQ(run.num, row.num);
+    EXPECT_EQ(run.kep, row.kep);
+    EXPECT_EQ(run.dys, row.dys);
     std::string rest;
     while (con.peekbyte() >= 0) rest += static_cast<char>(con.getbyte());
-    if (row.ok || row.left[0]) {
-      EXPECT_EQ(rest, row.left);
-    }
-    EXPECT_EQ(con.out, std::string(" \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\nNumber:   Keep:   Days: \n") +
-                           (row.ok ? "Resetting for 4  frigging areas....." : ""));
+    EXPECT_EQ(rest, row.left);
+    std::string head = " \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\n";
+    if (row.got == esc)
+      EXPECT_EQ(con.out, head + (row.num ? "Number:   Keep: \n" : "Number: \n"));
+    else
+      EXPECT_EQ(con.out, head + "Number:   Keep:   Days: \n" + (row.got == ok ? "Resetting for 4  frigging areas....." : ""));
   }
 }
 
@@ -416,9 +425,9 @@ TEST(Pass, AConfigurationChangedDuringTheRunIsNotReplaced) {
   // The operator's other editor saves while Morvil waits for an answer.
   struct editing : fakeconsole {
     editing(fakefs& f) : fakeconsole("1\n2\n3\n\033"), fs(f) {}
-    answer readanswer(std::string& line) override {
+    answer readanswer(std::string& line, int values) override {
       fs.put("squish.cfg", "Address 1:234/5\r\n; edited\r\n");
-      return fakeconsole::readanswer(line);
+      return fakeconsole::readanswer(line, values);
     }
     fakefs& fs;
   } con(fs);
