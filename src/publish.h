@@ -8,9 +8,15 @@
 //   2. setsq.bat, when an area was written;
 //   3. with -a and without -w, the new main file as squish.zel and each
 //      changed included file as <name>.zel in the working folder.
-// A step that fails stops the rest; every temporary file is removed, and
-// the reason says what was already published and where the new versions
-// were kept. Removing the temporaries is also what a run that stops early
+// Where more than one file is renamed, a journal (journal.h) is written
+// before the first rename and removed after the last, so that the next run
+// finishes or undoes a publish that was cut short. Each file is checked
+// once more right before it is replaced, and where the system swaps names,
+// on the file the swap took out of place, which is swapped back when it is
+// not the file read; after the publish each backup is checked to be the
+// file read. A step that fails stops the rest; every temporary file is
+// removed, and the reason says what was already published and where the
+// new versions (or an edit made meanwhile) were kept. Removing the temporaries is also what a run that stops early
 // gets (discard(), or the destructor).
 #ifndef MORVIL_PUBLISH_H
 #define MORVIL_PUBLISH_H

@@ -47,6 +47,16 @@ void put(fakefs& fs) {
 
 const std::string journalpath = journalname("/work/squish.cfg");
 
+// Runs args on fs killed at call k: the call and all after it fail, as
+// nothing runs after SIGKILL; then the system drops the run's locks.
+void killedat(fakefs& fs, int k, const std::vector<std::string>& args) {
+  fs.before = [&fs, k](const std::string&) {
+    if (fs.calls == k) fs.ended = true;
+  };
+  runon(fs, args);
+  fs.killed();
+}
+
 // A run that locks the configuration and changes nothing: a tag that is
 // not there.
 const std::vector<std::string> looks = {"squish.cfg", "NOSUCHAREA"};
@@ -70,11 +80,7 @@ TEST(Crash, AKilledPublishIsFinishedOrUndoneByTheNextRun) {
         fakefs fs;
         put(fs);
         fs.links = links;
-        fs.before = [&](const std::string&) {
-          if (fs.calls == k) fs.ended = true;
-        };
-        runon(fs, {"squish.cfg", "all", option});
-        fs.killed();
+        killedat(fs, k, {"squish.cfg", "all", option});
         bool journaled = fs.has(journalpath);
         outcome second = runon(fs, looks);
         EXPECT_EQ(second.status, exitnotfound) << second.errors;
@@ -110,11 +116,7 @@ TEST(Crash, AJournalIsFinishedOnlyWhenItsRunIsGone) {
 
   fakefs fs;
   put(fs);
-  fs.before = [&](const std::string&) {
-    if (fs.calls == first) fs.ended = true;
-  };
-  runon(fs, {"squish.cfg", "all", "-w"});
-  fs.killed();
+  killedat(fs, first, {"squish.cfg", "all", "-w"});
   ASSERT_TRUE(fs.has(journalpath));
   // As if the first run still published: it holds its journal.
   std::string held = "file:" + std::to_string(fs.files[journalpath]->index);
@@ -212,52 +214,38 @@ TEST(Crash, AnEditorRacingThePublishIsReported) {
 
 // A new copy that is not whole (the system stopped before its data was on
 // the disk, or it was touched): every file is put back as it was, the
-// backups too, from the journal's own names for them.
+// backups too, from the journal's own names for them, not from the
+// backups, which the operator may have moved.
 TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
   for (bool links : {true, false}) {
-    SCOPED_TRACE(links ? "linked" : "copied");
-    fakefs probe;
-    put(probe);
-    probe.links = links;
-    const auto before = probe.contents();
-    ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
-    int last = 0;
-    for (size_t i = 0; i < probe.log.size(); ++i)
-      if (probe.log[i] == "rename /work/sub/more.cfg") last = int(i) + 1;
-    fakefs fs;
-    put(fs);
-    fs.links = links;
-    fs.before = [&](const std::string&) {
-      if (fs.calls == last) fs.ended = true;
-    };
-    runon(fs, {"squish.cfg", "all", "-w"});
-    fs.killed();
-    std::vector<journalstep> steps;
-    ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
-    auto more = std::find_if(steps.begin(), steps.end(), [](const journalstep& s) { return s.dest == "/work/sub/more.cfg"; });
-    ASSERT_NE(more, steps.end());
-    fs.files.at(more->copy)->data.pop_back();
-    outcome second = runon(fs, looks);
-    EXPECT_NE(second.errors.find("morvil: an earlier run was cut short while it published, and the new content of "
-                                 "/work/sub/more.cfg was lost; put every file back as it was: /work/squish.cfg.bak, "),
-              std::string::npos)
-        << second.errors;
-    EXPECT_EQ(fs.contents(), before);
-    // The backups, which the operator may move, are not what is put back.
-    fs = fakefs();
-    put(fs);
-    fs.links = links;
-    fs.before = [&](const std::string&) {
-      if (fs.calls == last) fs.ended = true;
-    };
-    runon(fs, {"squish.cfg", "all", "-w"});
-    fs.killed();
-    fs.files.at(more->copy)->data.pop_back();
-    fs.files.erase("/work/areas.cfg.bak");
-    second = runon(fs, looks);
-    EXPECT_NE(second.errors.find("put every file back as it was"), std::string::npos) << second.errors;
-    EXPECT_EQ(fs.contents(), before);
-    EXPECT_EQ(fs.contents(), before);
+    for (bool moved : {false, true}) {
+      SCOPED_TRACE(std::string(links ? "linked" : "copied") + (moved ? ", a backup moved" : ""));
+      fakefs probe;
+      put(probe);
+      probe.links = links;
+      const auto before = probe.contents();
+      ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+      auto last = std::find(probe.log.begin(), probe.log.end(), "rename /work/sub/more.cfg");
+      ASSERT_NE(last, probe.log.end());
+      fakefs fs;
+      put(fs);
+      fs.links = links;
+      killedat(fs, int(last - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+      std::vector<journalstep> steps;
+      ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
+      auto more = std::find_if(steps.begin(), steps.end(), [](const journalstep& s) { return s.dest == "/work/sub/more.cfg"; });
+      ASSERT_NE(more, steps.end());
+      fs.files.at(more->copy)->data.pop_back();
+      if (moved) fs.files.erase("/work/areas.cfg.bak");
+      outcome second = runon(fs, looks);
+      // The first step found wanting is named.
+      std::string lost = moved ? "/work/areas.cfg.bak" : "/work/sub/more.cfg";
+      EXPECT_NE(second.errors.find("morvil: an earlier run was cut short while it published, and the new content of " +
+                                   lost + " was lost; put every file back as it was: /work/squish.cfg.bak, "),
+                std::string::npos)
+          << second.errors;
+      EXPECT_EQ(fs.contents(), before);
+    }
   }
 }
 
