@@ -119,7 +119,7 @@ TEST(Crash, AJournalIsFinishedOnlyWhenItsRunIsGone) {
   killedat(fs, first, {"squish.cfg", "all", "-w"});
   ASSERT_TRUE(fs.has(journalpath));
   // As if the first run still published: it holds its journal.
-  std::string held = "file:" + std::to_string(fs.files[journalpath]->index);
+  std::string held = "file:" + std::to_string(fs.files[fakefs::full(journalpath)]->index);
   fs.locked.insert(held);
   outcome busy = runon(fs, looks);
   EXPECT_EQ(busy.status, exitfailed);
@@ -137,7 +137,7 @@ TEST(Crash, AJournalIsFinishedOnlyWhenItsRunIsGone) {
 
   // Torn: the end line cut off. Nothing was renamed after such a journal,
   // and the names it lists are the earlier run's leftovers.
-  std::string& text = fs.files[journalpath]->data;
+  std::string& text = fs.files[fakefs::full(journalpath)]->data;
   text.resize(text.size() - 10);
   auto old = fs.contents();
   outcome second = runon(fs, looks);
@@ -235,7 +235,7 @@ TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
       ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
       auto more = std::find_if(steps.begin(), steps.end(), [](const journalstep& s) { return s.dest == "/work/sub/more.cfg"; });
       ASSERT_NE(more, steps.end());
-      fs.files.at(more->copy)->data.pop_back();
+      fs.files.at(fakefs::full(more->copy))->data.pop_back();
       if (moved) fs.files.erase("/work/areas.cfg.bak");
       outcome second = runon(fs, looks);
       // The first step found wanting is named.
