@@ -6,6 +6,7 @@
 #include "listing.h"
 #include "journal.h"
 #include "pass.h"
+#include "preview.h"
 #include "recovery.h"
 #include "tempfiles.h"
 
@@ -51,7 +52,7 @@ bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, i
 
 int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--help") {
-    help(con);
+    fullhelp(con);
     return exitok;
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -60,8 +61,10 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   }
 
   runsettings run;
-  if (!settle(args, run)) {
+  std::string why;
+  if (!settle(args, run, why)) {
     con.clearscreen();
+    con.report("morvil: " + why);
     help(con);
     return exitusage;
   }
@@ -69,7 +72,6 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
-  std::string why;
   // One editor at a time, for the configuration and for the working
   // folder's setsq.bat and squish.zel.
   int status = exitok;
@@ -94,8 +96,14 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);
     if (got == univread::escaped) {
-      // The operator stopped before any area was touched.
-      closingtext(con, closing{});
+      // The operator stopped before any area was touched; --diff has
+      // nothing to show.
+      std::string nothing;
+      if (run.diffflag && previewtext(fs, cfg, {}, "", nothing, why)) {
+        con.write(nothing);
+      } else {
+        closingtext(con, closing{});
+      }
       return exitok;
     }
     if (got == univread::unreadable) {

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "dostext.h"
+#include "preview.h"
 #include "process.h"
 #include "publish.h"
 #include "sqbase.h"
@@ -196,7 +197,10 @@ bool applybases(filesystem& fs, const std::string& folder, const std::vector<set
 class linepass {
  public:
   linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, const areatags& t)
-      : con(c), fs(f), run(r), cfg(config), tags(t), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
+      : con(c), fs(f), run(r), cfg(config), tags(t), tag(lower(r.tag)),
+        // --diff publishes nothing: its new versions are written where a
+        // run without -w writes them, and only read back.
+        pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
         visited(config.files.size(), false), from(config.files.size()) {}
 
   int pass() {
@@ -216,6 +220,7 @@ class linepass {
     return false;
   }
   int finish();
+  int showdiff();
 
   console& con;
   filesystem& fs;
@@ -350,6 +355,7 @@ bool linepass::passfile(size_t file) {
 int linepass::finish() {
   std::string why;
   if (!pub.close(why)) return fail(con, why);
+  if (run.diffflag) return showdiff();
   // From here the run goes to its end before an interrupt is acted on: what
   // was published is followed by the bases set and the closing text that
   // says where the backups are.
@@ -373,6 +379,23 @@ int linepass::finish() {
     if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
   closingtext(con, end);
   return allset ? exitok : exitfailed;
+}
+
+// --diff: in place of publishing and the closing text, what -w would have
+// changed and what setsq.bat would hold. Nothing is left of the run.
+int linepass::showdiff() {
+  if (run.allflag == runmode::single && !found && !escape) {
+    tagnotfound(con, run, notsquish, suggestions);
+    return exitnotfound;
+  }
+  std::vector<std::string> news;
+  for (size_t i = 0; i < cfg.files.size(); ++i) news.push_back(pub.changed(i) ? pub.newversion(i) : "");
+  std::string text, why;
+  bool ok = previewtext(fs, cfg, news, written > 0 ? pub.newbatch() : "", text, why);
+  pub.discard();
+  if (!ok) return fail(con, why);
+  con.write(text);
+  return exitok;
 }
 
 }  // namespace

@@ -87,8 +87,9 @@ class configwalk {
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags = nullptr);
 
 // The pass over the configuration in the mode of run, with its publishing
-// and closing text; tags holds the reading of every tag, as countarea()
-// merged it. Returns the exit status.
+// and closing text, or with --diff the diff of what it would publish (see
+// preview.h); tags holds the reading of every tag, as countarea() merged
+// it. Returns the exit status.
 int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags);
 
 #endif
