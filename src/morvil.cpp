@@ -3,9 +3,13 @@
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
+#include "fshelp.h"
 #include "listing.h"
+#include "journal.h"
 #include "pass.h"
 #include "preview.h"
+#include "recovery.h"
+#include "tempfiles.h"
 
 namespace {
 
@@ -28,6 +32,32 @@ int stopped(console& con, filesystem& fs, const runsettings& run, configfiles& c
     closingtext(con, closing{});
   }
   return exitok;
+}
+
+// Opens and locks the main configuration, first finishing (or undoing) a
+// publish that an earlier run left cut short. A journal that appears
+// after the lock was taken belongs to a run that published meanwhile: then
+// the look is made again. False with the exit status in status.
+bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, int& status) {
+  std::string why, said;
+  for (int tries = 0; tries < 3; ++tries) {
+    if (!cfg.openmain(run.cfgpath, why)) return status = nofile(con, why), false;
+    marktemporaries(cfg.files[0].target);
+    std::string journal = journalname(cfg.files[0].target);
+    earlier found = finishearlier(cfg.fsys(), journal, said);
+    if (found == earlier::busy) break;
+    if (found == earlier::failed) return status = fail(con, said), false;
+    if (!said.empty()) con.report(said);
+    if (found != earlier::none) continue;  // the files were replaced: opened again
+    bool busy = false;
+    if (!cfg.lockmain(busy, why)) {
+      if (busy) break;
+      return status = fail(con, "cannot lock " + run.cfgpath + " (" + why + ")"), false;
+    }
+    fileinfo info;
+    if (!statusof(cfg.fsys(), journal, info)) return true;
+  }
+  return status = fail(con, run.cfgpath + " is being edited by another morvil"), false;
 }
 
 }  // namespace
@@ -54,14 +84,11 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
-  if (!cfg.openmain(run.cfgpath, why)) return nofile(con, why);
-
   // One editor at a time, for the configuration and for the working
   // folder's setsq.bat and squish.zel.
+  int status = exitok;
+  if (!lockconfiguration(con, run, cfg, status)) return status;
   bool busy = false;
-  if (!cfg.lockmain(busy, why))
-    return fail(con, busy ? run.cfgpath + " is being edited by another morvil"
-                          : "cannot lock " + run.cfgpath + " (" + why + ")");
   folderlock folder{fs, fs.lock(".", busy, why)};
   if (folder.h == filesystem::nohandle)
     return fail(con, busy ? std::string("another morvil is writing setsq.bat and squish.zel in this folder")
@@ -73,6 +100,13 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   bool counted = run.allflag == runmode::group ? countgroup(con, cfg, run.tag, areact, tags, group, why)
                                                : countarea(con, cfg, areact, why, &tags);
   if (!counted) return fail(con, why);
+  // With every file locked, what earlier runs of this configuration left
+  // beside its files and here is theirs, and they are gone.
+  std::vector<std::string> folders{"."};
+  for (const configfile& f : cfg.files) folders.push_back(folderof(f.target));
+  std::string said;
+  if (!sweeptemporaries(fs, folders, tempmark(), said)) return fail(con, said);
+  if (!said.empty()) con.report(said);
 
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);

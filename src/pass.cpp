@@ -86,6 +86,7 @@ configwalk::configwalk(console& c, configfiles& config, std::function<void(std::
 
 bool configwalk::file(size_t i, std::string& why) {
   chain.push_back(i);
+  if (!cfg.keep(i, why)) return false;
   dosreader reader;
   reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
   std::string_view line;

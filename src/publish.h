@@ -11,9 +11,16 @@
 //      changed included file as <name>.zel in the working folder; without
 //      -a, the squish.zel and the .zel copies of included files that an
 //      earlier run left there are removed.
-// A step that fails stops the rest; every temporary file is removed, and
-// the reason says what was already published and where the new versions
-// were kept. Removing the temporaries is also what a run that stops early
+// Where more than one file is renamed, a journal (journal.h) is written
+// before the first rename and removed after the last, so that the next run
+// finishes or undoes a publish that was cut short. Each file is checked
+// once more right before it is replaced, and where the system swaps names,
+// on the file the swap took out of place, which is swapped back when it is
+// not the file read; after the publish each backup is checked to be the
+// file read. A step that fails stops the rest; every temporary file is
+// removed, and the reason says what was already published and where the
+// new versions (or an edit made meanwhile) were kept. Removing the
+// temporaries is also what a run that stops early
 // gets (discard(), or the destructor).
 #ifndef MORVIL_PUBLISH_H
 #define MORVIL_PUBLISH_H
@@ -94,7 +101,11 @@ class publisher {
     std::string copy;      // its name in the working folder when kept there
   };
 
-  bool replace(std::string& why);
+  bool prepare(const std::vector<size_t>& changed, std::string& why);
+  bool swapin(size_t i, bool& edited, std::string& why);
+  bool replace(const std::vector<size_t>& changed, std::string& why);
+  bool checkbackups(const std::vector<size_t>& changed, std::string& why);
+  void namecopies(const std::vector<size_t>& which);
   std::string keepcopies(const std::vector<size_t>& which);
   std::vector<std::string> copynames(const std::vector<size_t>& which) const;
   bool clearcopies(std::string& why);
@@ -114,6 +125,9 @@ class publisher {
   doswriter bat;
   std::string battemp;
   std::vector<std::string> baks;
+  std::vector<std::string> stages;  // the backups staged, until renamed
+  std::vector<bool> linkedbaks;     // for each file: its backup is a second name of it
+  std::string leftover;             // what could not be removed
 };
 
 #endif

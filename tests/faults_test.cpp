@@ -63,7 +63,7 @@ std::string keptin(const std::string& message, const std::string& path) {
 // Checks what a run over cfg that failed or succeeded left, write telling
 // -w from -a.
 void checkoutcome(const fakefs& fs, const outcome& got, const configuration& cfg, bool write, const std::string& bat) {
-  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(fs.unreported(got.errors), std::vector<std::string>{}) << got.errors;
   EXPECT_EQ(fs.locked, std::set<std::string>{});
   if (fs.has("setsq.bat")) {
     EXPECT_EQ(fs.get("setsq.bat"), bat);

@@ -235,7 +235,12 @@ TEST(Countarea, CountsUncommentedAreaLinesWithTheSpinnerTurning) {
 TEST(Countarea, AReadErrorIsReported) {
   fakefs fs;
   fs.put("squish.cfg", onearea);
-  fs.failon("read");
+  // The first read keeps the bytes for the change check; the count's is
+  // the second.
+  int reads = 0;
+  fs.before = [&](const std::string& call) {
+    if (call == "read" && ++reads == 2) fs.failat = fs.calls;
+  };
   outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_EQ(got.errors, "morvil: squish.cfg: read error: Input/output error\n");
@@ -556,7 +561,7 @@ TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
       fs.put("squish.cfg", cfg);
       fs.failat = k;
       outcome got = runon(fs, {"squish.cfg", "all", option}, "1 2 3");
-      EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+      EXPECT_EQ(fs.unreported(got.errors), std::vector<std::string>{}) << got.errors;
       if (got.status == exitok) {
         EXPECT_EQ(fs.get(option[1] == 'w' ? "squish.cfg" : "squish.zel"), replaced);
         EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\nSQSET c:\\msg\\two 1 2 3\r\n");
