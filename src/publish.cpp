@@ -5,6 +5,7 @@
 
 #include "cfgfiles.h"
 #include "fshelp.h"
+#include "journal.h"
 #include "process.h"
 
 const char scratchname[] = "squish.zel";
@@ -63,11 +64,14 @@ bool copybytes(filesystem& fs, filesystem::handle in, const std::string& from, d
 // Keeps file's current content as file.target + ".bak" beside it: a second
 // name for the file where the system allows one, which keeps its bytes and
 // permission bits exactly, else a copy. The backup is made under a
-// temporary name in stage; publish it with fs.rename(stage, bak). notes
-// receives what of the run's own could not be removed.
-bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why, std::string& notes) {
+// temporary name in stage; publish it with fs.rename(stage, bak). linked
+// tells that the backup is the file itself; notes receives what of the
+// run's own could not be removed.
+bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, bool& linked, std::string& why,
+                 std::string& notes) {
   std::string folder = folderof(file.target);
-  if (trylink(fs, file.target, folder, stage)) return true;
+  linked = trylink(fs, file.target, folder, stage);
+  if (linked) return true;
   filesystem::handle h = fs.createtemp(folder, stage, why);
   if (h == filesystem::nohandle) return false;
   doswriter copy;
@@ -77,7 +81,10 @@ bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std
   if (ok) ok = fs.nametemp(h, folder, stage, why);
   if (ok && !copy.close()) ok = false, why = copy.error();
   copy.close();
-  if (!ok && !stage.empty()) removeown(fs, stage, notes);
+  if (!ok && !stage.empty()) {
+    removeown(fs, stage, notes);
+    stage.clear();
+  }
   return ok;
 }
 
@@ -165,16 +172,16 @@ bool publisher::flush(std::string& why) {
   return bat.flush() || (why = bat.error(), false);
 }
 
-// Whether the new version of file i is published: in its place with
-// writeflag, else as a copy with secretflag.
-bool publisher::published(size_t i) const {
-  return writeflag ? outs[i].changed : secretflag && (i == 0 || outs[i].changed);
+// Whether the new version of file i leaves its temporary file: in place
+// of the file with writeflag, else as a copy with secretflag.
+bool publisher::outgoing(size_t i) const {
+  return writeflag ? replaces(i) : secretflag && (i == 0 || outs[i].changed);
 }
 
 bool publisher::close(std::string& why) {
   for (size_t i = 0; i < outs.size(); ++i) {
     output& o = outs[i];
-    if (!published(i)) {
+    if (!outgoing(i)) {
       if (!o.out.flush()) return failed(o.out.error(), why);
       continue;
     }
@@ -261,7 +268,7 @@ std::string publisher::settle() {
 std::vector<size_t> publisher::changedfiles() const {
   std::vector<size_t> changed;
   for (size_t i = 0; i < outs.size(); ++i)
-    if (outs[i].changed) changed.push_back(i);
+    if (published(i)) changed.push_back(i);
   return changed;
 }
 
@@ -271,26 +278,41 @@ std::string publisher::listof(const std::vector<size_t>& which) const {
   return list;
 }
 
-// Keeps the new versions of the given files in the working folder: the
-// main file's as squish.zel, each other one's named after the file with
-// the extension .zel, a number added where two would meet. Returns what
-// it says of them.
+// The names the new versions of the given files are kept under in the
+// working folder: the main file's squish.zel, each other one's named after
+// the file with the extension .zel, a number added where two would meet.
+std::vector<std::string> publisher::copynames(const std::vector<size_t>& which) const {
+  std::vector<std::string> names;
+  for (size_t i : which) {
+    if (i == 0) {
+      names.push_back(scratchname);
+      continue;
+    }
+    std::string stem = nameof(cfg.files[i].path);
+    size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.resize(dot);
+    std::string name = stem + ".zel";
+    for (int n = 2; name == scratchname || std::find(names.begin(), names.end(), name) != names.end(); ++n)
+      name = stem + "." + std::to_string(n) + ".zel";
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Gives the given files their copynames(), as the journal lists them
+// before anything is published.
+void publisher::namecopies(const std::vector<size_t>& which) {
+  std::vector<std::string> names = copynames(which);
+  for (size_t n = 0; n < which.size(); ++n) outs[which[n]].copy = names[n];
+}
+
+// Keeps the new versions of the given files in the working folder under
+// their copynames(). Returns what it says of them.
 std::string publisher::keepcopies(const std::vector<size_t>& which) {
-  std::vector<std::string> used;
   std::string said;
+  namecopies(which);
   for (size_t i : which) {
     output& o = outs[i];
-    if (i == 0) {
-      o.copy = scratchname;
-    } else {
-      std::string stem = nameof(cfg.files[i].path);
-      size_t dot = stem.rfind('.');
-      if (dot != std::string::npos && dot > 0) stem.resize(dot);
-      o.copy = stem + ".zel";
-      for (int n = 2; o.copy == scratchname || std::find(used.begin(), used.end(), o.copy) != used.end(); ++n)
-        o.copy = stem + "." + std::to_string(n) + ".zel";
-    }
-    used.push_back(o.copy);
     std::string why;
     if (keepas(fs, o.temp, o.copy, why, troubles)) {
       o.temp.clear();
@@ -304,10 +326,9 @@ std::string publisher::keepcopies(const std::vector<size_t>& which) {
   return said;
 }
 
-// Puts every changed file's new version in its place: all of them checked
-// and backed up first, then renamed one by one.
-bool publisher::replace(std::string& why) {
-  std::vector<size_t> changed = changedfiles();
+// Checks every changed file and stages its backup: each still as it was
+// read, the staged backup being the file read where it is a second name.
+bool publisher::prepare(const std::vector<size_t>& changed, std::string& why) {
   std::string reason;
   for (size_t i : changed)
     if (!cfg.unchanged(i, reason)) {
@@ -317,13 +338,69 @@ bool publisher::replace(std::string& why) {
   // The backups are made under temporary names first, so that a failure
   // leaves every earlier backup as it was.
   // Each is known to discard() from the moment it has a name.
+  linkedbaks.assign(outs.size(), false);
   stages.clear();
   stages.reserve(changed.size());
   for (size_t i : changed) {
     stages.emplace_back();
-    if (!stagebackup(fs, cfg.files[i], stages.back(), reason, troubles))
+    bool linked = false;
+    if (!stagebackup(fs, cfg.files[i], stages.back(), linked, reason, troubles))
       return failed("cannot keep a backup of " + cfg.files[i].path + " (" + reason + "); nothing was changed", why);
+    linkedbaks[i] = linked;
+    if (linked && !cfg.unchanged(i, reason, stages.back())) {
+      std::string kept = keepcopies(changed);
+      return failed(reason + "; nothing was replaced, and " + kept, why);
+    }
   }
+  return true;
+}
+
+// Writes the journal of a publish that renames more than one file: the
+// backups, the changed files, the batch and the copies, each with the
+// name of its new version. False with why set, nothing changed.
+bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
+                             bool batchwritten, std::string& why) {
+  std::vector<journalstep> steps;
+  auto step = [&](const std::string& dest, const std::string& copy) {
+    steps.emplace_back();
+    steps.back().dest = dest, steps.back().copy = copy;
+  };
+  for (size_t n = 0; n < changed.size(); ++n) step(cfg.files[changed[n]].target + ".bak", stages[n]);
+  for (size_t i : changed) step(cfg.files[i].target, outs[i].temp);
+  if (batchwritten) step(batchname, battemp);
+  for (size_t i : copies) step(outs[i].copy, outs[i].temp);
+  std::string reason;
+  if (steps.size() > 1 && !record.begin(journalname(cfg.files[0].target), steps, reason))
+    return failed("cannot write the journal of the publish (" + reason + "); nothing was changed", why);
+  return true;
+}
+
+// Puts file i's new version in its place, once more checked to be as it
+// was read right before. Where the system swaps the two names, the file
+// the swap took out of place is checked, and swapped back when it is not
+// the one read. edited tells that the file changed.
+bool publisher::swapin(size_t i, bool& edited, std::string& why) {
+  output& o = outs[i];
+  const std::string& target = cfg.files[i].target;
+  if (!cfg.unchanged(i, why, "", &edited)) return false;
+  bool swapped = false;
+  if (!fs.exchange(o.temp, target, swapped, why)) return false;
+  if (swapped) {
+    std::string reason;
+    if (!cfg.unchanged(i, why, o.temp, &edited)) {
+      if (!fs.exchange(o.temp, target, swapped, reason)) why += "; " + reason;
+      return false;
+    }
+    removeown(fs, o.temp, troubles);
+  }
+  o.temp.clear();
+  return true;
+}
+
+// Puts every changed file's new version in its place: the backups renamed
+// into theirs first, then the files one by one.
+bool publisher::replace(const std::vector<size_t>& changed, std::string& why) {
+  std::string reason;
   for (size_t n = 0; n < changed.size(); ++n) {
     std::string bak = cfg.files[changed[n]].target + ".bak";
     if (!fs.rename(stages[n], bak, reason)) {
@@ -339,15 +416,18 @@ bool publisher::replace(std::string& why) {
   for (size_t n = 0; n < changed.size(); ++n) {
     size_t i = changed[n];
     cfg.release(i);
-    if (!fs.rename(outs[i].temp, cfg.files[i].target, reason)) {
+    bool edited = false;
+    if (!swapin(i, edited, reason)) {
       std::vector<size_t> done(changed.begin(), changed.begin() + long(n)), left(changed.begin() + long(n), changed.end());
       std::string kept = keepcopies(left);
-      return failed("cannot replace " + cfg.files[i].path + " (" + reason + "); " +
-                        (done.empty() ? std::string("nothing was replaced") : listof(done) + " was replaced") + "; " +
-                        listof(left) + " still hold" + (left.size() == 1 ? "s" : "") + " the old content; " + kept,
+      if (edited) left.erase(left.begin());
+      std::string was = done.empty() ? std::string("nothing was replaced") : listof(done) + " was replaced";
+      if (!left.empty())
+        was += "; " + listof(left) + " still hold" + (left.size() == 1 ? "s" : "") + " the old content";
+      return failed(edited ? reason + ", and the edit is in place; " + was + "; " + kept
+                           : "cannot replace " + cfg.files[i].path + " (" + reason + "); " + was + "; " + kept,
                     why);
     }
-    outs[i].temp.clear();
     // Each replacement is durable before the next is made.
     std::string folder = folderof(cfg.files[i].target);
     placed(folder, cfg.files[i].path);
@@ -356,7 +436,48 @@ bool publisher::replace(std::string& why) {
   return true;
 }
 
-bool publisher::publish(bool batchwritten, std::string& why) {
+// Removes the copies an earlier run with -a may have left in the working
+// folder under the names this run's files would be kept under, so that no
+// squish.zel outlives the setsq.bat it was written with. A folder, or a
+// file of the configuration, is never removed.
+bool publisher::clearcopies(std::string& why) {
+  std::vector<size_t> all;
+  for (size_t i = 0; i < outs.size(); ++i) all.push_back(i);
+  for (const std::string& name : copynames(all)) {
+    fileinfo info;
+    if (!statusof(fs, name, info) || info.directory) continue;
+    bool ours = true;
+    for (const configfile& file : cfg.files) ours = ours && !info.samefile(file.info);
+    std::string reason;
+    if (ours && !fs.remove(name, reason)) {
+      why = "cannot remove the " + name + " an earlier run left (" + reason + ")";
+        return false;
+    }
+  }
+  return true;
+}
+
+// After the publish: a file edited in place after its swap has the edit in
+// its backup, which is the file that was read.
+bool publisher::checkbackups(const std::vector<size_t>& changed, std::string& why) {
+  for (size_t i : changed) {
+    std::string reason;
+    if (linkedbaks[i] && !cfg.unchanged(i, reason, cfg.files[i].target + ".bak")) {
+      why = reason + ", and the edit is in " + cfg.files[i].bak + "; " + listof(changed) + " was replaced";
+      return false;
+    }
+  }
+  return true;
+}
+
+// What publish() has published so far, for a failure's reason.
+std::string publisher::donesofar(bool batchwritten) const {
+  std::string done = baks.empty() ? "" : listof(changedfiles()) + " was replaced";
+  if (batchwritten) done += (done.empty() ? "" : "; ") + std::string(batchname) + " was written";
+  return done.empty() ? "nothing was changed" : done;
+}
+
+bool publisher::publish(bool batchwritten, std::string& why, bool clearold) {
   // Everything is published in one go that no interrupt can cut short.
   holdinterrupts();
   struct release {
@@ -365,7 +486,7 @@ bool publisher::publish(bool batchwritten, std::string& why) {
   inplace.reserve(3 * outs.size() + 2);
   unsyncednames.reserve(inplace.capacity());
   try {
-    return publishall(batchwritten, why);
+    return publishall(batchwritten, clearold, why);
   } catch (const std::bad_alloc&) {
     std::string list;
     for (const std::string& name : inplace) list += (list.empty() ? "" : ", ") + name;
@@ -377,7 +498,10 @@ bool publisher::publish(bool batchwritten, std::string& why) {
 }
 
 bool publisher::nameversions(bool batchwritten, std::string& why) {
-  return nameall(changedfiles(), batchwritten, why);
+  std::vector<size_t> read;
+  for (size_t i = 0; i < outs.size(); ++i)
+    if (replaces(i)) read.push_back(i);
+  return nameall(read, batchwritten, why);
 }
 
 // Gives a name to the outputs of the files which, and to the batch's with
@@ -401,28 +525,41 @@ bool publisher::nameall(const std::vector<size_t>& which, bool batch, std::strin
   return ok || failed(bat.error(), why);
 }
 
-bool publisher::publishall(bool batchwritten, std::string& why) {
+// The outputs are named first, so that a journal can list them; a publish
+// of more than one file is journaled before its first rename, so that the
+// next run can finish it when this one is cut short.
+bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
   std::vector<size_t> outputs;
   for (size_t i = 0; i < outs.size(); ++i)
-    if (published(i)) outputs.push_back(i);
+    if (outgoing(i)) outputs.push_back(i);
   if (!nameall(outputs, batchwritten, why)) return false;
-  bool changes = !changedfiles().empty();
-  if (writeflag && changes && !replace(why)) return false;
+  std::vector<size_t> changed = writeflag ? outputs : std::vector<size_t>{};
+  std::vector<size_t> copies = writeflag ? std::vector<size_t>{} : outputs;
+  if (!changed.empty() && !prepare(changed, why)) return false;
+  namecopies(copies);
+  journal record(fs);
+  if (!beginjournal(record, changed, copies, batchwritten, why)) return false;
+
+  if (!changed.empty() && !replace(changed, why)) return false;
+  std::string replaced = changed.empty() ? "" : "; " + listof(changed) + " was replaced";
   if (batchwritten) {
-    if (!fs.rename(battemp, batchname, why))
-      return failed(why + (baks.empty() ? "" : "; " + listof(changedfiles()) + " was replaced"), why);
+    if (!fs.rename(battemp, batchname, why)) return failed(why + replaced, why);
     battemp.clear();
     placed(".", batchname);
   }
-  if (secretflag && !writeflag) {
-    std::vector<size_t> copies;
-    for (size_t i = 0; i < outs.size(); ++i)
-      if (i == 0 || outs[i].changed) copies.push_back(i);
+  if (!copies.empty()) {
     std::string kept = keepcopies(copies);
     for (size_t i : copies)
       if (!outs[i].temp.empty())
         return failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
+  } else if (clearold && !secretflag && !clearcopies(why)) {
+    return failed(why + "; " + donesofar(batchwritten), why);
   }
-  troubles = joined(troubles, settle());
+  // Every rename is durable before the journal that could finish it goes.
+  troubles = joined(troubles, syncfolders());
+  std::string reason;
+  if (record.active() && !record.end(reason)) troubles = joined(troubles, reason);
+  troubles = joined(troubles, discard());
+  if (!checkbackups(changed, why)) return failed(why, why);
   return true;
 }

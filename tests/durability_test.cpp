@@ -45,6 +45,21 @@ void putthree(fakefs& fs, uint32_t mainmode = 0644, uint32_t areasmode = 0644) {
 
 uint32_t modeof(const fakefs& fs, const std::string& path) { return fs.files.at(fakefs::full(path))->mode; }
 
+// Runs option over the three files twice: once to find the first call
+// named call after the one named after, then in fs with that call failed.
+outcome failingafter(fakefs& fs, const char* option, const std::string& after, const std::string& call) {
+  fakefs probe;
+  putthree(probe);
+  EXPECT_EQ(runon(probe, {"squish.cfg", "all", option}).status, exitok);
+  auto at = std::find(probe.log.begin(), probe.log.end(), after);
+  EXPECT_NE(at, probe.log.end()) << after;
+  at = std::find(at, probe.log.end(), call);
+  EXPECT_NE(at, probe.log.end()) << call;
+  putthree(fs);
+  fs.failat = static_cast<int>(at - probe.log.begin()) + 1;
+  return runon(fs, {"squish.cfg", "all", option});
+}
+
 }  // namespace
 
 // A run killed (SIGKILL: no clean-up at all) at any call while it reads
@@ -131,10 +146,14 @@ TEST(Modes, CopiesArePrivateUntilPublishedThenTakeTheirSourcesMode) {
     putthree(fs, 0600, 0640);
     fs.umask = row.umask;
     if (row.oldbatch) fs.put("setsq.bat", "SQSET old 1 2 3\r\n", row.oldbatch);
-    // Until the last answer is read, every temporary file is 0600.
+    // While the answers are read, every temporary file is 0600; the
+    // outputs take their modes once the last is in, and the publish reads
+    // files again (the journal, the change check).
     int looked = 0;
+    bool closing = false;
     fs.before = [&](const std::string& call) {
-      if (call != "read") return;
+      closing = closing || call == "copyattributes" || call == "newfilemode";
+      if (call != "read" || closing) return;
       for (const std::string& temp : fs.temporaries()) {
         ++looked;
         EXPECT_EQ(fs.files[temp]->mode, 0600u) << temp;
@@ -261,27 +280,43 @@ TEST(Reporting, LostStandardOutputStopsARunThatHasNotPublished) {
 // run says which files those are and fails; so does a file of the run's
 // own that cannot be removed.
 TEST(Reporting, AFolderNotSyncedOrAFileNotRemovedIsAFailure) {
-  fakefs fs;
-  putthree(fs);
-  fs.failon("syncfolder sub");
-  outcome got = runon(fs, {"squish.cfg", "all", "-w"});
+  // The first sync of sub is the journal's, of the names it lists: then
+  // nothing is replaced.
+  fakefs early;
+  putthree(early);
+  early.failon("syncfolder sub");
+  outcome got = runon(early, {"squish.cfg", "all", "-w"});
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_EQ(got.errors,
-            "morvil: sub/more.cfg.bak, sub/more.cfg are in place but may not survive a power loss (cannot sync "
-            "/work/sub: Input/output error)\n");
-  EXPECT_NE(got.out.find("Thankyou"), std::string::npos);
-  EXPECT_EQ(fs.get("squish.cfg"), newmain);
-  EXPECT_EQ(fs.get("sub/more.cfg"), newmore);
+            "morvil: cannot write the journal of the publish (/work/sub: Input/output error); nothing was changed\n");
+  EXPECT_EQ(early.get("squish.cfg"), mainfile);
+  EXPECT_EQ(early.get("sub/more.cfg"), morefile);
 
-  // The working folder, after setsq.bat and the copies.
-  fakefs copies;
-  putthree(copies);
-  copies.failon("syncfolder .");
-  got = runon(copies, {"squish.cfg", "all", "-a"});
-  EXPECT_EQ(got.status, exitfailed);
-  EXPECT_EQ(got.errors,
-            "morvil: setsq.bat, squish.zel, areas.zel, more.zel are in place but may not survive a power loss "
-            "(cannot sync the working folder: Input/output error)\n");
+  // The sync after sub/more.cfg is replaced; that of the working folder,
+  // after setsq.bat and the copies.
+  struct {
+    const char* option;
+    const char* after;
+    const char* call;
+    const char* said;
+  } rows[] = {
+      {"-w", "rename /work/sub/more.cfg", "syncfolder /work/sub",
+       "morvil: sub/more.cfg.bak, sub/more.cfg are in place but may not survive a power loss (cannot sync "
+       "/work/sub: Input/output error)\n"},
+      {"-a", "rename /work/more.zel", "syncfolder /work",
+       "morvil: setsq.bat, squish.zel, areas.zel, more.zel are in place but may not survive a power loss "
+       "(cannot sync the working folder: Input/output error)\n"},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.option);
+    fakefs fs;
+    got = failingafter(fs, row.option, row.after, row.call);
+    EXPECT_EQ(got.status, exitfailed);
+    EXPECT_EQ(got.errors, row.said);
+    EXPECT_NE(got.out.find("Thankyou"), std::string::npos);
+    EXPECT_EQ(fs.get(row.option[1] == 'w' ? "squish.cfg" : "squish.zel"), newmain);
+    EXPECT_EQ(fs.get(row.option[1] == 'w' ? "sub/more.cfg" : "more.zel"), newmore);
+  }
 
   // An unchanged file's new version is discarded; where it cannot be
   // removed the run says so.
@@ -291,19 +326,23 @@ TEST(Reporting, AFolderNotSyncedOrAFileNotRemovedIsAFailure) {
     probe.put("squish.cfg", mainfile);
     probe.put("areas.cfg", "; no areas\r\n");
     probe.put("sub/more.cfg", morefile);
+    // The removal of areas.cfg's new version, which holds what it holds.
+    std::string discarded;
+    probe.before = [&](const std::string& call) {
+      if (discarded.empty() && call.compare(0, 7, "remove ") == 0 && probe.get(call.substr(7)) == "; no areas\r\n")
+        discarded = call;
+    };
     ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
-    auto remove = std::find_if(probe.log.begin(), probe.log.end(),
-                               [](const std::string& call) { return call.compare(0, 7, "remove ") == 0; });
-    ASSERT_NE(remove, probe.log.end());
+    ASSERT_FALSE(discarded.empty());
     fakefs fs;
     fs.put("squish.cfg", mainfile);
     fs.put("areas.cfg", "; no areas\r\n");
     fs.put("sub/more.cfg", morefile);
-    fs.failon(*remove);
+    fs.failon(discarded);
     if (!published) fs.failat = int(std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg.bak") - probe.log.begin()) + 1;
     got = runon(fs, {"squish.cfg", "all", "-w"});
     EXPECT_EQ(got.status, exitfailed);
-    std::string left = remove->substr(7), said = got.errors;
+    std::string left = discarded.substr(7), said = got.errors;
     std::replace(said.begin(), said.end(), '\\', '/');  // Windows joins names with a backslash
     EXPECT_NE(said.find("cannot remove " + left + ": Input/output error"), std::string::npos) << said;
     EXPECT_EQ(fs.temporaries(), std::vector<std::string>{left});

@@ -119,8 +119,9 @@ t_a_refused_unnamed_file_falls_back_to_a_named_one() {
     rm -rf cfg feed
     mkdir cfg
     put cfg/squish.cfg "$CFG"
-    # The first open of the folder is the one for the new squish.cfg.
-    asking strace -o strace.log -P "$PWD/cfg" -e trace=openat -e inject=openat:error=$error:when=1 \
+    # The first open of the folder looks for what an earlier run left there;
+    # the second is the one for the new squish.cfg.
+    asking strace -o strace.log -P "$PWD/cfg" -e trace=openat -e inject=openat:error=$error:when=2 \
       "$MORVIL" cfg/squish.cfg -w || return
     grep -q "O_TMPFILE.*(INJECTED)" strace.log || fail "$error: no unnamed file was refused: $(cat strace.log)"
     [ -n "$(temporaries cfg)" ] || fail "$error: no named copy while asking"
