@@ -4,11 +4,55 @@
 #include "console.h"
 #include "dialogue.h"
 #include "dostext.h"
+#include "fastline.h"
 #include "process.h"
 #include "publish.h"
 #include "sqbase.h"
 #include "sqcfg.h"
 #include "text.h"
+
+namespace {
+
+// Lines longer than this, line end included, are ones Squish does not read:
+// they are read only so far and the rest streamed through.
+const size_t cutlength = 4097;
+// An Include name is followed past the cut up to this length, beyond what
+// any system opens.
+const size_t maxname = 32768;
+
+// Whether the name of the Include line head runs on past the head: a head
+// one character shorter then gives another name.
+bool nameruns(std::string_view head, const std::string& name) {
+  std::string shorter;
+  return !includename(head.substr(0, head.size() - 1), shorter) || shorter != name;
+}
+
+// Reads the rest of a cut line piece by piece, holding none of it: sets
+// found when it holds "echoarea" in any case, also across two pieces, and
+// continues name while name runs on (when name is given). False on a read
+// error.
+bool readrest(dosreader& reader, std::string_view head, bool& found, std::string* name) {
+  const size_t keep = 7;  // one less than "echoarea"
+  std::string tail(head.substr(head.size() - std::min(head.size(), keep)));
+  for (std::string_view piece; reader.more(piece);) {
+    size_t n = 0;
+    for (; name && n < piece.size() && name->size() < maxname; ++n) {
+      char c = piece[n];
+      if (isblank(c) || c == '\b' || c == ';' || c == '\0' || c == '\r' || c == '\n') break;
+      *name += c;
+    }
+    if (name && (n < piece.size() || name->size() == maxname)) name = nullptr;
+    if (found) continue;
+    std::string across = tail;
+    across.append(piece.substr(0, keep));
+    found = containsnocase(across, "echoarea") || containsnocase(piece, "echoarea");
+    tail = (tail + std::string(piece.substr(piece.size() - std::min(piece.size(), keep))));
+    tail.erase(0, tail.size() - std::min(tail.size(), keep));
+  }
+  return !reader.failed();
+}
+
+}  // namespace
 
 configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
     : con(c), cfg(config), each(std::move(e)) {}
@@ -17,6 +61,8 @@ bool configwalk::file(size_t i, std::string& why) {
   chain.push_back(i);
   dosreader reader;
   reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
+  // A walk that hands its lines over hands them whole.
+  if (!each) reader.cutat(cutlength);
   std::string_view line;
   std::string name;
   for (int lineno = 1; reader.next(line); ++lineno) {
@@ -26,8 +72,17 @@ bool configwalk::file(size_t i, std::string& why) {
       whoosh.spinit(con);
       con.pause(1);
     }
-    if (line[0] != ';' && containsnocase(line, "echoarea")) ++counter;
-    if (!includename(line, name)) continue;
+    bool comment = line[0] == ';';
+    bool counts = !comment && containsnocase(line, "echoarea");
+    bool include = includename(line, name);
+    if (reader.cut()) {
+      // The rest of the line overwrites its start.
+      bool found = comment || counts;
+      if (!readrest(reader, line, found, include && nameruns(line, name) ? &name : nullptr)) break;
+      counts = !comment && found;
+    }
+    if (counts) ++counter;
+    if (!include) continue;
     size_t known = cfg.files.size(), k = 0;
     if (!cfg.include(i, name, lineno, chain, k, why) || (k >= known && !file(k, why))) return false;
   }
@@ -89,7 +144,7 @@ class linepass {
  public:
   linepass(console& c, filesystem& f, const runsettings& r, configfiles& config)
       : con(c), fs(f), run(r), cfg(config), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
-        visited(config.files.size(), false) {}
+        visited(config.files.size(), false), fast(r.num, r.kep, r.dys) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) {
@@ -102,6 +157,9 @@ class linepass {
  private:
   bool passfile(size_t file);
   bool handle(size_t file, std::string_view line);
+  bool leftalone(const std::string& areatag, bool passthru, basetype type, const std::string& misfit);
+  bool rewrite(size_t file, std::string_view line);
+  bool handlelong(size_t file, std::string_view head, dosreader& reader);
   bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
   bool writefailed(const doswriter& w) {
     problem = w.error();
@@ -131,31 +189,87 @@ class linepass {
   std::string notsquish;  // why the named area is left alone
   std::vector<std::string> suggestions;
   std::vector<setting> toapply;  // --apply: the areas written
+  fastline fast;                 // the common line in the universal mode
 };
 
-bool linepass::handle(size_t file, std::string_view line) {
-  if (!r.seeset(line)) return copy(file, line);
+// Whether the area line of areatag is left as it is: in the single-area
+// mode every other area, and any area that is not a Squish base or whose
+// line Squish cannot read whole (misfit says why; empty when it can). Notes
+// what the closing text says of it.
+bool linepass::leftalone(const std::string& areatag, bool passthru, basetype type, const std::string& misfit) {
   bool single = run.allflag == runmode::single;
-  bool named = single && sametag(r.areatag, tag);
+  bool named = single && sametag(areatag, tag);
   if (single && !named) {
-    if (!tag.empty() && containsnocase(r.areatag, tag) && suggestions.size() < maxsuggestions)
-      suggestions.push_back(r.areatag);
-    return copy(file, line);
+    if (!tag.empty() && containsnocase(areatag, tag) && suggestions.size() < maxsuggestions)
+      suggestions.push_back(areatag);
+    return true;
   }
-  if (r.passthru || r.type != basetype::squish) {
+  if (passthru || type != basetype::squish) {
     if (named && notsquish.empty())
-      notsquish = (r.passthru                     ? std::string("is a pass-through area")
-                   : r.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
-                                                 : std::string("is a ") + basetypename(r.type) + " area") +
+      notsquish = (passthru                     ? std::string("is a pass-through area")
+                   : type == basetype::unknown ? std::string("is of a kind Morvil does not know")
+                                               : std::string("is a ") + basetypename(type) + " area") +
                   ", not a Squish message base";
-    return copy(file, line);
+    return true;
   }
-  std::string why;
-  if (!r.fits(why)) {
-    con.report("morvil: " + r.areatag + ": the line is " + why + "; left unchanged");
+  if (!misfit.empty()) {
+    con.report("morvil: " + areatag + ": the line is " + misfit + "; left unchanged");
     if (named && notsquish.empty()) notsquish = "has a line that Squish cannot read whole";
-    return copy(file, line);
+    return true;
   }
+  return false;
+}
+
+// The common line of the universal mode, rewritten by the fast path.
+bool linepass::rewrite(size_t file, std::string_view line) {
+  doswriter& bat = pub.batch();
+  char* to = bat.room(fast.setlength());
+  if (!to) return writefailed(bat);
+  bat.wrote(static_cast<size_t>(fast.sqsetline(to) - to));
+  doswriter& out = pub.file(file);
+  to = out.room(fast.arealength());
+  if (!to) return writefailed(out);
+  size_t size = static_cast<size_t>(fast.arealine(to) - to);
+  if (std::string_view(to, size) != line) pub.markchanged(file);
+  out.wrote(size);
+  ++written;
+  if (run.applyflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
+  whoosh.spinit(con);
+  return true;
+}
+
+// A line too long for Squish to read, its start in head and the rest in
+// reader: copied through as it is, and reported when it is an area line
+// that would be changed.
+bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader) {
+  doswriter& out = pub.file(file);
+  if (!copy(file, head)) return false;
+  linescan scan;
+  scan.feed(head);
+  for (std::string_view piece; reader.more(piece);) {
+    scan.feed(piece);
+    if (!out.write(piece)) return writefailed(out);
+  }
+  if (reader.failed()) {
+    problem = reader.error();
+    return false;
+  }
+  scan.finish();
+  std::string why;
+  if (!escape && scan.isarea() && !scan.fits(why)) leftalone(scan.tag, scan.passthru, scan.type, why);
+  return true;
+}
+
+bool linepass::handle(size_t file, std::string_view line) {
+  if (run.allflag == runmode::all) {
+    fastline::verdict taken = fast.see(line);
+    if (taken == fastline::verdict::copied) return copy(file, line);
+    if (taken == fastline::verdict::rewritten) return rewrite(file, line);
+  }
+  if (!r.seeset(line)) return copy(file, line);
+  std::string why;
+  if (leftalone(r.areatag, r.passthru, r.type, r.fits(why) ? std::string() : why)) return copy(file, line);
+  bool single = run.allflag == runmode::single;
   if (run.allflag == runmode::perarea || (single && !found)) {
     if (!pub.flush(problem)) return false;
     showcurrent(con, r);
@@ -208,15 +322,24 @@ bool linepass::passfile(size_t file) {
   }
   dosreader reader;
   reader.attach(fs, source.h, source.path);
+  reader.cutat(cutlength);
   std::string_view line;
   std::string name;
   size_t child = 0;
   while (reader.next(line)) {
     if (includename(line, name)) {
       if (!copy(file, line)) return false;
+      if (reader.cut() && !reader.copyline(pub.file(file))) {
+        problem = reader.failed() ? reader.error() : pub.file(file).error();
+        return false;
+      }
       // The included file is read afresh below, so the line is kept first.
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
       if (!escape && next < visited.size() && !visited[next] && !passfile(next)) return false;
+      continue;
+    }
+    if (reader.cut()) {
+      if (!handlelong(file, line, reader)) return false;
       continue;
     }
     if (!(escape ? copy(file, line) : handle(file, line))) return false;

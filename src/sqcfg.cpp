@@ -317,6 +317,101 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
   return withinlimits(line.size() - lineend, wordcount, why);
 }
 
+void linescan::feed(std::string_view piece) {
+  length += piece.size();
+  if (piece.size() >= 2) last[0] = piece[piece.size() - 2];
+  else if (piece.size() == 1) last[0] = last[1];
+  if (!piece.empty()) last[1] = piece.back();
+  for (char c : piece) {
+    if (done) return;
+    if (cr) {
+      cr = false;
+      if (c == '\n') continue;
+      take('\r');
+    }
+    if (c == '\r') {
+      cr = true;
+    } else if (c != '\n') {
+      take(c);
+    }
+  }
+}
+
+void linescan::finish() {
+  if (cr) take('\r');
+  cr = false;
+  if (inword) endword();
+  done = true;
+  if (length > 0 && last[1] == '\n') length -= length > 1 && last[0] == '\r' ? 2 : 1;
+}
+
+bool linescan::fits(std::string& why) const { return withinlimits(length, words, why); }
+
+// One character of the line's text, split into words as nextword() does.
+void linescan::take(char c) {
+  if (done) return;
+  if (c == ';' || c == '\0') {
+    if (inword) endword();
+    done = true;
+    return;
+  }
+  if (isblank(c) || (c == '\b' && (inword ? words < 3 : words <= 3))) {
+    if (inword) endword();
+    return;
+  }
+  if (!inword) {
+    inword = true;
+    size = 0;
+    matching = words == 0;
+    numberstate = 0;
+    negative = false;
+    number = 0;
+  }
+  if (size < 3) first[size] = c;
+  if (words == 0) {
+    matching = matching && size < 8 && lower(c) == "echoarea"[size];
+  } else if (words == 1) {
+    if (tag.size() < tagkept) tag += c;
+  } else if (words >= 3 && size >= 2 && (first[0] == '-' || first[0] == '/') && lower(first[1]) == 't') {
+    // The digits of -tN, read as squishvalue() reads them.
+    if (numberstate == 0) {
+      if (isspace(c)) {
+        ++size;
+        return;
+      }
+      numberstate = 1;
+      if (c == '+' || c == '-') {
+        negative = c == '-';
+        ++size;
+        return;
+      }
+    }
+    if (numberstate == 1 && isdigit(c)) {
+      number = number * 10u + static_cast<uint32_t>(c - '0');
+    } else {
+      numberstate = 2;
+    }
+  }
+  ++size;
+}
+
+void linescan::endword() {
+  inword = false;
+  if (words == 0) {
+    keyword = matching && size == 8;
+    done = !keyword;
+  } else if (words >= 3) {
+    // The word's kind from its first three characters, or for -tN from
+    // its number.
+    std::string word(first, std::min<size_t>(size, 3));
+    if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && lower(word[1]) == 't')
+      word = word.substr(0, 2) + (negative ? "-" : "") + std::to_string(number);
+    wordkind k = kindof(word, passthru);
+    if (settype(k)) type = typeafter(k);
+  }
+  ++words;
+}
+
 void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {
   number = n;
   keep = k;

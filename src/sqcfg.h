@@ -38,6 +38,44 @@ const char* basetypename(basetype type);
 // 127 words. False, with why set, when line breaks one of them.
 bool withinlimits(std::string_view line, std::string& why);
 
+// What sqcfg would read in an area line too long to hold, read piece by
+// piece: whether it is an area line, its tag, whether it is a pass-through
+// area, its base type, and whether it keeps Squish's limits. Of the tag
+// only the first 4,097 characters are kept: one more than a named tag can
+// hold, so that a tag cut short never equals one.
+class linescan {
+ public:
+  // The next piece of the line, its line end in the last.
+  void feed(std::string_view piece);
+  // At the end of the line; then the facts below hold.
+  void finish();
+
+  bool isarea() const { return keyword && words >= 3; }
+  // withinlimits() for the whole line.
+  bool fits(std::string& why) const;
+  std::string tag;
+  bool passthru = false;
+  basetype type = basetype::msg;
+
+ private:
+  void take(char c);
+  void endword();
+
+  static constexpr size_t tagkept = 4097;
+  size_t length = 0;   // of the line so far, its line end left out at the end
+  char last[2] = {};   // the last two characters fed
+  size_t words = 0;    // the words ended so far
+  size_t size = 0;     // of the word being read
+  char first[3] = {};  // its first characters
+  // done: nothing further can change the facts (the cut, or no area
+  // line); cr: a CR that may begin the line end.
+  bool inword = false, done = false, cr = false, keyword = false, matching = false;
+  // The number of a -t word as atoi reads it: 0 before it, 1 in it, 2 after.
+  int numberstate = 0;
+  bool negative = false;
+  uint32_t number = 0;
+};
+
 class sqcfg {
  public:
   sqcfg() = default;
