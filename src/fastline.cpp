@@ -57,6 +57,16 @@ inline char* put(char* to, std::string_view text) { return put(to, text.data(), 
 
 }  // namespace
 
+bool isechoarea(std::string_view text, size_t pos) {
+  if (pos > text.size() || text.size() - pos < 8) return false;
+  // Setting bit 5 makes an upper-case letter lower case, and makes no
+  // other code a lower-case letter.
+  uint64_t word, keyword;
+  std::memcpy(&word, text.data() + pos, 8);
+  std::memcpy(&keyword, "echoarea", 8);
+  return (word | 0x2020202020202020u) == keyword;
+}
+
 fastline::fastline(uint32_t number, uint32_t keep, uint32_t days) {
   // As sqcfg writes them: each limit that is not 0 as " -$xN ".
   const char letters[] = "msd";
@@ -84,8 +94,15 @@ fastline::verdict fastline::see(std::string_view text) {
 
   // The words before the cut, found at blanks. A control character before
   // the cut (backspace, NUL, a lone CR, ...) leaves the line to sqcfg.
+  // Each word after the path is judged as it is found: flags, limits, and
+  // others. A word that makes a pass-through area or sets the base type
+  // other than by -$ is left to sqcfg.
   size_t i = 0, cut = end;
   count = 0;
+  flagsend = 3;
+  last = 0;
+  limitmask = 0;
+  bool squish = false, inflags = true;
   for (;;) {
     while (i < end && classof(s[i]) == blankchar) ++i;
     if (i == end) break;
@@ -97,30 +114,23 @@ fastline::verdict fastline::see(std::string_view text) {
     if (k == controlchar || count == maxwords) return verdict::general;
     size_t begin = i;
     i = wordend(s, i, end);
-    words[count++] = {static_cast<uint32_t>(begin), static_cast<uint32_t>(i)};
     if (i < end && classof(s[i]) == controlchar) return verdict::general;
-    // Most lines that are no area lines fail on their first word.
-    if (count == 1 && !(i - begin == 8 && equalnocase(text, begin, "echoarea"))) return verdict::copied;
-  }
-  if (count < 3) return verdict::copied;
-
-  // The words after the path: flags, limits, and others. A word that
-  // makes a pass-through area or sets the base type other than by -$ is
-  // left to sqcfg.
-  bool squish = false, inflags = true;
-  flagsend = 3;
-  last = 0;
-  limitmask = 0;
-  for (size_t w = 3; w < count; ++w) {
-    const char* p = s + words[w].begin;
-    size_t size = words[w].end - words[w].begin;
+    words[count] = {static_cast<uint32_t>(begin), static_cast<uint32_t>(i)};
+    size_t w = count++;
+    if (w < 3) {
+      // Most lines that are no area lines fail on their first word.
+      if (w == 0 && !(i - begin == 8 && isechoarea(text, begin))) return verdict::copied;
+      continue;
+    }
+    const char* p = s + begin;
+    size_t size = i - begin;
     if (p[0] == '#') return verdict::general;
     bool flag = false, limit = false;
     if ((p[0] == '-' || p[0] == '/') && size >= 2) {
-      char k = lower(p[1]);
-      if (k == '0' || k == 'f' || k == 't') return verdict::general;
+      char c = lower(p[1]);
+      if (c == '0' || c == 'f' || c == 't') return verdict::general;
       flag = true;
-      if (k == '$') {
+      if (c == '$') {
         squish = true;
         char l = size >= 3 ? lower(p[2]) : 0;
         limit = l == 'm' || l == 's' || l == 'd';
@@ -133,7 +143,7 @@ fastline::verdict fastline::see(std::string_view text) {
     inflags = inflags && flag && !limit;
     if (inflags) flagsend = w + 1;
   }
-  if (!squish) return verdict::copied;
+  if (count < 3 || !squish) return verdict::copied;
 
   tag = text.substr(words[1].begin, words[1].end - words[1].begin);
   path = text.substr(words[2].begin, words[2].end - words[2].begin);

@@ -20,6 +20,14 @@ const size_t cutlength = 4097;
 // any system opens.
 const size_t maxname = 32768;
 
+// Whether line may be an Include line: one that begins with the keyword's
+// first letter or a gap. Most lines are not, and are told by their first
+// byte.
+bool mayinclude(std::string_view line) {
+  char c = line.empty() ? 0 : line[0];
+  return c == 'i' || c == 'I' || isblank(c) || c == '\b';
+}
+
 // Whether the name of the Include line head runs on past the head: a head
 // one character shorter then gives another name.
 bool nameruns(std::string_view head, const std::string& name) {
@@ -73,8 +81,9 @@ bool configwalk::file(size_t i, std::string& why) {
       con.pause(1);
     }
     bool comment = line[0] == ';';
-    bool counts = !comment && containsnocase(line, "echoarea");
-    bool include = includename(line, name);
+    // Most lines that hold the word begin with it.
+    bool counts = !comment && (isechoarea(line, 0) || containsnocase(line, "echoarea"));
+    bool include = mayinclude(line) && includename(line, name);
     if (reader.cut()) {
       // The rest of the line overwrites its start.
       bool found = comment || counts;
@@ -327,7 +336,7 @@ bool linepass::passfile(size_t file) {
   std::string name;
   size_t child = 0;
   while (reader.next(line)) {
-    if (includename(line, name)) {
+    if (mayinclude(line) && includename(line, name)) {
       if (!copy(file, line)) return false;
       if (reader.cut() && !reader.copyline(pub.file(file))) {
         problem = reader.failed() ? reader.error() : pub.file(file).error();
