@@ -36,12 +36,28 @@ int console::readkey() {
   return c < 0 ? escape : c;
 }
 
-console::answer console::readanswer(std::string& line) {
+console::answer console::readanswer(std::string& line, int) {
   if (!readline(line)) return gotend;
   return !line.empty() && line[0] == escape ? gotescape : gotline;
 }
 
-console::answer console::editanswer(std::string& line) {
+bool console::fieldtakes(const std::string& line, int c, int values) {
+  // The numbers begun so far, and whether the next key begins one.
+  int begun = 0;
+  char last = ' ';
+  for (char ch : line) {
+    if (ch != ' ' && last == ' ') ++begun;
+    last = ch;
+  }
+  bool between = last == ' ';
+  bool sign = last == '+' || last == '-';
+  if (c == ' ') return begun == 0 || (begun < values && !sign);
+  if (c == '+' || c == '-') return between && begun < values;
+  if (c >= '0' && c <= '9') return !between || begun < values;
+  return false;
+}
+
+console::answer console::editanswer(std::string& line, int values) {
   line.clear();
   answer result = gotline;
   for (std::string bytes;;) {
@@ -72,6 +88,10 @@ console::answer console::editanswer(std::string& line) {
       line.pop_back();
       write("\b \b");
     } else if (c != extendedkey && c >= 32) {
+      if (!fieldtakes(line, c, values)) {
+        write("\a");
+        continue;
+      }
       line += bytes;
       write(bytes);
     }

@@ -37,8 +37,16 @@ class console {
   // Reads one answer of the dialogue into line, line end removed. Escape
   // ends the dialogue: on a terminal the key itself, otherwise a line that
   // begins with the Escape byte. At the end of input line is left empty.
+  // values is how many numbers the field takes; on a keyboard it lets only
+  // those be typed (fieldtakes()).
   enum answer { gotline, gotescape, gotend };
-  virtual answer readanswer(std::string& line);
+  answer readanswer(std::string& line) { return readanswer(line, 1); }
+  virtual answer readanswer(std::string& line, int values);
+  // Whether an answer field of values numbers, holding line, takes the
+  // printable key c: blanks before the first number, one '+' or '-' before
+  // a number's digits, digits, and with more than one number blanks between
+  // them. What can be typed so is always the start of such an answer.
+  static bool fieldtakes(const std::string& line, int c, int values);
   // Reads one line of input, line end removed. False at the end of input
   // when nothing was read.
   bool readline(std::string& line);
@@ -52,13 +60,14 @@ class console {
   virtual bool fill() = 0;
 
   // The line editor of the dialogue on a keyboard in raw mode: printable
-  // characters are echoed, Backspace takes back one character, Enter ends
-  // the answer, Escape ends the dialogue, Ctrl-D or Ctrl-Z at an empty
-  // answer is the end of input, keys that send sequences are passed over
-  // and Ctrl-C calls interrupted(). key() reads one key whole: its code
+  // characters that the field of values numbers takes are echoed, any other
+  // rings the bell, Backspace takes back one character, Enter ends the
+  // answer, Escape ends the dialogue, Ctrl-D or Ctrl-Z at an empty answer
+  // is the end of input, keys that send sequences are passed over and
+  // Ctrl-C calls interrupted(). key() reads one key whole: its code
   // (escape, extendedkey, or its first byte, -1 at the end of input) and
   // its bytes.
-  answer editanswer(std::string& line);
+  answer editanswer(std::string& line, int values);
   virtual int key(std::string& bytes) {
     bytes.clear();
     return -1;

@@ -10,15 +10,24 @@ std::string titleblock() { return std::string("\n\n") + titleline + "\n"; }
 
 namespace {
 
-bool iswhite(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isdigitbyte(int c) { return c >= 0 && isdigit(static_cast<char>(c)); }
+bool iswhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool onlyblanks(std::string_view text) {
+  for (char c : text)
+    if (!isblank(c)) return false;
+  return true;
+}
 
 void applyanswer(uint32_t& field, const std::string& answer, uint32_t max, const char* label,
                  std::string& notes) {
   uint32_t value = 0;
-  switch (readanswer(answer, max, value)) {
+  std::string_view rest;
+  switch (readanswer(answer, max, value, &rest)) {
     case answerkind::set:
       field = value;
+      // Text after the digits is passed over; the operator is told so.
+      if (!onlyblanks(rest))
+        notes += std::string("    ") + label + ": " + answer + " read as " + std::to_string(value) + '\n';
       break;
     case answerkind::keep:
       break;
@@ -28,29 +37,52 @@ void applyanswer(uint32_t& field, const std::string& answer, uint32_t max, const
   }
 }
 
-// One universal value: white space (line ends included) skipped, an
-// optional '+', decimal digits up to the first other character, which
-// stays unread. False when there is no number from 0 to max.
-bool readuniv(console& con, uint32_t max, uint32_t& value) {
-  con.flush();
-  while (iswhite(con.peekbyte())) con.getbyte();
-  size_t ahead = con.peekbyte() == '+' ? 1 : 0;
-  if (!isdigitbyte(con.peekbyte(ahead))) return false;
-  while (ahead-- > 0) con.getbyte();
+// A universal value as one word: an optional '+' and decimal digits, no
+// more, from 0 to max.
+bool univvalue(std::string_view word, uint32_t max, uint32_t& value) {
+  size_t i = !word.empty() && word[0] == '+' ? 1 : 0;
+  if (i == word.size()) return false;
   uint64_t v = 0;
-  bool fits = true;
-  while (isdigitbyte(con.peekbyte())) {
-    v = v * 10 + static_cast<uint64_t>(con.getbyte() - '0');
-    if (v > max) fits = false, v = max + uint64_t{1};
+  for (; i < word.size(); ++i) {
+    if (!isdigit(word[i])) return false;
+    v = v * 10 + static_cast<uint64_t>(word[i] - '0');
+    if (v > max) return false;
   }
-  if (!fits) return false;
   value = static_cast<uint32_t>(v);
   return true;
 }
 
+// The universal values in the order they are asked, read word by word from
+// answer lines; a new line is read when the last one is used up.
+class univreader {
+ public:
+  explicit univreader(console& c) : con(c) {}
+  // Reads the next of left values still to come into value.
+  univread next(int left, uint32_t max, uint32_t& value) {
+    for (;;) {
+      while (pos < line.size() && iswhite(line[pos])) ++pos;
+      if (pos < line.size()) break;
+      console::answer got = con.readanswer(line, left);
+      if (got == console::gotescape) return univread::escaped;
+      if (got == console::gotend) return univread::unreadable;
+      pos = 0;
+    }
+    size_t end = pos;
+    while (end < line.size() && !iswhite(line[end])) ++end;
+    std::string_view word(line.data() + pos, end - pos);
+    pos = end;
+    return univvalue(word, max, value) ? univread::ok : univread::unreadable;
+  }
+
+ private:
+  console& con;
+  std::string line;
+  size_t pos = 0;
+};
+
 }  // namespace
 
-answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value) {
+answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value, std::string_view* rest) {
   if (answer.empty()) return answerkind::keep;
   size_t i = 0;
   while (i < answer.size() && isblank(answer[i])) ++i;
@@ -63,15 +95,26 @@ answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value) {
   }
   if (v == 0 && answer[0] != '0') return answerkind::notalimit;
   value = static_cast<uint32_t>(v);
+  if (rest) *rest = answer.substr(i);
   return answerkind::set;
 }
 
-void showcurrent(console& con, const sqcfg& r) {
+void showcurrent(console& con, const sqcfg& r, const std::string& from, int lines) {
   con.clearscreen();
   con.write(titleblock());
-  con.write("\n\n\n\nCurrent Squish.cfg Line: \n" + r.current + "\n");
+  std::string shown = r.current;
+  if (!from.empty()) {
+    // Right under the area's line, whether or not that has a line end.
+    bool ended = !shown.empty() && shown.back() == '\n';
+    shown += (ended ? "(in " : "\n(in ") + from + (ended ? ")\n" : ")");
+  }
+  con.write("\n\n\n\nCurrent Squish.cfg Line: \n" + shown + "\n");
   con.write("Number: " + std::to_string(r.number) + "    Keep: " + std::to_string(r.keep) +
-            "    Days: " + std::to_string(r.days) + "\n\n");
+            "    Days: " + std::to_string(r.days) + "\n");
+  if (lines > 1)
+    con.write("(" + r.areatag + " is defined on " + std::to_string(lines) +
+              " lines; Squish takes each limit from the last line that sets it)\n");
+  con.write("\n");
 }
 
 bool newset(console& con, sqcfg& r) {
@@ -100,18 +143,26 @@ bool askescape(console& con, bool writeflag) {
   return con.readkey() == console::escape;
 }
 
-bool getuniv(console& con, int areact, runsettings& run) {
+univread getuniv(console& con, int areact, runsettings& run) {
   run.allflag = runmode::all;
   con.write(" \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\n");
-  con.write("Number: ");
-  bool ok = readuniv(con, maxnumber, run.num);
-  con.write("  Keep: ");
-  ok = ok && readuniv(con, maxnumber, run.kep);
-  con.write("  Days: ");
-  ok = ok && readuniv(con, maxdays, run.dys);
+  univreader values(con);
+  const char* prompts[3] = {"Number: ", "  Keep: ", "  Days: "};
+  uint32_t* fields[3] = {&run.num, &run.kep, &run.dys};
+  univread got = univread::ok;
+  for (int v = 0; v < 3; ++v) {
+    con.write(prompts[v]);
+    // Once a value cannot be read the prompts still show, but nothing more
+    // is read.
+    if (got == univread::ok) got = values.next(3 - v, v == 2 ? maxdays : maxnumber, *fields[v]);
+    if (got == univread::escaped) {
+      con.write("\n");
+      return got;
+    }
+  }
   con.write("\n");
-  if (ok) con.write("Resetting for " + std::to_string(areact) + "  frigging areas.....");
-  return ok;
+  if (got == univread::ok) con.write("Resetting for " + std::to_string(areact) + "  frigging areas.....");
+  return got;
 }
 
 int nofile(console& con, const std::string& why) {

@@ -24,24 +24,33 @@ enum class answerkind { keep, set, notalimit };
 // An empty answer keeps the limit; a decimal number (blanks, '+' and
 // leading zeros allowed, text after the digits ignored) from 1 to max sets
 // it; one that begins with the digit 0 and reads as zero removes it (value
-// 0); anything else is not a limit.
-answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value);
+// 0); anything else is not a limit. rest, when given, receives what follows
+// the digits of a number that sets the limit.
+answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value, std::string_view* rest = nullptr);
 
-// Clears the screen and shows the area line of r and its three limits.
-void showcurrent(console& con, const sqcfg& r);
+// Clears the screen and shows the area line of r and its three limits;
+// from, when not empty, names the included file the line stands in, on a
+// line of its own under the area's line; when its tag is defined on more
+// lines than one (lines), a note under the limits says so.
+void showcurrent(console& con, const sqcfg& r, const std::string& from = "", int lines = 1);
 // Asks for the three new limits, reads all three answers and then applies
 // them to r by readanswer(), writing a line for each answer that is not a
-// limit. End of input counts as empty answers. False, with the limits
-// unchanged, when the operator pressed Escape at a prompt.
+// limit and for each whose digits are followed by other text than blanks
+// (how it was read). End of input counts as empty answers. False, with the
+// limits unchanged, when the operator pressed Escape at a prompt.
 bool newset(console& con, sqcfg& r);
 // After an area: asks for a key; true when it was Escape, which ends the
 // dialogue. writeflag says what the run then writes.
 bool askescape(console& con, bool writeflag);
 
 // Asks for the universal limits num, kep and dys and sets allflag to all.
-// Each is a decimal number from 0 to its field's largest limit. False when
-// one cannot be read; nothing more is read then.
-bool getuniv(console& con, int areact, runsettings& run);
+// Each is a decimal number from 0 to its field's largest limit, an optional
+// '+' before it, parted from the next by white space; they are read in
+// answer fields, line by line, on one line or several. unreadable when one
+// is no such number (text glued to its digits included); nothing more is
+// read then. escaped when the operator pressed Escape: nothing is to change.
+enum class univread { ok, unreadable, escaped };
+univread getuniv(console& con, int areact, runsettings& run);
 
 // A configuration that cannot be opened as one: the notice, the usage text
 // and why. Returns exitusage.

@@ -84,6 +84,7 @@ fastline::fastline(uint32_t number, uint32_t keep, uint32_t days) {
 fastline::verdict fastline::see(std::string_view text) {
   if (limits.empty() || text.size() > maxline) return verdict::general;
   line = text;
+  tag = path = std::string_view();
   const char* s = text.data();
   size_t end = text.size();
   if (end > 0 && s[end - 1] == '\n') {
@@ -143,10 +144,10 @@ fastline::verdict fastline::see(std::string_view text) {
     inflags = inflags && flag && !limit;
     if (inflags) flagsend = w + 1;
   }
-  if (count < 3 || !squish) return verdict::copied;
-
+  if (count < 3) return verdict::copied;
   tag = text.substr(words[1].begin, words[1].end - words[1].begin);
   path = text.substr(words[2].begin, words[2].end - words[2].begin);
+  if (!squish) return verdict::copied;
   size_t size = 9 + tag.size() + 1 + path.size() + 1 + limits.size();
   for (size_t w = 3; w < flagsend; ++w) size += 1 + words[w].end - words[w].begin;
   if (last == 0) {

@@ -26,9 +26,11 @@ class fastline {
   // (no area line, or an area whose base is not Squish's); or a Squish
   // area line rewritten with the limits.
   enum class verdict { general, copied, rewritten };
-  // Reads one line as read, its line end kept. After rewritten, tag and
-  // path point into line, and the two lines below can be written while
-  // line stays valid.
+  // Reads one line as read, its line end kept. Unless general, tag and
+  // path point into line (empty when it is no area line); after
+  // rewritten, the two lines below can be written while line stays valid.
+  // The verdict is that of the line alone, for a tag no other line
+  // defines.
   verdict see(std::string_view line);
 
   // The rewritten area line: arealength() bytes, written at to by

@@ -20,6 +20,12 @@ inline void closefile(filesystem& fs, filesystem::handle h) {
   fs.close(h, why);
 }
 
+// Flushes h to the disk, if it can.
+inline void syncfile(filesystem& fs, filesystem::handle h) {
+  std::string why;
+  fs.sync(h, why);
+}
+
 // What path is; false when it cannot be told, for whatever reason.
 inline bool statusof(filesystem& fs, const std::string& path, fileinfo& info) {
   std::string why;

@@ -17,6 +17,114 @@ bool failed(std::string& err, const std::string& name = "", DWORD code = GetLast
 
 bool missingcode(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
+// path in the system's UTF-16. A name that is not valid UTF-8 (an Include
+// line written in a DOS code page) is refused rather than turned into
+// another name.
+bool named(const std::string& path, std::wstring& name, std::string& err) {
+  if (widename(path, name)) return true;
+  err = path + ": not valid UTF-8";
+  return false;
+}
+
+// The path of an open file with every link followed, without the prefix
+// for long paths ("\\\\?\\") where it is short enough to do without.
+bool finalpath(HANDLE h, std::wstring& path) {
+  DWORD n = GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0) return false;
+  std::wstring full(n, L'\0');
+  n = GetFinalPathNameByHandleW(h, &full[0], n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= full.size()) return false;
+  full.resize(n);
+  if (full.size() < MAX_PATH + 4) {
+    if (full.compare(0, 8, L"\\\\?\\UNC\\") == 0) full.replace(0, 8, L"\\\\");
+    else if (full.compare(0, 4, L"\\\\?\\") == 0) full.erase(0, 4);
+  }
+  path.swap(full);
+  return true;
+}
+
+// Opens a name only to ask about it, whoever else has it open.
+HANDLE openany(const std::wstring& name, DWORD access = 0) {
+  return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// False, with err saying so, when another program holds the file open
+// without sharing delete: Windows then lets no one rename it, replace it or
+// remove a name of it until that program closes it.
+bool replaceable(const std::wstring& name, const std::string& shown, std::string& err) {
+  HANDLE h = openany(name, DELETE);
+  if (h != INVALID_HANDLE_VALUE) return CloseHandle(h), true;
+  if (GetLastError() != ERROR_SHARING_VIOLATION) return true;
+  err = shown + ": another program has it open and does not let it be replaced (" +
+        systemerror(ERROR_SHARING_VIOLATION) + ")";
+  return false;
+}
+
+// The real path of a name, every link followed.
+bool realpath(const std::wstring& name, std::wstring& real) {
+  HANDLE h = openany(name);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = finalpath(h, real);
+  CloseHandle(h);
+  return ok;
+}
+
+// name in folder.
+std::wstring joined(const std::wstring& folder, const std::wstring& name) {
+  bool separated = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+  return folder + (separated ? L"" : L"\\") + name;
+}
+
+// The number of names the file has: more than one for a backup made as a
+// second name of the file it keeps.
+DWORD namecount(const std::wstring& name) {
+  HANDLE h = openany(name);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION bh;
+  DWORD links = GetFileInformationByHandle(h, &bh) ? bh.nNumberOfLinks : 0;
+  CloseHandle(h);
+  return links;
+}
+
+std::wstring fullname(const std::wstring& name) {
+  DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return name;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(name.c_str(), n, &full[0], nullptr);
+  if (n == 0 || n >= full.size()) return name;
+  full.resize(n);
+  return full;
+}
+
+// The folder part of a full name.
+std::wstring folderpart(const std::wstring& full) {
+  size_t at = full.find_last_of(L"\\/");
+  return at == std::wstring::npos ? L"." : full.substr(0, at == 2 && full[1] == L':' ? 3 : at);
+}
+
+// The last part of a path, and whether two names are the same to the
+// system, which ignores case.
+std::wstring lastpart(const std::wstring& path) {
+  size_t at = path.find_last_of(L"\\/:");
+  return at == std::wstring::npos ? path : path.substr(at + 1);
+}
+bool samename(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// Hands a folder's names to the disk: a folder opened for writing can be
+// flushed like a file.
+bool flushfolder(const std::wstring& folder, DWORD& code) {
+  HANDLE h = CreateFileW(folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
+  code = GetLastError();
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return ok;
+}
+
 void describe(HANDLE h, const BY_HANDLE_FILE_INFORMATION& bh, fileinfo& info) {
   info.directory = (bh.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.regular = !info.directory && GetFileType(h) == FILE_TYPE_DISK;
@@ -38,7 +146,9 @@ const DWORD lockhigh = 0x7fffffff;
 class win32fs : public filesystem {
  public:
   handle openread(const std::string& path, std::string& err) override {
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    std::wstring name;
+    if (!named(path, name, err)) return nohandle;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failed(err, path), nohandle;
     return keep(h);
@@ -61,7 +171,9 @@ class win32fs : public filesystem {
   handle createtemp(const std::string& folder, std::string& name, std::string& err) override {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string candidate = uniquename(folder);
-      HANDLE h = CreateFileW(wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+      std::wstring wname;
+      if (!named(candidate, wname, err)) return nohandle;
+      HANDLE h = CreateFileW(wname.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       DWORD code = GetLastError();
       if (h != INVALID_HANDLE_VALUE) {
@@ -101,47 +213,89 @@ class win32fs : public filesystem {
   }
 
   bool status(const std::string& path, fileinfo& info, std::string& err) override {
-    HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    std::wstring name;
+    if (!named(path, name, err)) return false;
+    HANDLE h = openany(name);
     if (h == INVALID_HANDLE_VALUE) return failed(err, path);
     BY_HANDLE_FILE_INFORMATION bh;
     bool ok = GetFileInformationByHandle(h, &bh);
     DWORD code = GetLastError();
     if (ok) describe(h, bh, info);
-    CloseHandle(h);
-    DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    // The name itself is a link when it is a reparse point, or when the
+    // file's real path is not its folder's real path and its name (wine
+    // shows a POSIX symbolic link only so).
+    std::wstring real, folder;
+    DWORD attributes = GetFileAttributesW(name.c_str());
     info.symlink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (ok && !info.symlink && finalpath(h, real) && realpath(folderpart(fullname(name)), folder))
+      info.symlink = !samename(real, joined(folder, lastpart(name)));
+    CloseHandle(h);
     return ok || failed(err, path, code);
   }
 
+  // Gives the new copy like's attributes. The copy is about to take like's
+  // place, so this is where a file that another program holds open without
+  // sharing delete is found: before anything is published, rather than
+  // after some of the files are. Its ACL and owner come with the
+  // replacement itself (rename).
   bool copyattributes(handle h, const fileinfo& like, std::string& err) override {
     FILE_BASIC_INFO basic = {};
     basic.FileAttributes = like.attributes ? like.attributes & ~FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(of(h), FileBasicInfo, &basic, sizeof basic) || failed(err);
+    if (!SetFileInformationByHandle(of(h), FileBasicInfo, &basic, sizeof basic)) return failed(err);
+    std::wstring target;
+    std::string shown;
+    return !openedname(like, h, target) || !narrowname(target, shown) || replaceable(target, shown, err);
   }
 
   bool resolve(const std::string& path, std::string& real, std::string& err) override {
-    std::wstring name = wide(path);
-    DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return failed(err, path);
-    std::wstring full(n, L'\0');
-    n = GetFullPathNameW(name.c_str(), n, &full[0], nullptr);
-    if (n == 0) return failed(err, path);
-    full.resize(n);
-    if (GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES) return failed(err, path);
-    real = narrow(full);
+    std::wstring name, full;
+    if (!named(path, name, err)) return false;
+    // A file whose real path its file system cannot tell is taken by its
+    // full name.
+    if (!realpath(name, full)) {
+      if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return failed(err, path);
+      full = fullname(name);
+    }
+    if (!narrowname(full, real)) {
+      err = path + ": its real path cannot be written in UTF-8";
+      return false;
+    }
     return true;
   }
 
+  // A file of the name to is replaced by ReplaceFileW, which gives the new
+  // file the old one's ACL, owner and attributes. A file with more names
+  // than one (a backup made as a second name of the file it keeps) moves
+  // with its own, and a new name is a plain write-through move.
   bool rename(const std::string& from, const std::string& to, std::string& err) override {
-    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    std::wstring src, dst;
+    if (!named(from, src, err) || !named(to, dst, err)) return false;
+    DWORD attributes = GetFileAttributesW(dst.c_str());
+    bool existing = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (existing && namecount(src) == 1) {
+      // Checked first, since wine's ReplaceFileW leaves a file of its
+      // own behind when the old file cannot be moved.
+      if (!replaceable(dst, to, err)) return false;
+      dst = fullname(dst);
+      if (!ReplaceFileW(dst.c_str(), fullname(src).c_str(), nullptr, 0, nullptr, nullptr)) return failed(err, to);
+      // ReplaceFileW does not write through; the folder's flush does.
+      DWORD code;
+      std::wstring folder = folderpart(dst);
+      if (!flushfolder(folder, code)) unsynced.push_back(folder);
+    } else if (!MoveFileExW(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return failed(err, to);
+    }
     return true;
   }
 
+  // No second name for a file that another program holds open without
+  // sharing delete: it could not be removed again until that program
+  // closes the file.
   bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override {
     std::string candidate = uniquename(folder);
-    bool ok = CreateHardLinkW(wide(candidate).c_str(), wide(from).c_str(), nullptr);
+    std::wstring src, dst;
+    if (!named(from, src, err) || !named(candidate, dst, err) || !replaceable(src, from, err)) return false;
+    bool ok = CreateHardLinkW(dst.c_str(), src.c_str(), nullptr);
     DWORD code = GetLastError();
     if (!ok) return failed(err, candidate, code);
     name = candidate;
@@ -149,16 +303,34 @@ class win32fs : public filesystem {
   }
 
   bool remove(const std::string& path, std::string& err) override {
-    if (!DeleteFileW(wide(path).c_str()) && !missingcode(GetLastError())) return failed(err, path);
+    std::wstring name;
+    if (!named(path, name, err)) return false;
+    if (!DeleteFileW(name.c_str()) && !missingcode(GetLastError())) return failed(err, path);
     return true;
   }
 
-  // MOVEFILE_WRITE_THROUGH has made the rename durable already.
-  bool syncfolder(const std::string&, std::string&) override { return true; }
+  // A move with MOVEFILE_WRITE_THROUGH is durable already; a folder where
+  // a replacement's flush failed is flushed again.
+  bool syncfolder(const std::string& folder, std::string& err) override {
+    std::wstring name;
+    if (!named(folder, name, err)) return false;
+    name = fullname(name);
+    for (size_t i = 0; i < unsynced.size(); ++i) {
+      if (!samename(unsynced[i], name)) continue;
+      DWORD code;
+      if (!flushfolder(name, code)) return failed(err, folder, code);
+      unsynced.erase(unsynced.begin() + long(i--));
+    }
+    return true;
+  }
 
   handle openupdate(const std::string& path, bool& readonly, std::string& err) override {
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    readonly = false;
+    std::wstring name;
+    if (!named(path, name, err)) return nohandle;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD code = GetLastError();
     readonly = h == INVALID_HANDLE_VALUE && (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT);
     if (h == INVALID_HANDLE_VALUE) return failed(err, path, code), nohandle;
@@ -198,24 +370,40 @@ class win32fs : public filesystem {
     return failed(err);
   }
 
-  // A folder cannot take a byte-range lock, so its lock is a named mutex
-  // for its identity, which Windows releases when the process ends.
+  // A file is locked as lock(handle) locks it. A folder cannot take a
+  // byte lock, so its lock is a file in it, morvil.lock, held open without
+  // sharing and removed when the process ends, however it ends. Only who
+  // may write in the folder can take it or keep another run from it,
+  // unlike a named mutex, which any user of the machine can create first,
+  // and which does not reach a run on another machine sharing the folder.
   handle lock(const std::string& what, bool& busy, std::string& err) override {
     busy = false;
     fileinfo info;
     if (!status(what, info, err)) return nohandle;
-    std::wstring name = L"morvil-" + std::to_wstring(info.volume) + L"-" + std::to_wstring(info.index);
-    HANDLE m = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
-    if (!m) m = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
-    if (!m) return failed(err, what), nohandle;
-    DWORD got = WaitForSingleObject(m, 0);
-    if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) {
-      CloseHandle(m);
-      busy = true;
-      err = what + ": busy";
+    if (!info.directory) {
+      handle h = openread(what, err);
+      if (h == nohandle) return nohandle;
+      if (lock(h, busy, err)) return h;
+      err = what + ": " + err;
+      std::string ignored;
+      close(h, ignored);
       return nohandle;
     }
-    return keep(m);
+    std::string path = infolder(what, "morvil.lock");
+    std::wstring name;
+    if (!named(path, name, err)) return nohandle;
+    // A lock file that a power loss left behind is taken over; one the
+    // operator made stays when the run ends.
+    WIN32_FILE_ATTRIBUTE_DATA left;
+    bool mine = !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &left)
+                    ? GetLastError() == ERROR_FILE_NOT_FOUND
+                    : (left.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && left.nFileSizeLow == 0 && left.nFileSizeHigh == 0;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN | (mine ? FILE_FLAG_DELETE_ON_CLOSE : 0), nullptr);
+    if (h != INVALID_HANDLE_VALUE) return keep(h);
+    busy = GetLastError() == ERROR_SHARING_VIOLATION;
+    if (busy) return err = what + ": busy", nohandle;
+    return failed(err, path), nohandle;
   }
 
   bool lock(handle h, bool& busy, std::string& err) override {
@@ -230,7 +418,6 @@ class win32fs : public filesystem {
   void unlock(handle h) override {
     HANDLE raw = of(h);
     handles[static_cast<size_t>(h)] = INVALID_HANDLE_VALUE;
-    ReleaseMutex(raw);
     CloseHandle(raw);
   }
 
@@ -240,6 +427,21 @@ class win32fs : public filesystem {
     return static_cast<handle>(handles.size() - 1);
   }
   HANDLE of(handle h) const { return handles.at(static_cast<size_t>(h)); }
+
+  // The real path of a file the run has open other than through except,
+  // found by its identity.
+  bool openedname(const fileinfo& like, handle except, std::wstring& name) const {
+    for (size_t i = 0; i < handles.size(); ++i) {
+      BY_HANDLE_FILE_INFORMATION bh;
+      if (handles[i] == INVALID_HANDLE_VALUE || i == static_cast<size_t>(except) ||
+          !GetFileInformationByHandle(handles[i], &bh))
+        continue;
+      fileinfo info;
+      describe(handles[i], bh, info);
+      if (info.samefile(like) && finalpath(handles[i], name)) return true;
+    }
+    return false;
+  }
 
   std::string uniquename(const std::string& folder) {
     static unsigned counter = 0;
@@ -252,6 +454,8 @@ class win32fs : public filesystem {
   }
 
   std::vector<HANDLE> handles;
+  // Folders that hold a replacement whose flush failed.
+  std::vector<std::wstring> unsynced;
 };
 
 }  // namespace

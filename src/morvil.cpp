@@ -5,6 +5,7 @@
 #include "dialogue.h"
 #include "listing.h"
 #include "pass.h"
+#include "preview.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct folderlock {
 
 int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--help") {
-    help(con);
+    fullhelp(con);
     return exitok;
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -30,8 +31,10 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   }
 
   runsettings run;
-  if (!settle(args, run)) {
+  std::string why;
+  if (!settle(args, run, why)) {
     con.clearscreen();
+    con.report("morvil: " + why);
     help(con);
     return exitusage;
   }
@@ -39,7 +42,6 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
-  std::string why;
   if (!cfg.openmain(run.cfgpath, why)) return nofile(con, why);
 
   // One editor at a time, for the configuration and for the working
@@ -54,13 +56,28 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
                           : "cannot lock the working folder (" + why + ")");
 
   int areact = 0;
-  if (!countarea(con, cfg, areact, why)) return fail(con, why);
+  areatags tags;
+  if (!countarea(con, cfg, areact, why, &tags)) return fail(con, why);
 
-  if (run.allflag == runmode::all && !getuniv(con, areact, run)) {
-    con.report(
-        "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
-        "to 4294967294, Days to 65534; nothing was changed");
-    return exitusage;
+  if (run.allflag == runmode::all) {
+    univread got = getuniv(con, areact, run);
+    if (got == univread::escaped) {
+      // The operator stopped before any area was touched; --diff has
+      // nothing to show.
+      std::string nothing;
+      if (run.diffflag && previewtext(fs, cfg, {}, "", nothing, why)) {
+        con.write(nothing);
+      } else {
+        closingtext(con, closing{});
+      }
+      return exitok;
+    }
+    if (got == univread::unreadable) {
+      con.report(
+          "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
+          "to 4294967294, Days to 65534; nothing was changed");
+      return exitusage;
+    }
   }
-  return configpass(con, fs, run, cfg);
+  return configpass(con, fs, run, cfg, tags);
 }

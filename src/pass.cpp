@@ -5,11 +5,102 @@
 #include "dialogue.h"
 #include "dostext.h"
 #include "fastline.h"
+#include "preview.h"
 #include "process.h"
 #include "publish.h"
 #include "sqbase.h"
 #include "sqcfg.h"
 #include "text.h"
+
+namespace {
+
+// Merges the reading of one more line, from sqcfg or a linescan.
+template <typename reading>
+void merge(tagreading& t, const reading& r) {
+  ++t.lines;
+  if (r.typed) t.type = r.type;
+  t.passthru = t.passthru || r.passthru;
+  if (r.given & 1u) t.number = r.number;
+  if (r.given & 2u) t.keep = r.keep;
+  if (r.given & 4u) t.days = r.days;
+}
+
+}  // namespace
+
+void tagreading::add(const sqcfg& r) { merge(*this, r); }
+void tagreading::add(const linescan& r) { merge(*this, r); }
+
+namespace {
+
+// The filter: 2^23 bits, four of them for each tag. The tags kept, which
+// are few, get one bit each of 2^20, so that most lines of a large
+// configuration pass by them at the cost of one bit tested.
+const uint64_t filterbits = uint64_t{1} << 23;
+const int filterprobes = 4;
+const uint64_t keptsize = uint64_t{1} << 20;
+
+// FNV-1a of the tag in lower case.
+uint64_t taghash(std::string_view tag) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : tag) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+void areatags::see(std::string_view tag) {
+  if (filter.empty()) filter.assign(filterbits / 64, 0);
+  uint64_t h = taghash(tag), step = (h >> 32) | 1u;
+  bool seen = true;
+  for (int i = 0; i < filterprobes; ++i, h += step) {
+    uint64_t bit = h & (filterbits - 1), mask = uint64_t{1} << (bit % 64);
+    seen = seen && (filter[bit / 64] & mask);
+    filter[bit / 64] |= mask;
+  }
+  if (!seen) return;
+  if (keptbits.empty()) keptbits.assign(keptsize / 64, 0);
+  h = taghash(tag) & (keptsize - 1);
+  keptbits[h / 64] |= uint64_t{1} << (h % 64);
+  tags.emplace(lower(std::string(tag)), tagreading());
+}
+
+bool areatags::kept(std::string_view tag) const {
+  if (keptbits.empty()) return false;
+  uint64_t h = taghash(tag) & (keptsize - 1);
+  return keptbits[h / 64] & (uint64_t{1} << (h % 64));
+}
+
+void areatags::add(std::string_view line, sqcfg& r) {
+  std::string_view tag;
+  if (!areatagof(line, tag) || !kept(tag)) return;
+  auto found = tags.find(lower(std::string(tag)));
+  if (found != tags.end() && r.seeset(line)) found->second.add(r);
+}
+
+void areatags::add(const linescan& scan) {
+  if (!scan.isarea() || !kept(scan.tag)) return;
+  auto found = tags.find(lower(scan.tag));
+  if (found != tags.end()) found->second.add(scan);
+}
+
+namespace {
+
+template <typename reading>
+tagreading readingof(const areatags& tags, const std::unordered_map<std::string, tagreading>& kept,
+                     const std::string& tag, const reading& r) {
+  if (tags.kept(tag)) {
+    auto found = kept.find(lower(tag));
+    if (found != kept.end() && found->second.lines > 0) return found->second;
+  }
+  tagreading alone;
+  alone.add(r);
+  return alone;
+}
+
+}  // namespace
+
+tagreading areatags::of(const sqcfg& r) const { return readingof(*this, tags, r.areatag, r); }
+tagreading areatags::of(const linescan& scan) const { return readingof(*this, tags, scan.tag, scan); }
 
 namespace {
 
@@ -36,13 +127,14 @@ bool nameruns(std::string_view head, const std::string& name) {
 }
 
 // Reads the rest of a cut line piece by piece, holding none of it: sets
-// found when it holds "echoarea" in any case, also across two pieces, and
-// continues name while name runs on (when name is given). False on a read
-// error.
-bool readrest(dosreader& reader, std::string_view head, bool& found, std::string* name) {
+// found when it holds "echoarea" in any case, also across two pieces,
+// continues name while name runs on (when name is given), and feeds scan
+// (when given). False on a read error.
+bool readrest(dosreader& reader, std::string_view head, bool& found, std::string* name, linescan* scan) {
   const size_t keep = 7;  // one less than "echoarea"
   std::string tail(head.substr(head.size() - std::min(head.size(), keep)));
   for (std::string_view piece; reader.more(piece);) {
+    if (scan) scan->feed(piece);
     size_t n = 0;
     for (; name && n < piece.size() && name->size() < maxname; ++n) {
       char c = piece[n];
@@ -87,10 +179,19 @@ bool configwalk::file(size_t i, std::string& why) {
     if (reader.cut()) {
       // The rest of the line overwrites its start.
       bool found = comment || counts;
-      if (!readrest(reader, line, found, include && nameruns(line, name) ? &name : nullptr)) break;
+      linescan scan;
+      scan.feed(line);
+      if (!readrest(reader, line, found, include && nameruns(line, name) ? &name : nullptr, tags ? &scan : nullptr))
+        break;
+      scan.finish();
       counts = !comment && found;
+      if (counts) ++counter;
+      if (counts && tags && scan.isarea()) tags->see(scan.tag);
+    } else if (counts) {
+      ++counter;
+      std::string_view tag;
+      if (tags && areatagof(line, tag)) tags->see(tag);
     }
-    if (counts) ++counter;
     if (!include) continue;
     size_t known = cfg.files.size(), k = 0;
     if (!cfg.include(i, name, lineno, chain, k, why) || (k >= known && !file(k, why))) return false;
@@ -103,9 +204,54 @@ bool configwalk::file(size_t i, std::string& why) {
   return true;
 }
 
-bool countarea(console& con, configfiles& cfg, int& areact, std::string& why) {
+namespace {
+
+// The second look at the files, in the order Squish reads them: the lines
+// of the tags the first look kept are merged into tags.
+bool mergetags(configfiles& cfg, size_t i, areatags& tags, std::vector<bool>& visited, std::string& why) {
+  visited[i] = true;
+  configfile& source = cfg.files[i];
+  if (!cfg.fsys().rewind(source.h, why)) {
+    why = source.path + ": read error: " + why;
+    return false;
+  }
+  dosreader reader;
+  reader.attach(cfg.fsys(), source.h, source.path);
+  reader.cutat(cutlength);
+  std::string_view line;
+  std::string name;
+  sqcfg r;
+  size_t child = 0;
+  while (reader.next(line)) {
+    if (mayinclude(line) && includename(line, name)) {
+      size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (next < visited.size() && !visited[next] && !mergetags(cfg, next, tags, visited, why)) return false;
+    } else if (reader.cut()) {
+      // A line too long to hold is read in pieces.
+      linescan scan;
+      scan.feed(line);
+      for (std::string_view piece; reader.more(piece);) scan.feed(piece);
+      scan.finish();
+      tags.add(scan);
+    } else {
+      tags.add(line, r);
+    }
+  }
+  if (!reader.failed()) return true;
+  why = reader.error();
+  return false;
+}
+
+}  // namespace
+
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
   configwalk count(con, cfg);
+  count.tags = tags;
   if (!count.file(0, why)) return false;
+  if (tags && tags->repeats()) {
+    std::vector<bool> visited(cfg.files.size(), false);
+    if (!mergetags(cfg, 0, *tags, visited, why)) return false;
+  }
   con.write(" \n\n");
   areact = count.counter;
   return true;
@@ -151,9 +297,12 @@ bool applybases(filesystem& fs, const std::string& folder, const std::vector<set
 // batch are written through the publisher, which publishes them at the end.
 class linepass {
  public:
-  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config)
-      : con(c), fs(f), run(r), cfg(config), tag(lower(r.tag)), pub(f, config, r.writeflag, r.secretflag),
-        visited(config.files.size(), false), fast(r.num, r.kep, r.dys) {}
+  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, const areatags& t)
+      : con(c), fs(f), run(r), cfg(config), tags(t), tag(lower(r.tag)),
+        // --diff publishes nothing: its new versions are written where a
+        // run without -w writes them, and only read back.
+        pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
+        visited(config.files.size(), false), from(config.files.size()), fast(r.num, r.kep, r.dys) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) {
@@ -166,7 +315,7 @@ class linepass {
  private:
   bool passfile(size_t file);
   bool handle(size_t file, std::string_view line);
-  bool leftalone(const std::string& areatag, bool passthru, basetype type, const std::string& misfit);
+  bool leftalone(const std::string& areatag, const tagreading& merged, const std::string& misfit);
   bool rewrite(size_t file, std::string_view line);
   bool handlelong(size_t file, std::string_view head, dosreader& reader);
   bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
@@ -175,14 +324,17 @@ class linepass {
     return false;
   }
   int finish();
+  int showdiff();
 
   console& con;
   filesystem& fs;
   const runsettings& run;
   configfiles& cfg;
+  const areatags& tags;
   std::string tag;  // lower case
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
+  std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
   std::string problem;        // why the pass stopped
 
   sqcfg r;                    // one record serves every area in turn
@@ -190,8 +342,8 @@ class linepass {
   swirly whoosh;
   bool escape = false;
   int written = 0;  // areas written to the batch
-  // The single-area mode: the limits of the first definition of the tag,
-  // how many lines define it, and why it was not handled.
+  // The single-area mode: the limits answered for the tag, how many lines
+  // define it, and why it was not handled.
   bool found = false;
   uint32_t foundlimits[3] = {0, 0, 0};
   int definitions = 0;
@@ -201,11 +353,11 @@ class linepass {
   fastline fast;                 // the common line in the universal mode
 };
 
-// Whether the area line of areatag is left as it is: in the single-area
-// mode every other area, and any area that is not a Squish base or whose
-// line Squish cannot read whole (misfit says why; empty when it can). Notes
-// what the closing text says of it.
-bool linepass::leftalone(const std::string& areatag, bool passthru, basetype type, const std::string& misfit) {
+// Whether the area line of areatag, whose tag Squish reads as merged, is
+// left as it is: in the single-area mode every other area, and any area
+// that is not a Squish base or whose line Squish cannot read whole (misfit
+// says why; empty when it can). Notes what the closing text says of it.
+bool linepass::leftalone(const std::string& areatag, const tagreading& merged, const std::string& misfit) {
   bool single = run.allflag == runmode::single;
   bool named = single && sametag(areatag, tag);
   if (single && !named) {
@@ -213,11 +365,11 @@ bool linepass::leftalone(const std::string& areatag, bool passthru, basetype typ
       suggestions.push_back(areatag);
     return true;
   }
-  if (passthru || type != basetype::squish) {
+  if (!merged.squish()) {
     if (named && notsquish.empty())
-      notsquish = (passthru                     ? std::string("is a pass-through area")
-                   : type == basetype::unknown ? std::string("is of a kind Morvil does not know")
-                                               : std::string("is a ") + basetypename(type) + " area") +
+      notsquish = (merged.passthru                     ? std::string("is a pass-through area")
+                   : merged.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
+                                                      : std::string("is a ") + basetypename(merged.type) + " area") +
                   ", not a Squish message base";
     return true;
   }
@@ -265,23 +417,31 @@ bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader)
   }
   scan.finish();
   std::string why;
-  if (!escape && scan.isarea() && !scan.fits(why)) leftalone(scan.tag, scan.passthru, scan.type, why);
+  if (!escape && scan.isarea() && !scan.fits(why)) leftalone(scan.tag, tags.of(scan), why);
   return true;
 }
 
 bool linepass::handle(size_t file, std::string_view line) {
+  // The fast path takes the common line of the universal mode, but not one
+  // whose tag may be defined on other lines too.
   if (run.allflag == runmode::all) {
     fastline::verdict taken = fast.see(line);
-    if (taken == fastline::verdict::copied) return copy(file, line);
-    if (taken == fastline::verdict::rewritten) return rewrite(file, line);
+    if (taken != fastline::verdict::general && (fast.tag.empty() || !tags.kept(fast.tag))) {
+      if (taken == fastline::verdict::copied) return copy(file, line);
+      return rewrite(file, line);
+    }
   }
   if (!r.seeset(line)) return copy(file, line);
+  // Whether the area is handled, and in the single-area mode the limits
+  // it has, Squish decides from all the lines that define its tag.
+  tagreading merged = tags.of(r);
   std::string why;
-  if (leftalone(r.areatag, r.passthru, r.type, r.fits(why) ? std::string() : why)) return copy(file, line);
+  if (leftalone(r.areatag, merged, r.fits(why) ? std::string() : why)) return copy(file, line);
   bool single = run.allflag == runmode::single;
   if (run.allflag == runmode::perarea || (single && !found)) {
     if (!pub.flush(problem)) return false;
-    showcurrent(con, r);
+    if (single) r.univset(merged.number, merged.keep, merged.days);
+    showcurrent(con, r, from[file], merged.lines);
     if (!newset(con, r)) {
       escape = true;
       return copy(file, line);
@@ -331,10 +491,10 @@ bool linepass::passfile(size_t file) {
   }
   dosreader reader;
   reader.attach(fs, source.h, source.path);
-  reader.cutat(cutlength);
   std::string_view line;
   std::string name;
   size_t child = 0;
+  reader.cutat(cutlength);
   while (reader.next(line)) {
     if (mayinclude(line) && includename(line, name)) {
       if (!copy(file, line)) return false;
@@ -344,6 +504,7 @@ bool linepass::passfile(size_t file) {
       }
       // The included file is read afresh below, so the line is kept first.
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (next < from.size() && from[next].empty()) from[next] = name;
       if (!escape && next < visited.size() && !visited[next] && !passfile(next)) return false;
       continue;
     }
@@ -367,6 +528,7 @@ bool linepass::passfile(size_t file) {
 int linepass::finish() {
   std::string why;
   if (!pub.close(why)) return fail(con, why);
+  if (run.diffflag) return showdiff();
   // From here the run goes to its end before an interrupt is acted on: what
   // was published is followed by the bases set and the closing text that
   // says where the backups are.
@@ -392,9 +554,26 @@ int linepass::finish() {
   return allset ? exitok : exitfailed;
 }
 
+// --diff: in place of publishing and the closing text, what -w would have
+// changed and what setsq.bat would hold. Nothing is left of the run.
+int linepass::showdiff() {
+  if (run.allflag == runmode::single && !found && !escape) {
+    tagnotfound(con, run, notsquish, suggestions);
+    return exitnotfound;
+  }
+  std::vector<std::string> news;
+  for (size_t i = 0; i < cfg.files.size(); ++i) news.push_back(pub.changed(i) ? pub.newversion(i) : "");
+  std::string text, why;
+  bool ok = previewtext(fs, cfg, news, written > 0 ? pub.newbatch() : "", text, why);
+  pub.discard();
+  if (!ok) return fail(con, why);
+  con.write(text);
+  return exitok;
+}
+
 }  // namespace
 
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg) {
-  linepass pass(con, fs, run, cfg);
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags) {
+  linepass pass(con, fs, run, cfg, tags);
   return pass.pass();
 }

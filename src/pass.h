@@ -6,17 +6,63 @@
 #ifndef MORVIL_PASS_H
 #define MORVIL_PASS_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "settings.h"
+#include "sqcfg.h"
 #include "swirly.h"
 
 class configfiles;
 class console;
 class filesystem;
+
+// What Squish makes of the lines that define one tag, which it merges into
+// one area in reading order: each limit comes from the last line with a
+// word for it, the base type from the last line with a word that sets it
+// (each line's flags act on the type the lines before it left), and the
+// area is pass-through when any line says so.
+struct tagreading {
+  int lines = 0;
+  basetype type = basetype::msg;
+  bool passthru = false;
+  uint32_t number = 0, keep = 0, days = 0;
+  void add(const sqcfg& r);  // merges one more line
+  void add(const linescan& r);  // the same, for a line read in pieces
+  bool squish() const { return !passthru && type == basetype::squish; }
+};
+
+// The tags defined on more lines than one, compared as Squish compares
+// them (A to Z in any case), each with its reading. A first look notes
+// every tag in a filter of fixed size, so that memory stays flat however
+// many areas there are; a tag that may have been noted before is kept by
+// name, and a second look merges the lines of those tags.
+class areatags {
+ public:
+  // The first look: notes the tag of one area line.
+  void see(std::string_view tag);
+  // Whether a second look is needed: some tag may be defined twice.
+  bool repeats() const { return !tags.empty(); }
+  // The second look: merges an area line into its tag's reading when the
+  // first look kept the tag; r is room to take the line apart.
+  void add(std::string_view line, sqcfg& r);
+  void add(const linescan& scan);  // the same, for a line read in pieces
+  // The reading of r's tag: the merged one, or that of r's line alone.
+  tagreading of(const sqcfg& r) const;
+  tagreading of(const linescan& scan) const;
+  // Whether the first look kept tag; false when no other line surely
+  // defines it.
+  bool kept(std::string_view tag) const;
+
+ private:
+  std::vector<uint64_t> filter;  // bits, set for each tag seen
+  std::unordered_map<std::string, tagreading> tags;  // by tag in lower case
+  std::vector<uint64_t> keptbits;  // a smaller filter of the tags kept
+};
 
 // Reads file i of cfg and the files it includes, in the order Squish reads
 // them, opening the included ones into cfg as they are met; counts the
@@ -29,6 +75,7 @@ class configwalk {
   configwalk(console& con, configfiles& cfg, std::function<void(std::string_view)> each = nullptr);
   bool file(size_t i, std::string& why);
   int counter = 1;
+  areatags* tags = nullptr;  // when set, every area line's tag is seen by it
 
  private:
   console& con;
@@ -39,11 +86,15 @@ class configwalk {
 };
 
 // Counts the area lines of the configuration by a configwalk over its main
-// file, the spinner turning, into areact. False with why set as there.
-bool countarea(console& con, configfiles& cfg, int& areact, std::string& why);
+// file, the spinner turning, into areact. When tags is given, it also
+// finds the tags defined on more lines than one and merges their lines.
+// False with why set as there.
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags = nullptr);
 
 // The pass over the configuration in the mode of run, with its publishing
-// and closing text. Returns the exit status.
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg);
+// and closing text, or with --diff the diff of what it would publish (see
+// preview.h); tags holds the reading of every tag, as countarea() merged
+// it. Returns the exit status.
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags);
 
 #endif

@@ -14,14 +14,17 @@ void (*hooks[4])() = {};
 int hookcount = 0;
 
 // The console's control handler runs on a thread of its own, so the list
-// of temporary files and the holds are guarded.
+// of temporary files and the holds are guarded, and a release wakes the
+// handler that waits for it.
 CRITICAL_SECTION guard;
+CONDITION_VARIABLE released;
 bool guardready = [] {
   InitializeCriticalSection(&guard);
+  InitializeConditionVariable(&released);
   return true;
 }();
 std::vector<std::string> temporaries;
-volatile LONG holds = 0;
+long holds = 0;
 
 // Ends the run as an interrupt does: the hooks, the temporary files, then
 // the exit status Windows gives a program ended by Ctrl-C.
@@ -32,10 +35,13 @@ volatile LONG holds = 0;
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
+// While the run publishes its files the interrupt waits for the end of it,
+// however long that takes. Only a closed console window does not wait:
+// Windows ends the process a few seconds after it, whatever the handler
+// does.
 BOOL WINAPI oncontrol(DWORD) {
-  // While the run publishes its files the interrupt waits, as long as
-  // Windows lets it (a closed console window gives a few seconds).
-  for (int waited = 0; holds > 0 && waited < 4000; waited += 10) Sleep(10);
+  EnterCriticalSection(&guard);
+  while (holds > 0) SleepConditionVariableCS(&released, &guard, INFINITE);
   endrun();
 }
 
@@ -74,10 +80,16 @@ void processlayer::atinterrupt(void (*hook)()) {
   LeaveCriticalSection(&guard);
 }
 
-void processlayer::holdinterrupts() { InterlockedIncrement(&holds); }
+void processlayer::holdinterrupts() {
+  EnterCriticalSection(&guard);
+  ++holds;
+  LeaveCriticalSection(&guard);
+}
 
 void processlayer::releaseinterrupts() {
-  if (holds > 0) InterlockedDecrement(&holds);
+  EnterCriticalSection(&guard);
+  if (holds > 0 && --holds == 0) WakeAllConditionVariable(&released);
+  LeaveCriticalSection(&guard);
 }
 
 void processlayer::interruptnow() { endrun(); }

@@ -67,8 +67,9 @@ inline void releaseinterrupts() { currentprocess().releaseinterrupts(); }
 // in raw mode). Does not return when the handlers are installed.
 inline void interruptnow() { currentprocess().interruptnow(); }
 
-// Temporary files that an interrupt removes. The file system registers the
-// files it creates and forgets them once they are renamed or removed.
+// Temporary files that an interrupt removes. The tempfiles layer over the
+// file system registers the files it creates and forgets them once they
+// are renamed or removed.
 inline void keeptemporary(const std::string& path) { currentprocess().keeptemporary(path); }
 inline void forgettemporary(const std::string& path) { currentprocess().forgettemporary(path); }
 

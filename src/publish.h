@@ -68,6 +68,11 @@ class publisher {
   const std::vector<std::string>& backups() const { return baks; }
   const std::string& keptas(size_t i) const { return outs[i].copy; }
 
+  // After close(), instead of publish() (--diff): the temporary file that
+  // holds file i's new version, and the batch's; discard() removes them.
+  const std::string& newversion(size_t i) const { return outs[i].temp; }
+  const std::string& newbatch() const { return battemp; }
+
  private:
   struct output {
     doswriter out;

@@ -17,6 +17,14 @@ void setoption(char option, runsettings& run) {
   if (option == 'a') run.secretflag = true;
 }
 
+bool refuse(const std::string& reason, std::string& why) {
+  why = reason;
+  return false;
+}
+
+bool standsalone(const std::string& word) { return word == "--help" || word == "--version"; }
+bool anywhere(const std::string& word) { return word == "--list" || word == "--apply" || word == "--diff"; }
+
 }  // namespace
 
 void help(console& con) {
@@ -32,37 +40,76 @@ void help(console& con) {
             "for detailed information...........\n\n\n\n");
 }
 
-bool settle(const std::vector<std::string>& all, runsettings& run) {
+void fullhelp(console& con) {
+  help(con);
+  con.write(
+      "After the configuration's name: a mode word, then -w or -a; or -w or -a\n"
+      "alone. --list, --apply and --diff may stand anywhere after the name.\n\n"
+      "  all          the same three limits for every area, asked once\n"
+      "  AREATAG      only the area of that tag (two characters at least)\n"
+      "  'RU.*'       a pattern such as 'RU.*' (quoted): the areas whose tags match\n"
+      "  -w           the new configuration replaces it; the old one is kept as .bak\n"
+      "  -a           the new configuration is kept as squish.zel\n"
+      "  --list       every area and what its message base holds; changes nothing,\n"
+      "               takes no mode or option\n"
+      "  --apply      also set the written areas' message bases, as SQSET would\n"
+      "  --diff       write nothing: show the changes as a diff for patch -p0,\n"
+      "               then the lines setsq.bat would hold\n"
+      "  --help       this text\n"
+      "  --version    the program's name and version\n\n"
+      "Exit status: 0 finished; 1 a bad command line, a configuration that cannot\n"
+      "be opened or values that cannot be read; 2 a file (or with --apply a base)\n"
+      "that could not be read, written or locked; 3 the named area not found;\n"
+      "128+N ended by signal N (on Windows 0xC000013A after Ctrl-C).\n\n"
+      "The guide: morvil.txt, in /usr/share/doc/morvil from the Debian package,\n"
+      "beside morvil.exe in the Windows zip; also man morvil.\n");
+}
+
+bool settle(const std::vector<std::string>& all, runsettings& run, std::string& why) {
   std::vector<std::string> args;
   for (size_t i = 0; i < all.size(); ++i) {
+    if (standsalone(all[i]) && all.size() > 1) return refuse(all[i] + " takes no other word", why);
     if (i > 0 && all[i] == "--list") {
       run.listflag = true;
     } else if (i > 0 && all[i] == "--apply") {
       run.applyflag = true;
+    } else if (i > 0 && all[i] == "--diff") {
+      run.diffflag = true;
     } else {
       args.push_back(all[i]);
     }
   }
-  if (run.listflag && (args.size() != 1 || run.applyflag)) return false;
-  if (args.empty() || args.size() > 3) return false;
-  run.cfgpath = args[0];
+  if (args.empty()) return refuse("name the configuration, as in: morvil squish.cfg", why);
+  // A configuration whose name begins with '-' is named ./-name.
+  const std::string& first = args[0];
+  if (optionof(first) || anywhere(first)) return refuse(first + " must follow the configuration's name", why);
+  if (!first.empty() && first[0] == '-') return refuse("unknown option " + first, why);
+  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag))
+    return refuse("--list takes no mode or option", why);
+  if (args.size() > 3) return refuse("too many words: a mode word and one option at most follow the name", why);
+  run.cfgpath = first;
   if (args.size() >= 2) {
     const std::string& mode = args[1];
-    if (mode.size() < 2) return false;
+    if (mode.empty()) return refuse("the word after the configuration's name is empty", why);
+    if (mode.size() < 2) return refuse(mode + " is too short for a tag (two characters at least)", why);
     if (char option = optionof(mode)) {
       setoption(option, run);
     } else if (lower(mode) == "all") {
       run.allflag = runmode::all;
     } else if (mode[0] == '-') {
-      return false;
+      return refuse("unknown option " + mode, why);
     } else {
       run.allflag = runmode::single;
       run.tag = mode;
     }
   }
   if (args.size() == 3) {
-    char option = optionof(args[2]);
-    if (!option) return false;
+    const std::string& word = args[2];
+    char option = optionof(word);
+    if (!option && !word.empty() && word[0] == '-') return refuse("unknown option " + word, why);
+    if (!option && optionof(args[1]))
+      return refuse(args[1] + " must follow the mode word (all, a tag) or stand second", why);
+    if (!option) return refuse("only -w or -a may follow the mode word, not " + (word.empty() ? "an empty word" : word), why);
     setoption(option, run);
   }
   return true;

@@ -22,6 +22,7 @@ struct runsettings {
   std::string tag;         // the area of the single-area mode, as typed
   bool listflag = false;   // --list: show every area and its base, change nothing
   bool applyflag = false;  // --apply: set the written areas' bases as SQSET would
+  bool diffflag = false;   // --diff: write nothing, show what would change
 };
 
 // Exit statuses.
@@ -32,11 +33,15 @@ const int exitnotfound = 3;  // the named area was not found
 
 // Writes the usage text.
 void help(console& con);
+// Writes what --help shows: the usage text, then every word the command
+// line takes, the exit statuses and where the guide is.
+void fullhelp(console& con);
 
 // Reads the command line (the words after the program name) into run.
-// --list and --apply may stand anywhere after the configuration's name and
-// are taken out first; --list stands alone with it. False when it is not
-// one the usage text allows.
-bool settle(const std::vector<std::string>& args, runsettings& run);
+// --list, --apply and --diff may stand anywhere after the configuration's
+// name and are taken out first; --list stands alone with it. False, with
+// why saying in one line what is wrong, when it is not one the usage text
+// allows.
+bool settle(const std::vector<std::string>& args, runsettings& run, std::string& why);
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "fshelp.h"
+
 namespace {
 
 const size_t headersize = 256;
@@ -79,8 +81,7 @@ std::string findbase(filesystem& fs, const std::string& areapath, const std::str
     for (int letter = 0; letter < 3; ++letter)
       if (variant >> letter & 1) sqd[sqd.size() - 3 + static_cast<size_t>(letter)] -= 'a' - 'A';
     fileinfo info;
-    std::string ignored;
-    if (fs.status(sqd, info, ignored) && info.regular) return sqd;
+    if (statusof(fs, sqd, info) && info.regular) return sqd;
   }
   return "";
 }
@@ -103,10 +104,7 @@ basestate setbase(filesystem& fs, const std::string& sqd, uint32_t number, uint3
   struct closer {
     filesystem& fs;
     filesystem::handle h;
-    ~closer() {
-      std::string ignored;
-      fs.close(h, ignored);
-    }
+    ~closer() { closefile(fs, h); }
   } held{fs, h};
 
   unsigned char raw[headersize];
@@ -127,9 +125,10 @@ basestate setbase(filesystem& fs, const std::string& sqd, uint32_t number, uint3
   put(fresh + (keepat - spanat), keep, 4);
   put(fresh + (numberat - spanat), number, 4);
   put(fresh + (daysat - spanat), days, 2);
-  std::string failure, ignored;
+  std::string failure, syncwhy;
   bool wrote = fs.writeat(h, spanat, fresh, spansize, failure);
-  bool flushed = fs.sync(h, wrote ? failure : ignored);
+  bool flushed = fs.sync(h, syncwhy);
+  if (wrote && !flushed) failure = syncwhy;
   std::string readwhy;
   holds now = holding(fs, h, old, fresh, readwhy);
   if (now == holds::fresh && wrote && flushed) return basestate::ok;
@@ -140,7 +139,7 @@ basestate setbase(filesystem& fs, const std::string& sqd, uint32_t number, uint3
     // Part of the write reached the file, or what did cannot be told: the
     // old bytes go back, so the base is as Squish left it.
     if (fs.writeat(h, spanat, old, spansize, putback)) {
-      fs.sync(h, ignored);
+      syncfile(fs, h);
       now = holding(fs, h, old, fresh, readwhy);
       if (now == holds::mixed) putback = "they do not read back";
     }

@@ -169,6 +169,15 @@ bool withinlimits(std::string_view line, std::string& why) {
   return withinlimits(facts.length, facts.words, why);
 }
 
+bool areatagof(std::string_view line, std::string_view& tag) {
+  size_t end = cutof(line), i = 0, begin = 0, n = 0;
+  for (; n < 3 && nextword(line, end, n, i, begin); ++n) {
+    if (n == 0 && (i - begin != 8 || !equalnocase(line, begin, "echoarea"))) return false;
+    if (n == 1) tag = line.substr(begin, i - begin);
+  }
+  return n == 3;
+}
+
 bool sqcfg::fits(std::string& why) const { return withinlimits(length, words.size(), why); }
 
 bool sqcfg::seeset(std::string_view buffer) {
@@ -189,6 +198,8 @@ bool sqcfg::seeset(std::string_view buffer) {
   number = keep = days = 0;
   type = basetype::msg;
   passthru = false;
+  typed = false;
+  given = 0;
   plainwords = 3;
   flagtype = routetype = nokind;
   size_t last = words.size();  // the last limit word
@@ -202,13 +213,13 @@ bool sqcfg::seeset(std::string_view buffer) {
     if (islimit(k)) {
       last = i;
       uint32_t value = squishvalue(word.substr(3));
-      if (k == wordkind::number) number = value;
-      if (k == wordkind::keep) keep = value;
-      if (k == wordkind::days) days = static_cast<uint16_t>(value);
+      if (k == wordkind::number) number = value, given |= 1u;
+      if (k == wordkind::keep) keep = value, given |= 2u;
+      if (k == wordkind::days) days = static_cast<uint16_t>(value), given |= 4u;
     } else {
       ++plainwords;
     }
-    if (settype(k)) type = typeafter(k);
+    if (settype(k)) type = typeafter(k), typed = true;
     // The leading flag words that are not limits stay together.
     inflags = inflags && k != wordkind::plain && !islimit(k);
     int& decided = inflags ? flagtype : routetype;
@@ -363,36 +374,44 @@ void linescan::take(char c) {
     inword = true;
     size = 0;
     matching = words == 0;
+    reading = false;
     numberstate = 0;
     negative = false;
-    number = 0;
+    value = 0;
   }
   if (size < 3) first[size] = c;
   if (words == 0) {
     matching = matching && size < 8 && lower(c) == "echoarea"[size];
   } else if (words == 1) {
     if (tag.size() < tagkept) tag += c;
-  } else if (words >= 3 && size >= 2 && (first[0] == '-' || first[0] == '/') && lower(first[1]) == 't') {
-    // The digits of -tN, read as squishvalue() reads them.
-    if (numberstate == 0) {
-      if (isspace(c)) {
-        ++size;
-        return;
-      }
-      numberstate = 1;
-      if (c == '+' || c == '-') {
-        negative = c == '-';
-        ++size;
-        return;
-      }
+  } else if (words >= 3) {
+    // The number of -tN from its third character, that of a limit word
+    // from its fourth, read as squishvalue() reads them.
+    bool dashed = first[0] == '-' || first[0] == '/';
+    if (size == 2) reading = dashed && lower(first[1]) == 't';
+    if (size == 3 && !reading) {
+      char letter = lower(first[2]);
+      reading = dashed && first[1] == '$' && (letter == 'm' || letter == 's' || letter == 'd');
     }
-    if (numberstate == 1 && isdigit(c)) {
-      number = number * 10u + static_cast<uint32_t>(c - '0');
-    } else {
-      numberstate = 2;
-    }
+    if (reading) readnumber(c);
   }
   ++size;
+}
+
+void linescan::readnumber(char c) {
+  if (numberstate == 0) {
+    if (isspace(c)) return;
+    numberstate = 1;
+    if (c == '+' || c == '-') {
+      negative = c == '-';
+      return;
+    }
+  }
+  if (numberstate == 1 && isdigit(c)) {
+    value = value * 10u + static_cast<uint32_t>(c - '0');
+  } else {
+    numberstate = 2;
+  }
 }
 
 void linescan::endword() {
@@ -404,10 +423,14 @@ void linescan::endword() {
     // The word's kind from its first three characters, or for -tN from
     // its number.
     std::string word(first, std::min<size_t>(size, 3));
+    uint32_t number = negative ? 0u - value : value;
     if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && lower(word[1]) == 't')
-      word = word.substr(0, 2) + (negative ? "-" : "") + std::to_string(number);
+      word = word.substr(0, 2) + std::to_string(number);
     wordkind k = kindof(word, passthru);
-    if (settype(k)) type = typeafter(k);
+    if (k == wordkind::number) this->number = number, given |= 1u;
+    if (k == wordkind::keep) keep = number, given |= 2u;
+    if (k == wordkind::days) days = static_cast<uint16_t>(number), given |= 4u;
+    if (settype(k)) type = typeafter(k), typed = true;
   }
   ++words;
 }

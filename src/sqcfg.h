@@ -38,11 +38,15 @@ const char* basetypename(basetype type);
 // 127 words. False, with why set, when line breaks one of them.
 bool withinlimits(std::string_view line, std::string& why);
 
+// The tag of an area line as sqcfg::seeset() takes it, without taking the
+// rest of the line apart; false for a line that is not an area line.
+bool areatagof(std::string_view line, std::string_view& tag);
+
 // What sqcfg would read in an area line too long to hold, read piece by
 // piece: whether it is an area line, its tag, whether it is a pass-through
-// area, its base type, and whether it keeps Squish's limits. Of the tag
-// only the first 4,097 characters are kept: one more than a named tag can
-// hold, so that a tag cut short never equals one.
+// area, its base type and limits, and whether it keeps Squish's limits. Of
+// the tag only the first 4,097 characters are kept: one more than a named
+// tag can hold, so that a tag cut short never equals one.
 class linescan {
  public:
   // The next piece of the line, its line end in the last.
@@ -56,9 +60,15 @@ class linescan {
   std::string tag;
   bool passthru = false;
   basetype type = basetype::msg;
+  // As sqcfg has them: the limits, whether a word sets the base type, and
+  // which limits have a word (1 Number, 2 Keep, 4 Days).
+  uint32_t number = 0, keep = 0, days = 0;
+  bool typed = false;
+  unsigned given = 0;
 
  private:
   void take(char c);
+  void readnumber(char c);
   void endword();
 
   static constexpr size_t tagkept = 4097;
@@ -70,10 +80,12 @@ class linescan {
   // done: nothing further can change the facts (the cut, or no area
   // line); cr: a CR that may begin the line end.
   bool inword = false, done = false, cr = false, keyword = false, matching = false;
-  // The number of a -t word as atoi reads it: 0 before it, 1 in it, 2 after.
+  // The number of a -t or limit word as atoi reads it, when reading: 0
+  // before it, 1 in it, 2 after.
+  bool reading = false;
   int numberstate = 0;
   bool negative = false;
-  uint32_t number = 0;
+  uint32_t value = 0;
 };
 
 class sqcfg {
@@ -115,6 +127,11 @@ class sqcfg {
   uint32_t days = 0;    // -$d, 0 when absent
   basetype type = basetype::msg;
   bool passthru = false;  // a word after the path begins with -0, /0 or #
+  // As read, for merging the lines that define one tag: whether a word
+  // sets the base type, and which limits have a word (1 Number, 2 Keep,
+  // 4 Days).
+  bool typed = false;
+  unsigned given = 0;
 
  private:
   struct span {

@@ -52,11 +52,11 @@ int termconsole::readkey() {
   return c < 0 ? escape : c;
 }
 
-console::answer termconsole::readanswer(std::string& line) {
-  if (!keyboardready()) return console::readanswer(line);
+console::answer termconsole::readanswer(std::string& line, int values) {
+  if (!keyboardready()) return console::readanswer(line, values);
   flush();
-  if (!rawmode()) return console::readanswer(line);
-  answer result = editanswer(line);
+  if (!rawmode()) return console::readanswer(line, values);
+  answer result = editanswer(line, values);
   cookedmode();
   if (result == gotend) ended = true;
   return result;

@@ -26,7 +26,8 @@ class termconsole : public console {
   void drawinplace(char c) override;
   void pause(int milliseconds) override;
   int readkey() override;
-  answer readanswer(std::string& line) override;
+  using console::readanswer;
+  answer readanswer(std::string& line, int values) override;
   // Why writing to standard output failed, or empty.
   const std::string& outputerror() const;
 

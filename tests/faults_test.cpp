@@ -4,6 +4,7 @@
 // exactly which files were replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fakeconsole.h"
@@ -222,6 +223,59 @@ TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
           EXPECT_EQ(got.status, set == 2 ? exitok : exitfailed);
         }
       });
+}
+
+// --diff with every option: the run asks, writes its new versions into
+// temporary files and prints the diff of each changed file in reading
+// order, then the batch's lines; a fault anywhere is reported. Either way
+// every file is as it was and no temporary file is left.
+TEST(Faults, EveryCallFailedInTurnInADiffRunChangesNoFile) {
+  std::string shown = "\n\n--- squish.cfg\n+++ squish.cfg\n@@ -1,4 +1,4 @@\n Address 1:234/5\r\n include areas.cfg\r\n"
+                      "-EchoArea ONE c:\\msg\\one -$m5 1:1/1\r\n+Echoarea ONE c:\\msg\\one  -$m1  -$s2  -$d3 1:1/1\r\n"
+                      " include sub/more.cfg\r\n"
+                      "--- areas.cfg\n+++ areas.cfg\n@@ -1 +1 @@\n-" + included[1].before + "+" + included[1].after +
+                      "--- sub/more.cfg\n+++ sub/more.cfg\n@@ -1,2 +1,2 @@\n ; more\r\n"
+                      "-EchoArea THREE c:\\msg\\three -$d9 1:1/3\r\n+Echoarea THREE c:\\msg\\three  -$m1  -$s2  -$d3 1:1/3\r\n"
+                      "\nsetsq.bat would hold:\n"
+                      "SQSET c:\\msg\\two 1 2 3\nSQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\three 1 2 3\n";
+  fakefs clean;
+  put(clean, included);
+  const auto before = clean.contents();
+  everycall([&](fakefs& fs) { put(fs, included); }, {"squish.cfg", "all", "-w", "--apply", "--diff"},
+            [&](const fakefs& fs, const outcome& got) {
+              // A temporary file the system would not remove is left to
+              // the registry that removes them at exit.
+              auto now = fs.contents();
+              bool removefailed = fs.failat > 0 && fs.log[size_t(fs.failat) - 1].compare(0, 7, "remove ") == 0;
+              for (const std::string& temp : fs.temporaries())
+                if (removefailed && fs.log[size_t(fs.failat) - 1] == "remove " + temp) now.erase(temp);
+              EXPECT_EQ(now, before);
+              EXPECT_EQ(fs.locked, std::set<std::string>{});
+              if (got.status == exitok) {
+                EXPECT_EQ(got.out.substr(got.out.find("\n\n---")), shown);
+                EXPECT_EQ(got.out.find("Thankyou"), std::string::npos);
+              }
+            });
+
+  // --apply sets no base, and a tag not found says so.
+  fakefs fs;
+  fs.put("squish.cfg", "EchoArea ONE bases/one -$m5 1:1/1\r\n");
+  fs.put("bases/one.sqd", sqdheader(50, 0, 30, 7) + "frames");
+  const auto bases = fs.contents();
+  outcome got = runon(fs, {"squish.cfg", "all", "--apply", "--diff"});
+  EXPECT_EQ(got.status, exitok) << got.errors;
+  EXPECT_EQ(fs.contents(), bases);
+  EXPECT_EQ(std::count_if(fs.log.begin(), fs.log.end(), [](const std::string& c) { return c.find("openupdate") == 0; }), 0);
+  EXPECT_EQ(got.out.find("Bases set"), std::string::npos);
+  got = runon(fs, {"squish.cfg", "NONE", "--diff"}, "");
+  EXPECT_EQ(got.status, exitnotfound);
+  EXPECT_NE(got.out.find("AreaTag:  NONE was NOT found."), std::string::npos);
+  EXPECT_EQ(fs.contents(), bases);
+  // Escape at the universal values: nothing to show.
+  got = runon(fs, {"squish.cfg", "all", "--diff"}, "\033\n");
+  EXPECT_EQ(got.status, exitok);
+  EXPECT_EQ(got.out.substr(got.out.find("\n\nThe")), "\n\nThe configuration would not change.\n\nsetsq.bat would not be written.\n");
+  EXPECT_EQ(fs.contents(), bases);
 }
 
 // An interrupt at any call: the files as they were, or everything

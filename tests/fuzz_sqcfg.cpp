@@ -162,7 +162,8 @@ void checkways(const std::string& line, size_t at) {
   require(scan.isarea() == r.seeset(line), "a reading in pieces sees another kind of line", line);
   if (!scan.isarea()) return;
   std::string why, scanwhy;
-  require(scan.tag == r.areatag && scan.passthru == r.passthru && scan.type == r.type,
+  require(scan.tag == r.areatag && scan.passthru == r.passthru && scan.type == r.type && scan.typed == r.typed &&
+              scan.given == r.given && scan.number == r.number && scan.keep == r.keep && scan.days == r.days,
           "a reading in pieces sees other facts", line);
   require(scan.fits(scanwhy) == withinlimits(line, why) && scanwhy == why,
           "a reading in pieces judges the limits otherwise", line);

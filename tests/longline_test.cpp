@@ -52,6 +52,11 @@ void expectsame(const std::string& line, const linescan& scan, const std::string
   EXPECT_EQ(scan.tag, r.areatag.substr(0, 4097)) << how;
   EXPECT_EQ(scan.passthru, r.passthru) << how;
   EXPECT_EQ(scan.type, r.type) << how;
+  EXPECT_EQ(scan.typed, r.typed) << how;
+  EXPECT_EQ(scan.given, r.given) << how;
+  EXPECT_EQ(scan.number, r.number) << how;
+  EXPECT_EQ(scan.keep, r.keep) << how;
+  EXPECT_EQ(scan.days, r.days) << how;
   EXPECT_EQ(scan.fits(scanwhy), withinlimits(line, why)) << how;
   EXPECT_EQ(scanwhy, why) << how;
 }
@@ -67,6 +72,8 @@ TEST(Linescan, ReadsALineInPiecesAsSqcfgReadsItWhole) {
       "EchoArea T p -t3x4\r\n",
       "EchoArea T p -t\r\n",
       "EchoArea T p -$ -t-\r\n",
+      "EchoArea T p -$m\v-5 /$S+7x -$d99999 -$M12 -$s\r\n",
+      "EchoArea T p -$m4294967297 -$D-1 1:1/1\r\n",
       "EchoArea T p 1:1/1 #x -$\r\n",
       "EchoArea T p -0\r\n",
       "EchoArea T p ;-$\r\n",
@@ -174,6 +181,38 @@ TEST(Longlines, AreCopiedThroughAndReportedAsWhenReadWhole) {
   EXPECT_EQ(got.status, exitnotfound);
   EXPECT_EQ(got.errors, shown);
   EXPECT_NE(got.out.find("AreaTag:  LONG has a line that Squish cannot read whole"), std::string::npos) << got.out;
+}
+
+TEST(Longlines, MergeIntoTheirTagAsWhenReadWhole) {
+  const std::string x(5000, 'x');
+  struct {
+    std::string config, zel, errors;
+  } rows[] = {
+      // The long line's last word makes the tag's area a *.MSG folder.
+      {"EchoArea DUP c:\\d -$m1\r\nEchoArea DUP c:\\d " + x + " -f\r\n",
+       "EchoArea DUP c:\\d -$m1\r\nEchoArea DUP c:\\d " + x + " -f\r\n", ""},
+      // Its -$ makes the tag's area a Squish base, and the limit of its last
+      // word is the area's.
+      {"EchoArea DUP c:\\d 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7\r\n",
+       "Echoarea DUP c:\\d  -$m500  -$s10  -$d60 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7\r\n",
+       "morvil: DUP: the line is longer than 4095 characters; left unchanged\n"},
+  };
+  for (auto& row : rows) {
+    smallreads fs;
+    fs.most = 1000;
+    fs.put("squish.cfg", row.config);
+    run got = passon(fs, {"squish.cfg", "all", "-a"}, "500 10 60");
+    EXPECT_EQ(got.status, exitok);
+    EXPECT_EQ(got.errors, row.errors);
+    EXPECT_TRUE(got.zel == row.zel) << got.zel.substr(0, 80);
+  }
+  // The single-area mode offers the merged limits.
+  smallreads fs;
+  fs.put("squish.cfg", "EchoArea DUP c:\\d -$m3 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7 -$s4\r\n");
+  run got = passon(fs, {"squish.cfg", "dup", "-a"}, "\r\n\r\n\r\n");
+  EXPECT_EQ(got.status, exitok);
+  ASSERT_TRUE(fs.has("setsq.bat"));
+  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\d 3 4 7\r\n");
 }
 
 TEST(Longlines, CountWhereverTheirRestHoldsEchoarea) {

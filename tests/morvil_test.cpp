@@ -30,105 +30,141 @@ const char onearea[] = "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -
 TEST(CommandLine, SettlesModeAndOptions) {
   struct {
     std::vector<std::string> args;
-    bool valid;
     int16_t allflag, writeflag, secretflag;
     const char* tag;
+    bool apply = false, diff = false;
   } rows[] = {
-      {{"squish.cfg"}, true, 0, 0, 0, ""},
-      {{"x:\\pathto\\squish.cfg"}, true, 0, 0, 0, ""},
-      {{"squish.cfg", "all"}, true, 1, 0, 0, ""},
-      {{"squish.cfg", "ALL"}, true, 1, 0, 0, ""},
-      {{"squish.cfg", "allnet"}, true, 2, 0, 0, "allnet"},
-      {{"squish.cfg", "AREATAG"}, true, 2, 0, 0, "AREATAG"},
-      {{"squish.cfg", "AREATAG", "-w"}, true, 2, 1, 0, "AREATAG"},
-      {{"squish.cfg", "all", "-W"}, true, 1, 1, 0, ""},
-      {{"squish.cfg", "-w"}, true, 0, 1, 0, ""},
-      {{"squish.cfg", "/W"}, true, 0, 1, 0, ""},
-      {{"squish.cfg", "-A"}, true, 0, 0, 1, ""},
-      {{"squish.cfg", "-a", "-w"}, true, 0, 1, 1, ""},
-      {{"squish.cfg", "all", "/a"}, true, 1, 0, 1, ""},
-      // Refused: nothing is read or written.
-      {{}, false, 0, 0, 0, ""},
-      {{"squish.cfg", "x"}, false, 0, 0, 0, ""},
-      {{"squish.cfg", ""}, false, 0, 0, 0, ""},
-      {{"squish.cfg", "-x"}, false, 0, 0, 0, ""},
-      {{"squish.cfg", "-wobble"}, false, 0, 0, 0, ""},
-      {{"squish.cfg", "--write"}, false, 0, 0, 0, ""},
-      {{"squish.cfg", "FIDONEWS", "owner"}, false, 0, 0, 0, ""},
-      {{"squish.cfg", "all", "--write"}, false, 0, 0, 0, ""},
-      {{"squish.cfg", "all", "w"}, false, 0, 0, 0, ""},
-      {{"squish.cfg", "ab", "-w", "extra"}, false, 0, 0, 0, ""},
+      {{"squish.cfg"}, 0, 0, 0, ""},
+      {{"x:\\pathto\\squish.cfg"}, 0, 0, 0, ""},
+      {{"squish.cfg", "all"}, 1, 0, 0, ""},
+      {{"squish.cfg", "ALL"}, 1, 0, 0, ""},
+      {{"squish.cfg", "allnet"}, 2, 0, 0, "allnet"},
+      {{"squish.cfg", "AREATAG"}, 2, 0, 0, "AREATAG"},
+      {{"squish.cfg", "AREATAG", "-w"}, 2, 1, 0, "AREATAG"},
+      {{"squish.cfg", "all", "-W"}, 1, 1, 0, ""},
+      {{"squish.cfg", "-w"}, 0, 1, 0, ""},
+      {{"squish.cfg", "/W"}, 0, 1, 0, ""},
+      {{"squish.cfg", "-A"}, 0, 0, 1, ""},
+      {{"squish.cfg", "-a", "-w"}, 0, 1, 1, ""},
+      {{"squish.cfg", "all", "/a"}, 1, 0, 1, ""},
+      {{"squish.cfg", "--diff"}, 0, 0, 0, "", false, true},
+      {{"squish.cfg", "--diff", "all", "--apply", "-w"}, 1, 1, 0, "", true, true},
+      {{"squish.cfg", "AREATAG", "--diff", "-a"}, 2, 0, 1, "AREATAG", false, true},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
     runsettings run;
-    ASSERT_EQ(settle(row.args, run), row.valid);
-    if (!row.valid) continue;
+    std::string why;
+    ASSERT_TRUE(settle(row.args, run, why)) << why;
     EXPECT_EQ(static_cast<int>(run.allflag), row.allflag);
     EXPECT_EQ(run.writeflag, row.writeflag);
     EXPECT_EQ(run.secretflag, row.secretflag);
     EXPECT_EQ(run.tag, row.tag);
+    EXPECT_EQ(run.applyflag, row.apply);
+    EXPECT_EQ(run.diffflag, row.diff);
   }
 }
 
-TEST(CommandLine, RefusedLinesShowTheUsageAndTouchNothing) {
+// Each refused line: one line on standard error saying what is wrong, then
+// the usage text on a cleared screen, status 1, and not one file call.
+TEST(CommandLine, RefusedLinesSayWhyShowTheUsageAndTouchNothing) {
   std::string usage;
   {
     fakeconsole con;
     help(con);
     usage = con.out;
   }
-  for (auto args : {std::vector<std::string>{}, {"squish.cfg", "x"}, {"squish.cfg", "FIDONEWS", "owner"},
-                    {"squish.cfg", "-x"}, {"squish.cfg", "x", "-w", "more"}}) {
-    SCOPED_TRACE(::testing::PrintToString(args));
+  struct {
+    std::vector<std::string> args;
+    const char* why;
+  } rows[] = {
+      {{}, "name the configuration, as in: morvil squish.cfg"},
+      {{"squish.cfg", "-w", "all"}, "-w must follow the mode word (all, a tag) or stand second"},
+      {{"squish.cfg", "/A", "FIDONEWS"}, "/A must follow the mode word (all, a tag) or stand second"},
+      {{"squish.cfg", "--list", "-w"}, "--list takes no mode or option"},
+      {{"squish.cfg", "all", "--list"}, "--list takes no mode or option"},
+      {{"squish.cfg", "--list", "--apply"}, "--list takes no mode or option"},
+      {{"squish.cfg", "--diff", "--list"}, "--list takes no mode or option"},
+      {{"squish.cfg", "--write"}, "unknown option --write"},
+      {{"squish.cfg", "-h"}, "unknown option -h"},
+      {{"squish.cfg", "-x"}, "unknown option -x"},
+      {{"squish.cfg", "-wobble"}, "unknown option -wobble"},
+      {{"squish.cfg", "all", "--write"}, "unknown option --write"},
+      {{"squish.cfg", "-w", "-x"}, "unknown option -x"},
+      {{"-h"}, "unknown option -h"},
+      {{"--list", "squish.cfg"}, "--list must follow the configuration's name"},
+      {{"-w", "squish.cfg"}, "-w must follow the configuration's name"},
+      {{"--help", "squish.cfg"}, "--help takes no other word"},
+      {{"squish.cfg", "--version"}, "--version takes no other word"},
+      {{"squish.cfg", "x"}, "x is too short for a tag (two characters at least)"},
+      {{"squish.cfg", "-"}, "- is too short for a tag (two characters at least)"},
+      {{"squish.cfg", ""}, "the word after the configuration's name is empty"},
+      {{"squish.cfg", "FIDONEWS", "owner"}, "only -w or -a may follow the mode word, not owner"},
+      {{"squish.cfg", "all", "w"}, "only -w or -a may follow the mode word, not w"},
+      {{"squish.cfg", "all", ""}, "only -w or -a may follow the mode word, not an empty word"},
+      {{"squish.cfg", "ab", "-w", "extra"}, "too many words: a mode word and one option at most follow the name"},
+      {{"squish.cfg", "-a", "-w", "-w", "--diff"}, "too many words: a mode word and one option at most follow the name"},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
     fakefs fs;
     fs.put("squish.cfg", onearea);
-    outcome got = runon(fs, args, "1 2 3\n");
+    outcome got = runon(fs, row.args, "1 2 3\n");
     EXPECT_EQ(got.status, exitusage);
+    EXPECT_EQ(got.errors, std::string("morvil: ") + row.why + "\n");
     EXPECT_EQ(got.out, "<clear>" + usage);
     EXPECT_EQ(fs.log, std::vector<std::string>{});
   }
 }
 
 TEST(Getuniv, ReadsThreeDecimalValues) {
+  const univread ok = univread::ok, bad = univread::unreadable, esc = univread::escaped;
   struct {
     const char* input;
-    bool ok;
+    univread got;
     uint32_t num, kep, dys;
-    const char* left;  // what stays unread
+    const char* left;  // what stays unread: the lines not needed
   } rows[] = {
-      {"10 20 30\n", true, 10, 20, 30, "\n"},
-      {"10\n20\n\n30 next", true, 10, 20, 30, " next"},
-      {"060 0 090", true, 60, 0, 90, ""},
-      {"+7 00 0", true, 7, 0, 0, ""},
-      {"40000 4294967294 65534", true, 40000, 4294967294u, 65534, ""},
-      {"4294967295 0 0", false, 0, 0, 0, ""},
-      {"0 4294967296 0", false, 0, 0, 0, ""},
-      {"0 0 65535", false, 0, 0, 0, ""},
-      {"-5 0 0", false, 0, 0, 0, "-5 0 0"},
-      {"5 x 7\n", false, 5, 0, 0, "x 7\n"},
-      {"12abc 4 5", false, 12, 0, 0, "abc 4 5"},
-      {"1 2", false, 1, 2, 0, ""},
-      {"", false, 0, 0, 0, ""},
+      {"10 20 30\nnext\n", ok, 10, 20, 30, "next\n"},
+      {"10\n20\n\n30 next\nmore", ok, 10, 20, 30, "more"},
+      {"\t5\f1\v7\r\n", ok, 5, 1, 7, ""},
+      {"060 0 090", ok, 60, 0, 90, ""},
+      {"+7 00 0", ok, 7, 0, 0, ""},
+      {"40000 4294967294 65534", ok, 40000, 4294967294u, 65534, ""},
+      {"4294967295 0 0", bad, 0, 0, 0, ""},
+      {"0 4294967296 0", bad, 0, 0, 0, ""},
+      {"0 0 65535", bad, 0, 0, 0, ""},
+      {"-5 0 0", bad, 0, 0, 0, ""},
+      {"+ 5 0 0", bad, 0, 0, 0, ""},
+      {"5 x 7\nmore", bad, 5, 0, 0, "more"},
+      // Text glued to the digits makes a value unreadable.
+      {"12abc 4 5", bad, 0, 0, 0, ""},
+      {"5 1 0x10", bad, 5, 1, 0, ""},
+      {"5 1 7x", bad, 5, 1, 0, ""},
+      {"1,000 1 1", bad, 0, 0, 0, ""},
+      {"1 2", bad, 1, 2, 0, ""},
+      {"", bad, 0, 0, 0, ""},
+      // A line that begins with Escape ends the run; nothing more is read.
+      {"\033\n1 2 3\n", esc, 0, 0, 0, "1 2 3\n"},
+      {"1\n\033 2 3\nmore", esc, 1, 0, 0, "more"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.input);
     fakeconsole con(row.input);
     runsettings run;
-    EXPECT_EQ(getuniv(con, 4, run), row.ok);
+    EXPECT_EQ(getuniv(con, 4, run), row.got);
     EXPECT_EQ(run.allflag, runmode::all);
-    if (row.ok) {
-      EXPECT_EQ(run.num, row.num);
-      EXPECT_EQ(run.kep, row.kep);
-      EXPECT_EQ(run.dys, row.dys);
-    }
+    EXPECT_EQ(run.num, row.num);
+    EXPECT_EQ(run.kep, row.kep);
+    EXPECT_EQ(run.dys, row.dys);
     std::string rest;
     while (con.peekbyte() >= 0) rest += static_cast<char>(con.getbyte());
-    if (row.ok || row.left[0]) {
-      EXPECT_EQ(rest, row.left);
-    }
-    EXPECT_EQ(con.out, std::string(" \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\nNumber:   Keep:   Days: \n") +
-                           (row.ok ? "Resetting for 4  frigging areas....." : ""));
+    EXPECT_EQ(rest, row.left);
+    std::string head = " \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\n";
+    if (row.got == esc)
+      EXPECT_EQ(con.out, head + (row.num ? "Number:   Keep: \n" : "Number: \n"));
+    else
+      EXPECT_EQ(con.out, head + "Number:   Keep:   Days: \n" + (row.got == ok ? "Resetting for 4  frigging areas....." : ""));
   }
 }
 
@@ -411,9 +447,9 @@ TEST(Pass, AConfigurationChangedDuringTheRunIsNotReplaced) {
   // The operator's other editor saves while Morvil waits for an answer.
   struct editing : fakeconsole {
     editing(fakefs& f) : fakeconsole("1\n2\n3\n\033"), fs(f) {}
-    answer readanswer(std::string& line) override {
+    answer readanswer(std::string& line, int values) override {
       fs.put("squish.cfg", "Address 1:234/5\r\n; edited\r\n");
-      return fakeconsole::readanswer(line);
+      return fakeconsole::readanswer(line, values);
     }
     fakefs& fs;
   } con(fs);

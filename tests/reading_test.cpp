@@ -1,7 +1,11 @@
 // Squish's reading of the odd bytes of an area line, through the whole
 // pass: the base type from -tN, values after control characters, a NUL that
-// ends the line and backspaces that part the first words.
+// ends the line and backspaces that part the first words; and a tag defined
+// on several lines, which Squish merges into one area.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 #include "fakeconsole.h"
 #include "fakefs.h"
@@ -31,6 +35,99 @@ std::string shown(const std::string& out) {
     limits += (limits.empty() ? "" : " ") + line.substr(from, line.find(' ', from) - from);
   }
   return limits;
+}
+
+// The words of a configuration line before its first ';' or NUL, split at
+// blanks and TABs (the test's lines hold no backspace).
+std::vector<std::string> wordsof(const std::string& line) {
+  std::string body = line.substr(0, std::min(line.find(';'), line.find('\0')));
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : body + ' ') {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+std::string folded(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// atol: blanks and control white space skipped, a sign, digits, 32 bits.
+uint32_t atolvalue(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t\n\v\f\r");
+  if (i == std::string::npos) return 0;
+  bool minus = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') ++i;
+  uint32_t n = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10u + static_cast<uint32_t>(text[i] - '0');
+  return minus ? 0u - n : n;
+}
+
+// How Squish reads one tag of the configuration in file name of fs, the
+// included files read where their Include line stands: every line that
+// defines the tag goes on from what the lines before it left, the type's
+// two bits (1 *.MSG, 2 Squish), the pass-through flag and the three limits.
+struct merged {
+  unsigned type = 1;
+  bool passthru = false;
+  uint32_t limits[3] = {0, 0, 0};
+};
+
+void readtag(const fakefs& fs, const std::string& name, const std::string& tag, merged& m) {
+  std::string text = fs.get(name);
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl + 1 - at);
+    at += line.size();
+    std::vector<std::string> w = wordsof(line);
+    if (w.size() >= 2 && folded(w[0]) == "include") readtag(fs, w[1], tag, m);
+    if (w.size() < 3 || folded(w[0]) != "echoarea" || folded(w[1]) != tag) continue;
+    for (size_t i = 3; i < w.size(); ++i) {
+      const std::string& f = w[i];
+      if (f[0] == '#') m.passthru = true;
+      if ((f[0] != '-' && f[0] != '/') || f.size() < 2) continue;
+      char c = folded(f.substr(1, 1))[0];
+      if (c == '0') m.passthru = true;
+      if (c == 'f') m.type = (m.type | 1u) & ~2u;
+      if (c == 't') m.type = atolvalue(f.substr(2)) & 0xffffu;
+      if (c != '$') continue;
+      m.type = (m.type | 2u) & ~1u;
+      const char* which = f.size() > 2 ? std::strchr("msd", folded(f.substr(2, 1))[0]) : nullptr;
+      if (which && *which) m.limits[which - "msd"] = atolvalue(f.substr(3));
+    }
+    if ((m.type & 3u) == 0) m.type |= 1u;
+  }
+}
+
+// "Squish N K D", "*.MSG ...", "unknown ..." or "pass-through ...".
+std::string tagreading(const fakefs& fs, const std::string& tag) {
+  merged m;
+  readtag(fs, "squish.cfg", folded(tag), m);
+  const char* type = m.passthru ? "pass-through" : (m.type & 3u) == 2 ? "Squish" : (m.type & 3u) == 1 ? "*.MSG" : "unknown";
+  m.limits[2] &= 0xffffu;  // Days is 16 bits
+  return std::string(type) + " " + std::to_string(m.limits[0]) + " " + std::to_string(m.limits[1]) + " " +
+         std::to_string(m.limits[2]);
+}
+
+// Every screen's limits line as "N K D", each followed by the note under it
+// when there is one, joined by " / ".
+std::string screens(const std::string& out) {
+  std::string all;
+  for (size_t at = out.find("\nNumber: "); at != std::string::npos; at = out.find("\nNumber: ", at + 1)) {
+    std::string got = shown(out.substr(at + 1));
+    size_t next = out.find('\n', at + 1) + 1;
+    if (out.compare(next, 1, "(") == 0) got += " " + out.substr(next, out.find('\n', next) - next);
+    all += (all.empty() ? "" : " / ") + got;
+  }
+  return all;
 }
 
 }  // namespace
@@ -149,5 +246,94 @@ TEST(Reading, SingleAreaModeOffersATypeTwoAreaAndRefusesAnUnknownKind) {
     EXPECT_NE(con.out.find(row.said), std::string::npos) << con.out;
     EXPECT_EQ(fs.has("setsq.bat") ? fs.get("setsq.bat") : "", row.bat);
     EXPECT_EQ(fs.get("squish.cfg"), row.written);
+  }
+}
+
+TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
+  const std::string note2 = "(TT is defined on 2 lines; Squish takes each limit from the last line that sets it)";
+  const std::string note3 = "(TT is defined on 3 lines; Squish takes each limit from the last line that sets it)";
+  const std::string other = "EchoArea U Q -$m1 1:1/1\r\n";  // defined once, in every file
+  struct {
+    const char* what;
+    std::string cfg, sub;      // squish.cfg and the sub.cfg it may include
+    const char* mode;          // "TT", "all" or "" (area by area)
+    const char* input;
+    int status;
+    std::string newcfg, newsub;  // as written; empty: unchanged
+    std::string sqset;
+    std::string shown;         // see screens()
+    const char* before;        // Squish's reading of TT
+    const char* after;
+  } rows[] = {
+      {"the merged limits are shown and the answers apply to them",
+       "EchoArea TT P1 -$m5\r\nEchoArea TT P1 -$s9\r\n" + other, "", "TT", "\n\n7\n", exitok,
+       "Echoarea TT P1  -$m5  -$s9  -$d7 \r\nEchoarea TT P1  -$m5  -$s9  -$d7 \r\n" + other, "",
+       "SQSET P1 5 9 7\r\nSQSET P1 5 9 7\r\n", "5 9 0 " + note2, "Squish 5 9 0", "Squish 5 9 7"},
+      {"a later line with links only, its tag in another case",
+       "EchoArea TT P -$m5 -$d3\r\nEchoArea tt P 1:1/1\r\n", "", "tT", "6\n\n\n", exitok,
+       "Echoarea TT P  -$m6  -$d3 \r\nEchoarea tt P  -$m6  -$d3 1:1/1\r\n", "",
+       "SQSET P 6 0 3\r\nSQSET P 6 0 3\r\n", "5 0 3 " + note2, "Squish 5 0 3", "Squish 6 0 3"},
+      {"area by area: each line with its own limits and the note",
+       "EchoArea TT P -$m5 -$d3\r\n" + other + "EchoArea TT P 1:1/1\r\n", "", "", "\n\n\nx\n\n\nx\n7\n\n\033",
+       exitok, "Echoarea TT P  -$m5  -$d3 \r\nEchoarea U Q  -$m1 1:1/1\r\nEchoarea TT P  -$s7 1:1/1\r\n", "",
+       "SQSET P 5 0 3\r\nSQSET Q 1 0 0\r\nSQSET P 0 7 0\r\n", "5 0 3 " + note2 + " / 1 0 0 / 0 0 0 " + note2,
+       "Squish 5 0 3", "Squish 5 7 3"},
+      {"area by area: a line alone *.MSG left with no limits keeps a bare -$",
+       "EchoArea TT P -$m5\r\nEchoArea TT P 1:1/1\r\n", "", "", "\n\n\nx\n\n\n\033", exitok,
+       "Echoarea TT P  -$m5 \r\nEchoarea TT P  -$ 1:1/1\r\n", "", "SQSET P 5 0 0\r\nSQSET P 0 0 0\r\n",
+       "5 0 0 " + note2 + " / 0 0 0 " + note2, "Squish 5 0 0", "Squish 5 0 0"},
+      {"all: every line gets the universal limits, a Keep no line keeps",
+       "EchoArea TT P1 -$m5\r\n" + other + "EchoArea TT P1 -$s9\r\n", "", "all", "400 0 45\n", exitok,
+       "Echoarea TT P1  -$m400  -$d45 \r\nEchoarea U Q  -$m400  -$d45 1:1/1\r\nEchoarea TT P1  -$m400  -$d45 \r\n",
+       "", "SQSET P1 400 0 45\r\nSQSET Q 400 0 45\r\nSQSET P1 400 0 45\r\n", "", "Squish 5 9 0",
+       "Squish 400 0 45"},
+      {"a first line alone *.MSG is handled when a later one makes the tag Squish",
+       "EchoArea TT P -f 1:1/1\r\nEchoArea TT P -$m5\r\n", "", "all", "6 0 0\n", exitok,
+       "Echoarea TT P  -f -$m6 1:1/1\r\nEchoarea TT P  -$m6 \r\n", "", "SQSET P 6 0 0\r\nSQSET P 6 0 0\r\n", "",
+       "Squish 5 0 0", "Squish 6 0 0"},
+      {"a tag that becomes *.MSG on a later line, one by one",
+       "EchoArea TT P -$m5\r\n" + other + "EchoArea TT P -f 1:1/1\r\n", "", "", "\n\n\n\033", exitok,
+       "EchoArea TT P -$m5\r\nEchoarea U Q  -$m1 1:1/1\r\nEchoArea TT P -f 1:1/1\r\n", "", "SQSET Q 1 0 0\r\n",
+       "1 0 0", "*.MSG 5 0 0", "*.MSG 5 0 0"},
+      {"the same, all", "EchoArea TT P -$m5\r\nEchoArea TT P -f 1:1/1\r\n", "", "all", "6 0 0\n", exitok, "", "",
+       "", "", "*.MSG 5 0 0", "*.MSG 5 0 0"},
+      {"the same, by tag", "EchoArea TT P -$m5\r\nEchoArea TT P -f 1:1/1\r\n", "", "TT", "6\n\n\n", exitnotfound,
+       "", "", "", "", "*.MSG 5 0 0", "*.MSG 5 0 0"},
+      {"a tag that is pass-through on one line, all",
+       "EchoArea TT P -$m5 -0 1:1/1\r\nEchoArea TT P -$d3\r\n", "", "all", "6 0 0\n", exitok, "", "", "", "",
+       "pass-through 5 0 3", "pass-through 5 0 3"},
+      {"the same, by tag", "EchoArea TT P -$m5\r\nEchoArea TT P -$d3 #\r\n", "", "TT", "6\n\n\n", exitnotfound, "",
+       "", "", "", "pass-through 5 0 3", "pass-through 5 0 3"},
+      {"the same, one by one", "EchoArea TT P -$m5 -0\r\nEchoArea TT P -$d3\r\n", "", "", "6\n\n\n\033", exitok, "",
+       "", "", "", "pass-through 5 0 3", "pass-through 5 0 3"},
+      {"across an included file, by tag",
+       "EchoArea TT P -$m5\r\ninclude sub.cfg\r\nEchoArea TT P 1:1/3\r\n", "EchoArea TT P -$s9 -$m8\r\n", "TT",
+       "\n\n7\n", exitok, "Echoarea TT P  -$m8  -$s9  -$d7 \r\ninclude sub.cfg\r\nEchoarea TT P  -$m8  -$s9  -$d7 1:1/3\r\n",
+       "Echoarea TT P  -$m8  -$s9  -$d7 \r\n", "SQSET P 8 9 7\r\nSQSET P 8 9 7\r\nSQSET P 8 9 7\r\n", "8 9 0 " + note3,
+       "Squish 8 9 0", "Squish 8 9 7"},
+      {"across an included file that makes the tag *.MSG, all",
+       "EchoArea TT P -$m5\r\ninclude sub.cfg\r\n" + other, "EchoArea tt P -t1\r\n" + other, "all", "6 0 0\n",
+       exitok, "EchoArea TT P -$m5\r\ninclude sub.cfg\r\nEchoarea U Q  -$m6 1:1/1\r\n",
+       "EchoArea tt P -t1\r\nEchoarea U Q  -$m6 1:1/1\r\n", "SQSET Q 6 0 0\r\nSQSET Q 6 0 0\r\n", "",
+       "*.MSG 5 0 0", "*.MSG 5 0 0"},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fakefs fs;
+    fs.put("squish.cfg", row.cfg);
+    if (!row.sub.empty()) fs.put("sub.cfg", row.sub);
+    EXPECT_EQ(tagreading(fs, "tt"), row.before);
+    std::vector<std::string> args = {"squish.cfg"};
+    if (*row.mode) args.push_back(row.mode);
+    args.push_back("-w");
+    fakeconsole con(row.input);
+    EXPECT_EQ(morvil(con, fs, args), row.status) << con.errors;
+    EXPECT_EQ(fs.get("squish.cfg"), row.newcfg.empty() ? row.cfg : row.newcfg);
+    if (!row.sub.empty()) {
+      EXPECT_EQ(fs.get("sub.cfg"), row.newsub.empty() ? row.sub : row.newsub);
+    }
+    EXPECT_EQ(fs.has("setsq.bat") ? fs.get("setsq.bat") : "", row.sqset);
+    EXPECT_EQ(screens(con.out), row.shown);
+    EXPECT_EQ(tagreading(fs, "tt"), row.after);
   }
 }

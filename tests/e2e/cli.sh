@@ -22,6 +22,34 @@ t_one_character_second_argument_shows_usage() {
   absent setsq.bat
 }
 
+# Each refused line says on standard error what is wrong, then shows the
+# usage text; nothing is read or written.
+t_refused_lines_say_why() {
+  put squish.cfg "$CFG"
+  printf '1 2 3\n' >input
+  local row args why
+  while IFS='|' read -r args why; do
+    # shellcheck disable=SC2086
+    run $args
+    status_is 1
+    same out "$USAGE"
+    same err "morvil: $why"$'\n'
+    samedos squish.cfg "$CFG"
+    absent setsq.bat
+    absent squish.zel
+  done <<'ROWS'
+|name the configuration, as in: morvil squish.cfg
+squish.cfg -w all|-w must follow the mode word (all, a tag) or stand second
+squish.cfg --list -w|--list takes no mode or option
+squish.cfg all --list|--list takes no mode or option
+squish.cfg --write|unknown option --write
+squish.cfg -h|unknown option -h
+squish.cfg x|x is too short for a tag (two characters at least)
+squish.cfg ONE -w extra|too many words: a mode word and one option at most follow the name
+squish.cfg ONE owner|only -w or -a may follow the mode word, not owner
+ROWS
+}
+
 t_missing_file() {
   run nowhere/squish.cfg all
   status_is 1
@@ -35,7 +63,15 @@ t_missing_file() {
 t_help_and_version() {
   run --help
   status_is 0
-  same out "$USAGE"
+  # The usage text, then a line for each word, the exit statuses and the
+  # guide.
+  cmp -s <(head -c ${#USAGE} out) <(printf '%s' "$USAGE") || fail "--help does not begin with the usage text: $(cat out)"
+  local word
+  for word in all AREATAG "'RU.*'" -w -a --list --apply --diff --help --version; do
+    grep -qE -- "^  $(printf '%s' "$word" | sed 's/[.*]/\\&/g') +[a-z]" out || fail "--help has no line for $word"
+  done
+  grep -q "^Exit status: 0 finished" out || fail "--help names no exit status"
+  grep -q "^The guide: morvil.txt" out || fail "--help does not say where the guide is"
   run --version
   status_is 0
   same out $'MORVIL 1.0 by the Morvil project\n'

@@ -189,4 +189,73 @@ t_dumb_terminal_gets_plain_text() {
   done
 }
 
+t_an_answer_takes_only_what_can_be_part_of_a_number() {
+  put squish.cfg "$CFG"
+  start squish.cfg -a
+  waitfor '^    Number:$' || return
+  # The letters O are refused with the bell; the comma is refused and the
+  # digits after it are taken.
+  type 5OO && waitfor '^    Keep:$' && type 1,000 && waitfor '^    Days:$' && type 30d || return
+  waitfor '^Escape to exit' || return
+  screen | grep -qx '    Number: 5' || fail "Number as shown: $(screen | grep 'Number:')"
+  screen | grep -qx '    Keep:   1000' || fail "Keep as shown: $(screen | grep 'Keep:')"
+  screen | grep -qx '    Days:   30' || fail "Days as shown: $(screen | grep 'Days:')"
+  screen | grep -q 'read as' && fail "a note for an answer typed clean: $(screen | grep 'read as')"
+  keys Escape
+  waitfor '^WRAPDONE' || return
+  same status $'status 0\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 5 1000 30\n'
+  cmp -s before after || fail "terminal settings changed"
+}
+
+t_the_universal_values_are_typed_in_an_answer_field() {
+  put squish.cfg "$CFG"
+  start squish.cfg all -a
+  waitfor '^Number:$' || return
+  # The x of 0x10 is refused, so the three values are 5, 1 and 010.
+  type "5 1 0x10"
+  waitfor '^WRAPDONE' || return
+  screen | grep -qx 'Number: 5 1 010' || fail "the values as shown: $(screen | grep '^Number:' | cat -A)"
+  same status $'status 0\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 5 1 10\nSQSET c:\\msg\\two 5 1 10\nSQSET c:\\msg\\three 5 1 10\n'
+  cmp -s before after || fail "terminal settings changed"
+}
+
+t_escape_at_the_universal_values_ends_the_run() {
+  put squish.cfg "$CFG"
+  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  start squish.cfg all -w
+  waitfor '^Number:$' || return
+  keys -l 5 && keys Escape
+  waitfor '^WRAPDONE' || return
+  same status $'status 0\n'
+  screen | grep -q "Thankyou for Using Morvil" || fail "no closing text"
+  screen | grep -q '\^\[' && fail "Escape was echoed"
+  cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
+  samedos squish.cfg "$CFG"
+  same setsq.bat $'SQSET old 1 2 3\r\n'
+  absent squish.zel
+  absent squish.cfg.bak
+  no_temporaries
+}
+
+t_an_area_of_an_included_file_names_it() {
+  put squish.cfg $'EchoArea ONE c:\\msg\\one -$m100 1:1/2\ninclude areas.cfg\n'
+  put areas.cfg $'EchoArea TWO c:\\msg\\two -$ 1:1/3\n'
+  start squish.cfg -a
+  waitfor '^    Number:$' || return
+  screen | grep -q '^(in ' && fail "an area of the main file names a file: $(screen | grep '^(in ')"
+  answer "" "" "" || return
+  keys x
+  waitfor '^TWO c:' || return
+  waitfor '^    Number:$' || return
+  # The name stands right under the area's line, before its limits.
+  screen | grep -A1 '^TWO c:' | tail -1 | grep -qx '(in areas.cfg)' ||
+    fail "no (in areas.cfg) under the area line: $(screen | grep -A2 '^TWO c:')"
+  answer "" "" "" || return
+  keys Escape
+  waitfor '^WRAPDONE' || return
+  same status $'status 0\n'
+}
+
 runall

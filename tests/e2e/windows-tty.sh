@@ -39,4 +39,38 @@ t_ctrl_c_at_an_answer_leaves_nothing_behind() {
   no_temporaries
 }
 
+t_escape_at_the_universal_values_ends_the_run() {
+  local cfg=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
+  put squish.cfg "$cfg"
+  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
+    "bash -c '\"$MORVIL\" squish.cfg all -w; echo status \$? >status; echo WRAPDONE; sleep 600'"
+  waitfor 'Number:' || return
+  # A letter is refused; Escape ends the run, not only the line.
+  tm send-keys -t t -l 5x
+  sleep 0.3
+  tm send-keys -t t Escape
+  waitfor 'WRAPDONE' || return
+  same status $'status 0\n'
+  screen | grep -q 'Thankyou for Using Morvil' || fail "no closing text: $(screen)"
+  screen | grep -q '^Number: 5$' || fail "the value as shown: $(screen | grep Number:)"
+  samedos squish.cfg "$cfg"
+  same setsq.bat $'SQSET old 1 2 3\r\n'
+  absent squish.zel
+  absent squish.cfg.bak
+  no_temporaries
+}
+
+t_an_answer_takes_only_what_can_be_part_of_a_number() {
+  put squish.cfg $'EchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
+  tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
+    "bash -c '\"$MORVIL\" squish.cfg -a; echo status \$? >status; echo WRAPDONE; sleep 600'"
+  waitfor 'Number:' || return
+  type 5OO && waitfor 'Keep:' && type 1,000 && waitfor 'Days:' && type "" && waitfor 'Escape to exit' || return
+  tm send-keys -t t Escape
+  waitfor 'WRAPDONE' || return
+  same status $'status 0\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 5 1000 0\n'
+}
+
 runall
