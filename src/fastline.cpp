@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "sqcfg.h"
 #include "text.h"
 
 namespace {
@@ -22,25 +23,6 @@ struct classes {
 constexpr classes table;
 
 inline unsigned char classof(char c) { return table.of[static_cast<unsigned char>(c)]; }
-
-// Where the word at i ends, before end: at the first blank, ';' or control
-// character, which are the bytes below '!' and ';'. Eight bytes are looked
-// at a time where the machine allows: in each, the lowest byte flagged
-// below is a true one.
-inline size_t wordend(const char* s, size_t i, size_t end) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-  for (; i + 8 <= end; i += 8) {
-    uint64_t x, semi;
-    std::memcpy(&x, s + i, 8);
-    semi = x ^ (ones * ';');
-    uint64_t hit = (((x - ones * '!') & ~x) | ((semi - ones) & ~semi)) & highs;
-    if (hit) return i + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
-  }
-#endif
-  while (i < end && classof(s[i]) == wordchar) ++i;
-  return i;
-}
 
 void appendnumber(std::string& to, uint32_t value) {
   char digits[16];

@@ -129,12 +129,13 @@ bool nameruns(std::string_view head, const std::string& name) {
 // Reads the rest of a cut line piece by piece, holding none of it: sets
 // found when it holds "echoarea" in any case, also across two pieces,
 // continues name while name runs on (when name is given), and feeds scan
-// (when given). False on a read error.
+// (when given) until it knows the line's kind and tag. False on a read
+// error.
 bool readrest(dosreader& reader, std::string_view head, bool& found, std::string* name, linescan* scan) {
   const size_t keep = 7;  // one less than "echoarea"
   std::string tail(head.substr(head.size() - std::min(head.size(), keep)));
   for (std::string_view piece; reader.more(piece);) {
-    if (scan) scan->feed(piece);
+    if (scan && !scan->known()) scan->feed(piece);
     size_t n = 0;
     for (; name && n < piece.size() && name->size() < maxname; ++n) {
       char c = piece[n];
@@ -227,10 +228,15 @@ bool mergetags(configfiles& cfg, size_t i, areatags& tags, std::vector<bool>& vi
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
       if (next < visited.size() && !visited[next] && !mergetags(cfg, next, tags, visited, why)) return false;
     } else if (reader.cut()) {
-      // A line too long to hold is read in pieces.
+      // A line too long to hold is read in pieces, and only so far unless
+      // its tag is one of those kept.
       linescan scan;
       scan.feed(line);
-      for (std::string_view piece; reader.more(piece);) scan.feed(piece);
+      std::string_view piece;
+      while (!scan.known() && reader.more(piece)) scan.feed(piece);
+      if (!scan.known()) scan.finish();
+      if (!scan.isarea() || !tags.kept(scan.tag)) continue;
+      while (reader.more(piece)) scan.feed(piece);
       scan.finish();
       tags.add(scan);
     } else {

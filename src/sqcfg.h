@@ -11,6 +11,7 @@
 #define MORVIL_SQCFG_H
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,25 @@ const char* basetypename(basetype type);
 // 127 words. False, with why set, when line breaks one of them.
 bool withinlimits(std::string_view line, std::string& why);
 
+// Where the run of characters at i of text ends, before end: at the first
+// blank, ';' or control character, the bytes below '!' and ';'. Eight
+// bytes are looked at a time where the machine allows: in each, the lowest
+// byte flagged is a true one.
+inline size_t wordend(const char* text, size_t i, size_t end) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t x, semi;
+    std::memcpy(&x, text + i, 8);
+    semi = x ^ (ones * ';');
+    uint64_t hit = (((x - ones * '!') & ~x) | ((semi - ones) & ~semi)) & highs;
+    if (hit) return i + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
+  }
+#endif
+  while (i < end && static_cast<unsigned char>(text[i]) > ' ' && text[i] != ';') ++i;
+  return i;
+}
+
 // The tag of an area line as sqcfg::seeset() takes it, without taking the
 // rest of the line apart; false for a line that is not an area line.
 bool areatagof(std::string_view line, std::string_view& tag);
@@ -55,6 +75,8 @@ class linescan {
   void finish();
 
   bool isarea() const { return keyword && words >= 3; }
+  // Whether isarea() and the tag are known, before the line's end.
+  bool known() const { return done || words >= 3; }
   // withinlimits() for the whole line.
   bool fits(std::string& why) const;
   std::string tag;
@@ -67,6 +89,7 @@ class linescan {
   unsigned given = 0;
 
  private:
+  bool plainrun() const;
   void take(char c);
   void readnumber(char c);
   void endword();
