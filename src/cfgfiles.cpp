@@ -1,5 +1,7 @@
 #include "cfgfiles.h"
 
+#include <algorithm>
+
 #include "fshelp.h"
 #include "text.h"
 
@@ -28,6 +30,29 @@ bool openfile(filesystem& fs, const std::string& path, configfile& file, std::st
   return true;
 }
 
+// Up to size bytes of the file open as h into bytes. False with why set.
+bool readall(filesystem& fs, filesystem::handle h, const std::string& path, uint64_t size, std::string& bytes,
+             std::string& why) {
+  bytes.clear();
+  char raw[1 << 16];
+  while (bytes.size() < size) {
+    long n = fs.read(h, raw, static_cast<size_t>(std::min<uint64_t>(sizeof raw, size - bytes.size())), why);
+    if (n == 0) return true;
+    if (n < 0) return why = path + ": read error: " + why, false;
+    bytes.append(raw, size_t(n));
+  }
+  return true;
+}
+
+// Keeps a small file's bytes for the change check, then goes back to its
+// start for the pass. A file that cannot be read now is checked without.
+bool keepbytes(filesystem& fs, configfile& file, std::string& why) {
+  if (file.info.size > keptbytes) return true;
+  std::string reason;
+  file.kept = readall(fs, file.h, file.path, file.info.size, file.bytes, reason);
+  return fs.rewind(file.h, why) || (why = file.path + ": read error: " + why, false);
+}
+
 }  // namespace
 
 bool includename(std::string_view line, std::string& name) {
@@ -53,6 +78,8 @@ configfiles::~configfiles() {
 }
 
 bool configfiles::openmain(const std::string& path, std::string& why) {
+  for (size_t i = 0; i < files.size(); ++i) release(i);
+  files.clear();
   configfile main;
   if (!openfile(fs, path, main, why)) return false;
   files.assign(1, main);
@@ -112,13 +139,28 @@ bool configfiles::include(size_t from, const std::string& name, int lineno, cons
   return true;
 }
 
-bool configfiles::unchanged(size_t i, std::string& why) {
+bool configfiles::unchanged(size_t i, std::string& why, const std::string& at, bool* differs) {
+  if (differs) *differs = false;
+  const configfile& file = files[i];
+  std::string path = at.empty() ? file.target : at, bytes;
   fileinfo now;
-  if (!fs.status(files[i].target, now, why)) return false;
-  if (now.unchanged(files[i].info)) return true;
-  why = files[i].path + " changed while morvil ran";
+  if (!fs.status(path, now, why)) return false;
+  bool same = now.unchanged(file.info);
+  if (same && file.kept) {
+    filesystem::handle h = fs.openread(path, why);
+    if (h == filesystem::nohandle) return false;
+    bool read = readall(fs, h, path, now.size + 1, bytes, why);
+    closefile(fs, h);
+    if (!read) return false;
+    same = bytes == file.bytes;
+  }
+  if (same) return true;
+  if (differs) *differs = true;
+  why = file.path + " changed while morvil ran";
   return false;
 }
+
+bool configfiles::keep(size_t i, std::string& why) { return keepbytes(fs, files[i], why); }
 
 void configfiles::release(size_t i) {
   if (files[i].h != filesystem::nohandle) closefile(fs, files[i].h);

@@ -14,6 +14,8 @@
 
 // How deep includes may nest; the main configuration is level 0.
 const int maxlevel = 16;
+// The largest file whose bytes the change check compares.
+const uint64_t keptbytes = 4 << 20;
 
 struct configfile {
   std::string path;    // as named on the command line or resolved from its Include line
@@ -21,6 +23,8 @@ struct configfile {
   std::string bak;     // its backup's name for messages: beside path when path is the file itself
   filesystem::handle h = filesystem::nohandle;
   fileinfo info;       // when it was opened
+  std::string bytes;   // its content then, where it is small enough to keep
+  bool kept = false;   // whether bytes holds it
   int level = 0;
   std::vector<size_t> children;  // the files its Include lines name, in order
 };
@@ -58,8 +62,15 @@ class configfiles {
   bool include(size_t from, const std::string& name, int lineno, const std::vector<size_t>& chain,
                size_t& index, std::string& why);
 
-  // Whether file i is still as it was when it was opened; why says how not.
-  bool unchanged(size_t i, std::string& why);
+  // Whether file i is still as it was when it was opened: the same file,
+  // of the same size and modification time, and, where it was kept, the
+  // same bytes; why says how not. at: the name to look at instead of the
+  // file's own (where a swap has put the file that was in its place).
+  // differs tells a file that changed from one that could not be looked at.
+  bool unchanged(size_t i, std::string& why, const std::string& at = "", bool* differs = nullptr);
+  // Keeps file i's bytes for that check where it is small enough, and goes
+  // back to its start; before the file is first read. False with why set.
+  bool keep(size_t i, std::string& why);
   // Closes file i, and so drops its lock, before it is replaced: Windows
   // will not replace a file that is open.
   void release(size_t i);

@@ -18,11 +18,15 @@ bool onlyblanks(std::string_view text) {
   return true;
 }
 
-void applyanswer(uint32_t& field, const std::string& answer, uint32_t max, const char* label,
-                 std::string& notes) {
+// Applies one answer to field by readanswer() and adds a line to notes when
+// it did not read plainly: text after its digits, or not a limit, which
+// leaves field as it was (kept says what is kept then). Returns its kind.
+answerkind applyanswer(uint32_t& field, const std::string& answer, uint32_t max, const char* label,
+                       const std::string& kept, std::string& notes) {
   uint32_t value = 0;
   std::string_view rest;
-  switch (readanswer(answer, max, value, &rest)) {
+  answerkind kind = readanswer(answer, max, value, &rest);
+  switch (kind) {
     case answerkind::set:
       field = value;
       // Text after the digits is passed over; the operator is told so.
@@ -32,9 +36,10 @@ void applyanswer(uint32_t& field, const std::string& answer, uint32_t max, const
     case answerkind::keep:
       break;
     case answerkind::notalimit:
-      notes += std::string("    ") + label + ": " + answer + " is not a limit; kept " + std::to_string(field) + '\n';
+      notes += std::string("    ") + label + ": " + answer + " is not a limit; " + kept + '\n';
       break;
   }
+  return kind;
 }
 
 // A universal value as one word: an optional '+' and decimal digits, no
@@ -117,23 +122,62 @@ void showcurrent(console& con, const sqcfg& r, const std::string& from, int line
   con.write("\n");
 }
 
-bool newset(console& con, sqcfg& r) {
-  std::string answers[3];
+namespace {
+
+// The three prompts of the dialogue and their answers. False when the
+// operator pressed Escape at one; at the end of input an answer stays empty.
+bool askthree(console& con, std::string (&answers)[3]) {
   const char* prompts[3] = {"New Settings: \n\n    Number: ", "    Keep:   ", "    Days:   "};
   for (int a = 0; a < 3; ++a) {
     con.write(prompts[a]);
-    // At the end of input the answer stays empty.
     if (con.readanswer(answers[a]) == console::gotescape) {
       con.write("\n");
       return false;
     }
   }
   con.write("\n");
+  return true;
+}
+
+const size_t groupshown = 20;  // tags the group shows by name
+
+}  // namespace
+
+bool newset(console& con, sqcfg& r) {
+  std::string answers[3];
+  if (!askthree(con, answers)) return false;
   std::string notes;
-  applyanswer(r.number, answers[0], maxnumber, "Number", notes);
-  applyanswer(r.keep, answers[1], maxnumber, "Keep", notes);
-  applyanswer(r.days, answers[2], maxdays, "Days", notes);
+  applyanswer(r.number, answers[0], maxnumber, "Number", "kept " + std::to_string(r.number), notes);
+  applyanswer(r.keep, answers[1], maxnumber, "Keep", "kept " + std::to_string(r.keep), notes);
+  applyanswer(r.days, answers[2], maxdays, "Days", "kept " + std::to_string(r.days), notes);
   con.write(notes);
+  return true;
+}
+
+bool getgroup(console& con, const std::vector<std::string>& group, runsettings& run) {
+  con.clearscreen();
+  con.write(titleblock());
+  std::string list = "\n\n" + std::to_string(group.size()) + (group.size() == 1 ? " area matches " : " areas match ") +
+                     run.tag + ":\n";
+  // The tags in lines that fit the screen's 80 columns.
+  std::string line;
+  for (size_t n = 0; n < group.size() && n < groupshown; ++n) {
+    if (!line.empty() && line.size() + 2 + group[n].size() > 79) list += line + "\n", line.clear();
+    line += "  " + group[n];
+  }
+  list += line + "\n";
+  if (group.size() > groupshown) list += "  and " + std::to_string(group.size() - groupshown) + " more\n";
+  con.write(list + "\n");
+
+  std::string answers[3];
+  if (!askthree(con, answers)) return false;
+  const char* labels[3] = {"Number", "Keep", "Days"};
+  uint32_t* fields[3] = {&run.num, &run.kep, &run.dys};
+  std::string notes;
+  for (int a = 0; a < 3; ++a)
+    run.groupsets[a] = applyanswer(*fields[a], answers[a], a == 2 ? maxdays : maxnumber, labels[a],
+                                   "each area keeps its own", notes) == answerkind::set;
+  con.write(notes + "Setting " + std::to_string(group.size()) + (group.size() == 1 ? " area....." : " areas....."));
   return true;
 }
 
@@ -201,6 +245,7 @@ void closingtext(console& con, const closing& end) {
     con.write((n == 0 && end.mainreplaced ? std::string("The previous configuration is kept in ")
                                           : "A previous version is kept in ") +
               end.backups[n] + "\n");
+  for (const std::string& name : end.leftalone) con.write("No limit changed: " + name + " is left as it is.\n");
   for (const std::string& k : end.kept) con.write(k + "\n");
   con.write(end.applied + "\n");
 }

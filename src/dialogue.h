@@ -39,6 +39,14 @@ void showcurrent(console& con, const sqcfg& r, const std::string& from = "", int
 // (how it was read). End of input counts as empty answers. False, with the
 // limits unchanged, when the operator pressed Escape at a prompt.
 bool newset(console& con, sqcfg& r);
+// Shows the group of areas that match the pattern run.tag: their count, then
+// their tags in reading order, up to 20 and then how many more. Then asks
+// the three limits once for all of them as newset() does: a number sets
+// that limit for every area of the group (its groupsets, num, kep, dys in
+// run), 0 removes it, and an empty answer or one that is not a limit (with
+// a line that says so) keeps each area's own value. False, with nothing
+// set, when the operator pressed Escape at a prompt.
+bool getgroup(console& con, const std::vector<std::string>& group, runsettings& run);
 // After an area: asks for a key; true when it was Escape, which ends the
 // dialogue. writeflag says what the run then writes.
 bool askescape(console& con, bool writeflag);
@@ -70,6 +78,7 @@ struct closing {
   int definitions = 0;      // how many lines define it
   std::vector<std::string> backups;  // in the order they were made
   bool mainreplaced = false;         // the first backup is the main configuration's
+  std::vector<std::string> leftalone;  // with -w, the files in which no limit changed, as named
   std::vector<std::string> kept;     // "the new X is kept as Y" for each included file's copy
   std::string applied;               // what --apply did, each line with its line end
 };

@@ -67,6 +67,7 @@ fastline::verdict fastline::see(std::string_view text) {
   if (limits.empty() || text.size() > maxline) return verdict::general;
   line = text;
   tag = path = std::string_view();
+  was = {0, 0, 0};
   const char* s = text.data();
   size_t end = text.size();
   if (end > 0 && s[end - 1] == '\n') {
@@ -117,6 +118,12 @@ fastline::verdict fastline::see(std::string_view text) {
         squish = true;
         char l = size >= 3 ? lower(p[2]) : 0;
         limit = l == 'm' || l == 's' || l == 'd';
+        if (limit) {
+          uint32_t value = squishvalue(std::string_view(p + 3, size - 3));
+          if (l == 'm') was[0] = value;
+          if (l == 's') was[1] = value;
+          if (l == 'd') was[2] = static_cast<uint16_t>(value);
+        }
       }
     }
     if (limit) {

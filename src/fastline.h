@@ -7,6 +7,7 @@
 #ifndef MORVIL_FASTLINE_H
 #define MORVIL_FASTLINE_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,9 @@ class fastline {
   char* sqsetline(char* to) const;
 
   std::string_view tag, path;
+  // After rewritten: the limits the line gives, as sqcfg reads them
+  // (Number, Keep, Days; 0 where it has none).
+  std::array<uint32_t, 3> was = {0, 0, 0};
 
  private:
   // The longest line and the most words taken: far from Squish's own

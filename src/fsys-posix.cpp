@@ -1,9 +1,12 @@
 #include "fsys.h"
+#include "tempfiles.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -51,9 +54,9 @@ class posixfs : public filesystem {
   }
 
   handle createtemp(const std::string& folder, std::string& name, std::string& err) override {
-    std::string pattern = infolder(folder, ".morvil-XXXXXX");
+    std::string pattern = infolder(folder, tempmark() + "XXXXXX");
     int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
-    if (fd < 0) return failed(err, infolder(folder, ".morvil-XXXXXX")), nohandle;
+    if (fd < 0) return failed(err, infolder(folder, tempmark() + "XXXXXX")), nohandle;
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
@@ -131,6 +134,30 @@ class posixfs : public filesystem {
     std::string ignored;
     remove(name, ignored);
     name = taken;
+    return ok;
+  }
+
+  bool exchange(const std::string& from, const std::string& to, bool& swapped, std::string& err) override {
+    swapped = false;
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) return swapped = true;
+    // Not on this file system, or nothing at to: a plain rename.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOENT && errno != ENOTSUP) return failed(err, to);
+#endif
+    return rename(from, to, err);
+  }
+
+  bool names(const std::string& folder, const std::string& prefix, std::vector<std::string>& found,
+             std::string& err) override {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return failed(err, folder);
+    errno = 0;
+    while (struct dirent* e = ::readdir(d)) {
+      if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) found.push_back(e->d_name);
+      errno = 0;
+    }
+    bool ok = errno == 0 || failed(err, folder);
+    ::closedir(d);
     return ok;
   }
 

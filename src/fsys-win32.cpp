@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "tempfiles.h"
 #include "wintext.h"
 
 namespace {
@@ -182,7 +183,7 @@ class win32fs : public filesystem {
       }
       if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return failed(err, candidate, code), nohandle;
     }
-    return failed(err, infolder(folder, ".morvil-XXXXXX"), ERROR_FILE_EXISTS), nohandle;
+    return failed(err, infolder(folder, tempmark() + "XXXXXX"), ERROR_FILE_EXISTS), nohandle;
   }
 
   bool write(handle h, const char* data, size_t size, std::string& err) override {
@@ -300,6 +301,26 @@ class win32fs : public filesystem {
     if (!ok) return failed(err, candidate, code);
     name = candidate;
     return true;
+  }
+
+  // Windows has no swap of two names: a plain replacement.
+  bool exchange(const std::string& from, const std::string& to, bool& swapped, std::string& err) override {
+    swapped = false;
+    return rename(from, to, err);
+  }
+
+  bool names(const std::string& folder, const std::string& prefix, std::vector<std::string>& found,
+             std::string& err) override {
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(wide(infolder(folder, prefix + "*")).c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || failed(err, folder);
+    do {
+      std::string name = narrow(data.cFileName);
+      if (name.compare(0, prefix.size(), prefix) == 0) found.push_back(name);
+    } while (FindNextFileW(h, &data));
+    DWORD code = GetLastError();
+    FindClose(h);
+    return code == ERROR_NO_MORE_FILES || failed(err, folder, code);
   }
 
   bool remove(const std::string& path, std::string& err) override {
@@ -450,7 +471,7 @@ class win32fs : public filesystem {
     std::string suffix;
     const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int i = 0; i < 6; ++i, seed /= 36) suffix += letters[seed % 36];
-    return infolder(folder, ".morvil-" + suffix);
+    return infolder(folder, tempmark() + suffix);
   }
 
   std::vector<HANDLE> handles;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct fileinfo {
   bool regular = false;
@@ -76,7 +77,15 @@ class filesystem {
   // Gives the file from a second, unique name in folder, a temporary file
   // like those of createtemp(); name receives its path.
   virtual bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) = 0;
+  // Swaps the files at from and to in one step, so that the file that was
+  // at to can still be looked at, at from; swapped tells that it did. Where
+  // the system or the file system cannot swap, or nothing is at to, it
+  // renames from to to instead, and swapped is false.
+  virtual bool exchange(const std::string& from, const std::string& to, bool& swapped, std::string& err) = 0;
   virtual bool remove(const std::string& path, std::string& err) = 0;
+  // The names in folder (without the folder) that begin with prefix.
+  virtual bool names(const std::string& folder, const std::string& prefix, std::vector<std::string>& found,
+                     std::string& err) = 0;
   // Makes the names in folder durable.
   virtual bool syncfolder(const std::string& folder, std::string& err) = 0;
 

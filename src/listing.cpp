@@ -5,7 +5,9 @@
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
+#include "journal.h"
 #include "pass.h"
+#include "recovery.h"
 #include "sqbase.h"
 #include "sqcfg.h"
 
@@ -51,6 +53,10 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   configfiles cfg(fs, false);
   std::string why;
   if (!cfg.openmain(run.cfgpath, why)) return nofile(con, why);
+  // The listing takes no lock, so it finishes nothing itself.
+  if (earlierwaiting(fs, journalname(cfg.files[0].target)))
+    con.report("morvil: a publish of " + run.cfgpath +
+               " was cut short; the next run that locks it (any run but --list) will finish it");
   table rows({false, false, true, true, true, false, true, true, true, true, true});
   rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
   std::string folder = folderof(run.cfgpath);

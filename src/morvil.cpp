@@ -3,9 +3,13 @@
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
+#include "fshelp.h"
 #include "listing.h"
+#include "journal.h"
 #include "pass.h"
 #include "preview.h"
+#include "recovery.h"
+#include "tempfiles.h"
 
 namespace {
 
@@ -17,6 +21,44 @@ struct folderlock {
     if (h != filesystem::nohandle) fs.unlock(h);
   }
 };
+
+// The end of a run the operator stopped by Escape before any area was
+// touched: the closing text, or with --diff that nothing would change.
+int stopped(console& con, filesystem& fs, const runsettings& run, configfiles& cfg) {
+  std::string nothing, why;
+  if (run.diffflag && previewtext(fs, cfg, {}, "", nothing, why)) {
+    con.write(nothing);
+  } else {
+    closingtext(con, closing{});
+  }
+  return exitok;
+}
+
+// Opens and locks the main configuration, first finishing (or undoing) a
+// publish that an earlier run left cut short. A journal that appears
+// after the lock was taken belongs to a run that published meanwhile: then
+// the look is made again. False with the exit status in status.
+bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, int& status) {
+  std::string why, said;
+  for (int tries = 0; tries < 3; ++tries) {
+    if (!cfg.openmain(run.cfgpath, why)) return status = nofile(con, why), false;
+    marktemporaries(cfg.files[0].target);
+    std::string journal = journalname(cfg.files[0].target);
+    earlier found = finishearlier(cfg.fsys(), journal, said);
+    if (found == earlier::busy) break;
+    if (found == earlier::failed) return status = fail(con, said), false;
+    if (!said.empty()) con.report(said);
+    if (found != earlier::none) continue;  // the files were replaced: opened again
+    bool busy = false;
+    if (!cfg.lockmain(busy, why)) {
+      if (busy) break;
+      return status = fail(con, "cannot lock " + run.cfgpath + " (" + why + ")"), false;
+    }
+    fileinfo info;
+    if (!statusof(cfg.fsys(), journal, info)) return true;
+  }
+  return status = fail(con, run.cfgpath + " is being edited by another morvil"), false;
+}
 
 }  // namespace
 
@@ -42,14 +84,11 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
-  if (!cfg.openmain(run.cfgpath, why)) return nofile(con, why);
-
   // One editor at a time, for the configuration and for the working
   // folder's setsq.bat and squish.zel.
+  int status = exitok;
+  if (!lockconfiguration(con, run, cfg, status)) return status;
   bool busy = false;
-  if (!cfg.lockmain(busy, why))
-    return fail(con, busy ? run.cfgpath + " is being edited by another morvil"
-                          : "cannot lock " + run.cfgpath + " (" + why + ")");
   folderlock folder{fs, fs.lock(".", busy, why)};
   if (folder.h == filesystem::nohandle)
     return fail(con, busy ? std::string("another morvil is writing setsq.bat and squish.zel in this folder")
@@ -57,27 +96,34 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
 
   int areact = 0;
   areatags tags;
-  if (!countarea(con, cfg, areact, why, &tags)) return fail(con, why);
+  std::vector<std::string> group;
+  bool counted = run.allflag == runmode::group ? countgroup(con, cfg, run.tag, areact, tags, group, why)
+                                               : countarea(con, cfg, areact, why, &tags);
+  if (!counted) return fail(con, why);
+  // With every file locked, what earlier runs of this configuration left
+  // beside its files and here is theirs, and they are gone.
+  std::vector<std::string> folders{"."};
+  for (const configfile& f : cfg.files) folders.push_back(folderof(f.target));
+  std::string said;
+  if (!sweeptemporaries(fs, folders, tempmark(), said)) return fail(con, said);
+  if (!said.empty()) con.report(said);
 
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);
-    if (got == univread::escaped) {
-      // The operator stopped before any area was touched; --diff has
-      // nothing to show.
-      std::string nothing;
-      if (run.diffflag && previewtext(fs, cfg, {}, "", nothing, why)) {
-        con.write(nothing);
-      } else {
-        closingtext(con, closing{});
-      }
-      return exitok;
-    }
+    if (got == univread::escaped) return stopped(con, fs, run, cfg);
     if (got == univread::unreadable) {
       con.report(
           "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
           "to 4294967294, Days to 65534; nothing was changed");
       return exitusage;
     }
+  }
+  if (run.allflag == runmode::group) {
+    if (group.empty()) {
+      tagnotfound(con, run, "", {});
+      return exitnotfound;
+    }
+    if (!getgroup(con, group, run)) return stopped(con, fs, run, cfg);
   }
   return configpass(con, fs, run, cfg, tags);
 }

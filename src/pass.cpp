@@ -1,5 +1,9 @@
 #include "pass.h"
 
+#include <array>
+#include <map>
+#include <set>
+
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -160,6 +164,7 @@ configwalk::configwalk(console& c, configfiles& config, std::function<void(std::
 
 bool configwalk::file(size_t i, std::string& why) {
   chain.push_back(i);
+  if (!cfg.keep(i, why)) return false;
   dosreader reader;
   reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
   // A walk that hands its lines over hands them whole.
@@ -207,9 +212,13 @@ bool configwalk::file(size_t i, std::string& why) {
 
 namespace {
 
-// The second look at the files, in the order Squish reads them: the lines
-// of the tags the first look kept are merged into tags.
-bool mergetags(configfiles& cfg, size_t i, areatags& tags, std::vector<bool>& visited, std::string& why) {
+// Reads the files again, from file i on, in the order Squish reads them,
+// and hands each line but the Include lines to each. A line too long to
+// hold goes to eachcut with the reader of its rest, when eachcut is given,
+// and is passed over otherwise.
+bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_view)>& each,
+               std::vector<bool>& visited, std::string& why,
+               const std::function<void(std::string_view, dosreader&)>& eachcut = nullptr) {
   visited[i] = true;
   configfile& source = cfg.files[i];
   if (!cfg.fsys().rewind(source.h, why)) {
@@ -221,26 +230,15 @@ bool mergetags(configfiles& cfg, size_t i, areatags& tags, std::vector<bool>& vi
   reader.cutat(cutlength);
   std::string_view line;
   std::string name;
-  sqcfg r;
   size_t child = 0;
   while (reader.next(line)) {
     if (mayinclude(line) && includename(line, name)) {
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
-      if (next < visited.size() && !visited[next] && !mergetags(cfg, next, tags, visited, why)) return false;
+      if (next < visited.size() && !visited[next] && !readagain(cfg, next, each, visited, why, eachcut)) return false;
     } else if (reader.cut()) {
-      // A line too long to hold is read in pieces, and only so far unless
-      // its tag is one of those kept.
-      linescan scan;
-      scan.feed(line);
-      std::string_view piece;
-      while (!scan.known() && reader.more(piece)) scan.feed(piece);
-      if (!scan.known()) scan.finish();
-      if (!scan.isarea() || !tags.kept(scan.tag)) continue;
-      while (reader.more(piece)) scan.feed(piece);
-      scan.finish();
-      tags.add(scan);
+      if (eachcut) eachcut(line, reader);
     } else {
-      tags.add(line, r);
+      each(line);
     }
   }
   if (!reader.failed()) return true;
@@ -254,13 +252,46 @@ bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, ar
   configwalk count(con, cfg);
   count.tags = tags;
   if (!count.file(0, why)) return false;
+  // The second look: the lines of the tags the first look kept are merged.
   if (tags && tags->repeats()) {
     std::vector<bool> visited(cfg.files.size(), false);
-    if (!mergetags(cfg, 0, *tags, visited, why)) return false;
+    sqcfg r;
+    auto each = [&](std::string_view line) { tags->add(line, r); };
+    // A line too long to hold is read in pieces, and only so far unless
+    // its tag is one of those kept.
+    auto eachcut = [&](std::string_view head, dosreader& reader) {
+      linescan scan;
+      scan.feed(head);
+      std::string_view piece;
+      while (!scan.known() && reader.more(piece)) scan.feed(piece);
+      if (!scan.known()) scan.finish();
+      if (!scan.isarea() || !tags->kept(scan.tag)) return;
+      while (reader.more(piece)) scan.feed(piece);
+      scan.finish();
+      tags->add(scan);
+    };
+    if (!readagain(cfg, 0, each, visited, why, eachcut)) return false;
   }
   con.write(" \n\n");
   areact = count.counter;
   return true;
+}
+
+bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int& areact, areatags& tags,
+                std::vector<std::string>& group, std::string& why) {
+  if (!countarea(con, cfg, areact, why, &tags)) return false;
+  sqcfg r;
+  std::set<std::string> seen;  // lower case
+  std::vector<bool> visited(cfg.files.size(), false);
+  std::string toolong;
+  return readagain(
+      cfg, 0,
+      [&](std::string_view line) {
+        if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r).squish() && r.fits(toolong) &&
+            seen.insert(lower(r.areatag)).second)
+          group.push_back(r.areatag);
+      },
+      visited, why);
 }
 
 namespace {
@@ -271,6 +302,9 @@ bool sametag(const std::string& tag, const std::string& lowered) {
   return tag.size() == lowered.size() && equalnocase(tag, 0, lowered);
 }
 
+// An area's three limits: Number, Keep, Days.
+using limits = std::array<uint32_t, 3>;
+
 // An area written with --apply, and the limits its base gets.
 struct setting {
   std::string tag, path;
@@ -278,8 +312,11 @@ struct setting {
 };
 
 // Sets the bases of the areas as SQSET would, the paths taken from folder;
-// applied receives what became of each. False when one could not be set.
-bool applybases(filesystem& fs, const std::string& folder, const std::vector<setting>& areas, std::string& applied) {
+// applied receives what became of each, and each base that could not be set
+// is reported on standard error as well, so that a script sees why the run
+// failed. False when one could not be set.
+bool applybases(console& con, filesystem& fs, const std::string& folder, const std::vector<setting>& areas,
+                std::string& applied) {
   int set = 0;
   for (const setting& area : areas) {
     std::string sqd = findbase(fs, area.path, folder), why;
@@ -292,7 +329,9 @@ bool applybases(filesystem& fs, const std::string& folder, const std::vector<set
                  " (was " + std::to_string(was.number) + " " + std::to_string(was.keep) + " " +
                  std::to_string(was.days) + ")\n";
     } else {
-      applied += std::string(basestatename(state)) + (state == basestate::ioerror && !why.empty() ? " (" + why + ")" : "") + "\n";
+      std::string said = basestatename(state) + (state == basestate::ioerror && !why.empty() ? " (" + why + ")" : "");
+      applied += said + "\n";
+      con.report("morvil: " + area.tag + ": the base was not set: " + said);
     }
   }
   applied += "Bases set: " + std::to_string(set) + "\n";
@@ -357,7 +396,23 @@ class linepass {
   std::vector<std::string> suggestions;
   std::vector<setting> toapply;  // --apply: the areas written
   fastline fast;                 // the common line in the universal mode
+  // The group mode: the limits each tag (lower case) got at its first line,
+  // which its other lines get too.
+  std::map<std::string, limits> grouplimits;
+  void groupset(const tagreading& merged);
 };
+
+// The limits of an area of the group: those the operator set, and for the
+// others what Squish reads for its tag. A tag defined on several lines is
+// one area: every line gets what the first got.
+void linepass::groupset(const tagreading& merged) {
+  auto first = grouplimits.find(lower(r.areatag));
+  if (first != grouplimits.end()) return r.univset(first->second[0], first->second[1], first->second[2]);
+  r.univset(run.groupsets[0] ? run.num : merged.number, run.groupsets[1] ? run.kep : merged.keep,
+            run.groupsets[2] ? run.dys : merged.days);
+  grouplimits[lower(r.areatag)] = {r.number, r.keep, r.days};
+}
+
 
 // Whether the area line of areatag, whose tag Squish reads as merged, is
 // left as it is: in the single-area mode every other area, and any area
@@ -371,6 +426,7 @@ bool linepass::leftalone(const std::string& areatag, const tagreading& merged, c
       suggestions.push_back(areatag);
     return true;
   }
+  if (run.allflag == runmode::group && !tagmatches(run.tag, areatag)) return true;
   if (!merged.squish()) {
     if (named && notsquish.empty())
       notsquish = (merged.passthru                     ? std::string("is a pass-through area")
@@ -397,7 +453,8 @@ bool linepass::rewrite(size_t file, std::string_view line) {
   to = out.room(fast.arealength());
   if (!to) return writefailed(out);
   size_t size = static_cast<size_t>(fast.arealine(to) - to);
-  if (std::string_view(to, size) != line) pub.markchanged(file);
+  // A new layout alone does not make -w replace the file; a new limit does.
+  if (std::string_view(to, size) != line) pub.markchanged(file, limits{run.num, run.kep, run.dys} != fast.was);
   out.wrote(size);
   ++written;
   if (run.applyflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
@@ -444,6 +501,10 @@ bool linepass::handle(size_t file, std::string_view line) {
   std::string why;
   if (leftalone(r.areatag, merged, r.fits(why) ? std::string() : why)) return copy(file, line);
   bool single = run.allflag == runmode::single;
+  // What Squish read for the area: area by area, the line's own limits, as
+  // the line is offered where it stands; else those of all its tag's lines.
+  const limits was = run.allflag == runmode::perarea ? limits{r.number, r.keep, r.days}
+                                                     : limits{merged.number, merged.keep, merged.days};
   if (run.allflag == runmode::perarea || (single && !found)) {
     if (!pub.flush(problem)) return false;
     if (single) r.univset(merged.number, merged.keep, merged.days);
@@ -454,6 +515,8 @@ bool linepass::handle(size_t file, std::string_view line) {
     }
   } else if (run.allflag == runmode::all) {
     r.univset(run.num, run.kep, run.dys);
+  } else if (run.allflag == runmode::group) {
+    groupset(merged);
   } else {
     r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
   }
@@ -470,12 +533,13 @@ bool linepass::handle(size_t file, std::string_view line) {
     r.sqsetline(batline);
     if (!pub.batch().write(batline)) return writefailed(pub.batch());
     if (!pub.file(file).write(out)) return writefailed(pub.file(file));
-    if (out != line) pub.markchanged(file);
+    // A new layout alone does not make -w replace the file; a new limit does.
+    if (out != line) pub.markchanged(file, limits{r.number, r.keep, r.days} != was);
     ++written;
     if (run.applyflag) toapply.push_back({r.areatag, r.areapath, r.number, r.keep, r.days});
   }
 
-  if (run.allflag == runmode::all) {
+  if (run.allflag == runmode::all || run.allflag == runmode::group) {
     whoosh.spinit(con);
   } else if (run.allflag == runmode::perarea) {
     if (!pub.flush(problem)) return false;
@@ -542,18 +606,23 @@ int linepass::finish() {
   struct release {
     ~release() { releaseinterrupts(); }
   } held;
-  if (!pub.publish(written > 0, why)) return fail(con, why);
+  // A run that found no area for its tag publishes nothing of its own, and
+  // so removes no copy an earlier run left.
+  bool notfound = run.allflag == runmode::single && !found && !escape;
+  if (!pub.publish(written > 0, why, !notfound)) return fail(con, why);
 
-  if (run.allflag == runmode::single && !found && !escape) {
+  if (notfound) {
     tagnotfound(con, run, notsquish, suggestions);
     return exitnotfound;
   }
   closing end;
-  bool allset = !run.applyflag || applybases(fs, folderof(run.cfgpath), toapply, end.applied);
+  bool allset = !run.applyflag || applybases(con, fs, folderof(run.cfgpath), toapply, end.applied);
   end.tag = run.tag;
   end.definitions = definitions;
   end.backups = pub.backups();
-  end.mainreplaced = pub.changed(0);
+  end.mainreplaced = pub.published(0);
+  for (size_t i = 0; run.writeflag && i < cfg.files.size(); ++i)
+    if (!pub.published(i)) end.leftalone.push_back(from[i].empty() ? cfg.files[i].path : from[i]);
   for (size_t i = 1; i < cfg.files.size(); ++i)
     if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
   closingtext(con, end);
@@ -568,7 +637,7 @@ int linepass::showdiff() {
     return exitnotfound;
   }
   std::vector<std::string> news;
-  for (size_t i = 0; i < cfg.files.size(); ++i) news.push_back(pub.changed(i) ? pub.newversion(i) : "");
+  for (size_t i = 0; i < cfg.files.size(); ++i) news.push_back(pub.replaces(i) ? pub.newversion(i) : "");
   std::string text, why;
   bool ok = previewtext(fs, cfg, news, written > 0 ? pub.newbatch() : "", text, why);
   pub.discard();

@@ -1,8 +1,9 @@
 // The pass over the configuration: its files line by line in the order
 // Squish reads them, each Include line followed where it stands. Every
 // area line that names a Squish base gets its new limits (asked, universal,
-// or those of the named area) and a SQSET line in the batch; every other
-// line is copied as it is. Also the walk that counts the area lines.
+// those of the named area, or those asked once for a group of areas) and a
+// SQSET line in the batch; every other line is copied as it is. Also the
+// walk that counts the area lines.
 #ifndef MORVIL_PASS_H
 #define MORVIL_PASS_H
 
@@ -90,6 +91,13 @@ class configwalk {
 // finds the tags defined on more lines than one and merges their lines.
 // False with why set as there.
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags = nullptr);
+
+// countarea() with tags, and the tags of the areas the group mode handles
+// that match pattern, in reading order: Squish areas by the reading of all
+// the lines of their tag, with a line Squish reads whole. Each tag comes
+// once however many lines define it. False with why set as there.
+bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int& areact, areatags& tags,
+                std::vector<std::string>& group, std::string& why);
 
 // The pass over the configuration in the mode of run, with its publishing
 // and closing text, or with --diff the diff of what it would publish (see

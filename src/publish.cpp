@@ -4,6 +4,7 @@
 
 #include "cfgfiles.h"
 #include "fshelp.h"
+#include "journal.h"
 #include "process.h"
 
 const char scratchname[] = "squish.zel";
@@ -37,9 +38,11 @@ bool copybytes(filesystem& fs, filesystem::handle in, const std::string& from, d
 // name for the file where the system allows one, which keeps its bytes and
 // permission bits exactly, else a copy. The backup is made under a
 // temporary name in stage; publish it with fs.rename(stage, bak).
-bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, std::string& why) {
+// linked tells that the backup is the file itself.
+bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, bool& linked, std::string& why) {
   std::string folder = folderof(file.target);
-  if (trylink(fs, file.target, folder, stage)) return true;
+  linked = trylink(fs, file.target, folder, stage);
+  if (linked) return true;
   filesystem::handle h = fs.createtemp(folder, stage, why);
   if (h == filesystem::nohandle) return false;
   doswriter copy;
@@ -133,7 +136,7 @@ bool publisher::flush(std::string& why) {
 bool publisher::close(std::string& why) {
   for (size_t i = 0; i < outs.size(); ++i) {
     output& o = outs[i];
-    if (writeflag && o.changed && (!o.out.copyattributes(cfg.files[i].info) || !o.out.sync()))
+    if (writeflag && published(i) && (!o.out.copyattributes(cfg.files[i].info) || !o.out.sync()))
       return failed(o.out.error(), why);
     if (!o.out.close()) return failed(o.out.error(), why);
   }
@@ -141,6 +144,9 @@ bool publisher::close(std::string& why) {
 }
 
 void publisher::discard() {
+  for (std::string& s : stages)
+    if (!s.empty()) discardfile(fs, s);
+  stages.clear();
   bat.close();
   if (!battemp.empty()) discardfile(fs, battemp);
   battemp.clear();
@@ -154,7 +160,7 @@ void publisher::discard() {
 std::vector<size_t> publisher::changedfiles() const {
   std::vector<size_t> changed;
   for (size_t i = 0; i < outs.size(); ++i)
-    if (outs[i].changed) changed.push_back(i);
+    if (published(i)) changed.push_back(i);
   return changed;
 }
 
@@ -164,26 +170,41 @@ std::string publisher::listof(const std::vector<size_t>& which) const {
   return list;
 }
 
-// Keeps the new versions of the given files in the working folder: the
-// main file's as squish.zel, each other one's named after the file with
-// the extension .zel, a number added where two would meet. Returns what
-// it says of them.
+// The names the new versions of the given files are kept under in the
+// working folder: the main file's squish.zel, each other one's named after
+// the file with the extension .zel, a number added where two would meet.
+std::vector<std::string> publisher::copynames(const std::vector<size_t>& which) const {
+  std::vector<std::string> names;
+  for (size_t i : which) {
+    if (i == 0) {
+      names.push_back(scratchname);
+      continue;
+    }
+    std::string stem = nameof(cfg.files[i].path);
+    size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.resize(dot);
+    std::string name = stem + ".zel";
+    for (int n = 2; name == scratchname || std::find(names.begin(), names.end(), name) != names.end(); ++n)
+      name = stem + "." + std::to_string(n) + ".zel";
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Gives the given files their copynames(), as the journal lists them
+// before anything is published.
+void publisher::namecopies(const std::vector<size_t>& which) {
+  std::vector<std::string> names = copynames(which);
+  for (size_t n = 0; n < which.size(); ++n) outs[which[n]].copy = names[n];
+}
+
+// Keeps the new versions of the given files in the working folder under
+// their copynames(). Returns what it says of them.
 std::string publisher::keepcopies(const std::vector<size_t>& which) {
-  std::vector<std::string> used;
   std::string said;
+  namecopies(which);
   for (size_t i : which) {
     output& o = outs[i];
-    if (i == 0) {
-      o.copy = scratchname;
-    } else {
-      std::string stem = nameof(cfg.files[i].path);
-      size_t dot = stem.rfind('.');
-      if (dot != std::string::npos && dot > 0) stem.resize(dot);
-      o.copy = stem + ".zel";
-      for (int n = 2; o.copy == scratchname || std::find(used.begin(), used.end(), o.copy) != used.end(); ++n)
-        o.copy = stem + "." + std::to_string(n) + ".zel";
-    }
-    used.push_back(o.copy);
     std::string why;
     if (keepas(fs, o.temp, o.copy, why)) {
       o.temp.clear();
@@ -196,10 +217,9 @@ std::string publisher::keepcopies(const std::vector<size_t>& which) {
   return said;
 }
 
-// Puts every changed file's new version in its place: all of them checked
-// and backed up first, then renamed one by one.
-bool publisher::replace(std::string& why) {
-  std::vector<size_t> changed = changedfiles();
+// Checks every changed file and stages its backup: each still as it was
+// read, the staged backup being the file read where it is a second name.
+bool publisher::prepare(const std::vector<size_t>& changed, std::string& why) {
   std::string reason;
   for (size_t i : changed)
     if (!cfg.unchanged(i, reason)) {
@@ -208,65 +228,169 @@ bool publisher::replace(std::string& why) {
     }
   // The backups are made under temporary names first, so that a failure
   // leaves every earlier backup as it was.
-  std::vector<std::string> stages;
+  linkedbaks.assign(outs.size(), false);
   for (size_t i : changed) {
     std::string stage;
-    if (!stagebackup(fs, cfg.files[i], stage, reason)) {
-      for (const std::string& s : stages) discardfile(fs, s);
+    bool linked = false;
+    if (!stagebackup(fs, cfg.files[i], stage, linked, reason))
       return failed("cannot keep a backup of " + cfg.files[i].path + " (" + reason + "); nothing was changed", why);
-    }
     stages.push_back(stage);
+    linkedbaks[i] = linked;
+    if (linked && !cfg.unchanged(i, reason, stage)) {
+      std::string kept = keepcopies(changed);
+      return failed(reason + "; nothing was replaced, and " + kept, why);
+    }
   }
+  return true;
+}
+
+// Puts file i's new version in its place, once more checked to be as it
+// was read right before. Where the system swaps the two names, the file
+// the swap took out of place is checked, and swapped back when it is not
+// the one read. edited tells that the file changed.
+bool publisher::swapin(size_t i, bool& edited, std::string& why) {
+  output& o = outs[i];
+  const std::string& target = cfg.files[i].target;
+  if (!cfg.unchanged(i, why, "", &edited)) return false;
+  bool swapped = false;
+  if (!fs.exchange(o.temp, target, swapped, why)) return false;
+  if (swapped) {
+    std::string reason;
+    if (!cfg.unchanged(i, why, o.temp, &edited)) {
+      if (!fs.exchange(o.temp, target, swapped, reason)) why += "; " + reason;
+      return false;
+    }
+    if (!fs.remove(o.temp, reason)) leftover += (leftover.empty() ? "" : ", ") + reason;
+  }
+  o.temp.clear();
+  return true;
+}
+
+// Puts every changed file's new version in its place: the backups renamed
+// into theirs first, then the files one by one.
+bool publisher::replace(const std::vector<size_t>& changed, std::string& why) {
+  std::string reason;
   for (size_t n = 0; n < changed.size(); ++n) {
     std::string bak = cfg.files[changed[n]].target + ".bak";
     if (!fs.rename(stages[n], bak, reason)) {
-      for (size_t m = n; m < stages.size(); ++m) discardfile(fs, stages[m]);
       return failed("cannot keep a backup of " + cfg.files[changed[n]].path + " (" + reason + ")" +
                         (n > 0 ? "; backups were refreshed for " + listof({changed.begin(), changed.begin() + long(n)})
                                : "; nothing was changed"),
                     why);
     }
+    stages[n].clear();
     baks.push_back(cfg.files[changed[n]].bak);
   }
   for (size_t n = 0; n < changed.size(); ++n) {
     size_t i = changed[n];
     cfg.release(i);
-    if (!fs.rename(outs[i].temp, cfg.files[i].target, reason)) {
+    bool edited = false;
+    if (!swapin(i, edited, reason)) {
       std::vector<size_t> done(changed.begin(), changed.begin() + long(n)), left(changed.begin() + long(n), changed.end());
       std::string kept = keepcopies(left);
-      return failed("cannot replace " + cfg.files[i].path + " (" + reason + "); " +
-                        (done.empty() ? std::string("nothing was replaced") : listof(done) + " was replaced") + "; " +
-                        listof(left) + " still hold" + (left.size() == 1 ? "s" : "") + " the old content; " + kept,
+      if (edited) left.erase(left.begin());
+      std::string was = done.empty() ? std::string("nothing was replaced") : listof(done) + " was replaced";
+      if (!left.empty())
+        was += "; " + listof(left) + " still hold" + (left.size() == 1 ? "s" : "") + " the old content";
+      return failed(edited ? reason + ", and the edit is in place; " + was + "; " + kept
+                           : "cannot replace " + cfg.files[i].path + " (" + reason + "); " + was + "; " + kept,
                     why);
     }
-    outs[i].temp.clear();
     fs.syncfolder(folderof(cfg.files[i].target), reason);
   }
   return true;
 }
 
-bool publisher::publish(bool batchwritten, std::string& why) {
+// Removes the copies an earlier run with -a may have left in the working
+// folder under the names this run's files would be kept under, so that no
+// squish.zel outlives the setsq.bat it was written with. A folder, or a
+// file of the configuration, is never removed.
+bool publisher::clearcopies(std::string& why) {
+  std::vector<size_t> all;
+  for (size_t i = 0; i < outs.size(); ++i) all.push_back(i);
+  for (const std::string& name : copynames(all)) {
+    fileinfo info;
+    if (!statusof(fs, name, info) || info.directory) continue;
+    bool ours = true;
+    for (const configfile& file : cfg.files) ours = ours && !info.samefile(file.info);
+    std::string reason;
+    if (ours && !fs.remove(name, reason)) {
+      why = "cannot remove the " + name + " an earlier run left (" + reason + ")";
+        return false;
+    }
+  }
+  return true;
+}
+
+// After the publish: a file edited in place after its swap has the edit in
+// its backup, which is the file that was read.
+bool publisher::checkbackups(const std::vector<size_t>& changed, std::string& why) {
+  for (size_t i : changed) {
+    std::string reason;
+    if (linkedbaks[i] && !cfg.unchanged(i, reason, cfg.files[i].target + ".bak")) {
+      why = reason + ", and the edit is in " + cfg.files[i].bak + "; " + listof(changed) + " was replaced";
+      return false;
+    }
+  }
+  return true;
+}
+
+// What publish() has published so far, for a failure's reason.
+std::string publisher::donesofar(bool batchwritten) const {
+  std::string done = baks.empty() ? "" : listof(changedfiles()) + " was replaced";
+  if (batchwritten) done += (done.empty() ? "" : "; ") + std::string(batchname) + " was written";
+  return done.empty() ? "nothing was changed" : done;
+}
+
+// A publish of more than one file is journaled first, so that the next
+// run can finish it when this one is cut short.
+bool publisher::publish(bool batchwritten, std::string& why, bool clearold) {
   // Everything is published in one go that no interrupt can cut short.
   holdinterrupts();
   struct release {
     ~release() { releaseinterrupts(); }
   } held;
-  bool changes = !changedfiles().empty();
-  if (writeflag && changes && !replace(why)) return false;
-  if (batchwritten) {
-    if (!fs.rename(battemp, batchname, why))
-      return failed(why + (baks.empty() ? "" : "; " + listof(changedfiles()) + " was replaced"), why);
-    battemp.clear();
-  }
-  if (secretflag && !writeflag) {
-    std::vector<size_t> copies;
+  std::vector<size_t> changed = writeflag ? changedfiles() : std::vector<size_t>{}, copies;
+  if (secretflag && !writeflag)
     for (size_t i = 0; i < outs.size(); ++i)
       if (i == 0 || outs[i].changed) copies.push_back(i);
+  if (!changed.empty() && !prepare(changed, why)) return false;
+  namecopies(copies);
+  std::vector<journalstep> steps;
+  auto step = [&](const std::string& dest, const std::string& copy) {
+    steps.emplace_back();
+    steps.back().dest = dest, steps.back().copy = copy;
+  };
+  for (size_t n = 0; n < changed.size(); ++n) step(cfg.files[changed[n]].target + ".bak", stages[n]);
+  for (size_t i : changed) step(cfg.files[i].target, outs[i].temp);
+  if (batchwritten) step(batchname, battemp);
+  for (size_t i : copies) step(outs[i].copy, outs[i].temp);
+  journal record(fs);
+  std::string reason;
+  if (steps.size() > 1 && !record.begin(journalname(cfg.files[0].target), steps, reason))
+    return failed("cannot write the journal of the publish (" + reason + "); nothing was changed", why);
+
+  if (!changed.empty() && !replace(changed, why)) return false;
+  std::string replaced = changed.empty() ? "" : "; " + listof(changed) + " was replaced";
+  if (batchwritten) {
+    if (!fs.rename(battemp, batchname, why)) return failed(why + replaced, why);
+    battemp.clear();
+  }
+  if (!copies.empty()) {
     std::string kept = keepcopies(copies);
     for (size_t i : copies)
       if (!outs[i].temp.empty())
         return failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
+  } else if (clearold && !secretflag && !clearcopies(why)) {
+    return failed(why + "; " + donesofar(batchwritten), why);
   }
+  bool ended = !record.active() || record.end(reason);
+  if (!ended) leftover += (leftover.empty() ? "" : ", ") + reason;
   discard();
+  if (!checkbackups(changed, why)) return false;
+  if (!leftover.empty())
+    return why = "cannot remove " + leftover + ", which the next run over the configuration removes; every file was "
+                 "published" + replaced,
+           false;
   return true;
 }

@@ -47,9 +47,12 @@ void fullhelp(console& con) {
       "alone. --list, --apply and --diff may stand anywhere after the name.\n\n"
       "  all          the same three limits for every area, asked once\n"
       "  AREATAG      only the area of that tag (two characters at least)\n"
-      "  'RU.*'       a pattern such as 'RU.*' (quoted): the areas whose tags match\n"
+      "  'RU.*'       a pattern such as 'RU.*' (quoted): the areas whose tags match,\n"
+      "               asked once; * is any run of characters, ? exactly one\n"
       "  -w           the new configuration replaces it; the old one is kept as .bak\n"
-      "  -a           the new configuration is kept as squish.zel\n"
+      "               (a file in which no limit changed is left as it is)\n"
+      "  -a           the new configuration is kept as squish.zel (without -a, one\n"
+      "               an earlier run left is removed)\n"
       "  --list       every area and what its message base holds; changes nothing,\n"
       "               takes no mode or option\n"
       "  --apply      also set the written areas' message bases, as SQSET would\n"
@@ -90,8 +93,9 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
   run.cfgpath = first;
   if (args.size() >= 2) {
     const std::string& mode = args[1];
+    // A lone '*' is the group of every area.
     if (mode.empty()) return refuse("the word after the configuration's name is empty", why);
-    if (mode.size() < 2) return refuse(mode + " is too short for a tag (two characters at least)", why);
+    if (mode.size() < 2 && mode != "*") return refuse(mode + " is too short for a tag (two characters at least)", why);
     if (char option = optionof(mode)) {
       setoption(option, run);
     } else if (lower(mode) == "all") {
@@ -99,7 +103,7 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
     } else if (mode[0] == '-') {
       return refuse("unknown option " + mode, why);
     } else {
-      run.allflag = runmode::single;
+      run.allflag = ispattern(mode) ? runmode::group : runmode::single;
       run.tag = mode;
     }
   }
@@ -113,4 +117,28 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
     setoption(option, run);
   }
   return true;
+}
+
+bool ispattern(std::string_view word) { return word.find_first_of("*?") != std::string_view::npos; }
+
+bool tagmatches(std::string_view pattern, std::string_view tag) {
+  // On a mismatch the last '*' takes one more character of the tag and the
+  // rest of the pattern is tried again from there: at worst the product of
+  // the two lengths, and no recursion.
+  size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+  while (t < tag.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(tag[t]))) {
+      ++p, ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class console;
 
 // How the areas get their new limits: asked area by area, the same
-// universal limits for all, or asked once for the one named area.
-enum class runmode { perarea, all, single };
+// universal limits for all, asked once for the one named area, or asked
+// once for the group of areas whose tags match a pattern.
+enum class runmode { perarea, all, single, group };
 
 struct runsettings {
   runmode allflag = runmode::perarea;
@@ -19,7 +21,10 @@ struct runsettings {
   bool secretflag = false;  // the scratch copy is kept as squish.zel
   uint32_t num = 0, kep = 0, dys = 0;  // the limits every area gets in the universal mode
   std::string cfgpath;     // the configuration, as named
-  std::string tag;         // the area of the single-area mode, as typed
+  std::string tag;         // the area of the single-area mode, or the group's pattern, as typed
+  // The group mode: which of num, kep and dys every area of the group
+  // gets; a limit not set keeps each area's own value.
+  bool groupsets[3] = {false, false, false};
   bool listflag = false;   // --list: show every area and its base, change nothing
   bool applyflag = false;  // --apply: set the written areas' bases as SQSET would
   bool diffflag = false;   // --diff: write nothing, show what would change
@@ -43,5 +48,12 @@ void fullhelp(console& con);
 // why saying in one line what is wrong, when it is not one the usage text
 // allows.
 bool settle(const std::vector<std::string>& args, runsettings& run, std::string& why);
+
+// Whether a tag word is a pattern: it holds '*' or '?'.
+bool ispattern(std::string_view word);
+// Whether tag matches pattern, compared without regard to case: '*'
+// matches any run of characters, the empty one included, and '?' exactly
+// one; every other character only itself.
+bool tagmatches(std::string_view pattern, std::string_view tag);
 
 #endif

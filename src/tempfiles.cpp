@@ -10,7 +10,30 @@ struct interruptshold {
   ~interruptshold() { releaseinterrupts(); }
 };
 
+std::string& mark() {
+  static std::string m = ".morvil-";
+  return m;
+}
+
 }  // namespace
+
+std::string markof(const std::string& mainpath) {
+  // Windows' names are the same in any case.
+  bool casefold = std::string(folderseparators).find('\\') != std::string::npos;
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : mainpath) {
+    if (casefold && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  const char hex[] = "0123456789abcdef";
+  std::string token;
+  for (int shift = 28; shift >= 0; shift -= 4) token += hex[h >> shift & 15];
+  return ".morvil-" + token + "-";
+}
+
+void marktemporaries(const std::string& mainpath) { mark() = markof(mainpath); }
+
+const std::string& tempmark() { return mark(); }
 
 // The file is registered in the same held stretch in which it comes to be,
 // so that an interrupt finds either no file or a registered one.
@@ -39,5 +62,13 @@ bool tempfiles::rename(const std::string& from, const std::string& to, std::stri
 bool tempfiles::remove(const std::string& path, std::string& err) {
   if (!fs.remove(path, err)) return false;
   forgettemporary(path);
+  return true;
+}
+
+// After a swap the name from holds the file that was at to, a temporary
+// file still.
+bool tempfiles::exchange(const std::string& from, const std::string& to, bool& swapped, std::string& err) {
+  if (!fs.exchange(from, to, swapped, err)) return false;
+  if (!swapped) forgettemporary(from);
   return true;
 }

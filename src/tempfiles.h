@@ -10,6 +10,17 @@
 
 #include "fsys.h"
 
+// The names of temporary files. Every name a run gives a temporary file (and
+// the journal of its publish) begins with a mark: ".morvil-", a token of its
+// main configuration's real path, and "-". Runs over one configuration
+// share the mark, and take turns by that configuration's lock; so a run that
+// holds the lock knows that every other name of its mark was left by a run
+// that is gone. Before marktemporaries() the mark is ".morvil-" alone.
+void marktemporaries(const std::string& mainpath);
+const std::string& tempmark();
+// The mark of the configuration whose real path is mainpath.
+std::string markof(const std::string& mainpath);
+
 class tempfiles : public filesystem {
  public:
   explicit tempfiles(filesystem& inner) : fs(inner) {}
@@ -18,6 +29,11 @@ class tempfiles : public filesystem {
   bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override;
   bool rename(const std::string& from, const std::string& to, std::string& err) override;
   bool remove(const std::string& path, std::string& err) override;
+  bool exchange(const std::string& from, const std::string& to, bool& swapped, std::string& err) override;
+  bool names(const std::string& folder, const std::string& prefix, std::vector<std::string>& found,
+             std::string& err) override {
+    return fs.names(folder, prefix, found, err);
+  }
 
   handle openread(const std::string& path, std::string& err) override { return fs.openread(path, err); }
   long read(handle h, char* data, size_t size, std::string& err) override { return fs.read(h, data, size, err); }

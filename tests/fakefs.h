@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fsys.h"
+#include "tempfiles.h"
 
 class fakefs : public filesystem {
  public:
@@ -39,6 +40,9 @@ class fakefs : public filesystem {
   bool ended = false;
   // False for a file system without hard links (FAT, many network shares).
   bool links = true;
+  // False for a system that cannot swap two names (exchange() renames).
+  bool exchanges = true;
+  int swaps = 0;  // exchanges made
   std::vector<std::string> unsynced;  // files renamed into place unsynced
   std::set<std::string> dirty;        // folders not synced since a rename
 
@@ -95,6 +99,18 @@ class fakefs : public filesystem {
     std::vector<std::string> left;
     for (auto& f : files)
       if (f.first.find("/.morvil-") != std::string::npos) left.push_back(f.first);
+    return left;
+  }
+
+  // The temporary files left that errors does not name: a run may leave
+  // one only where it could not remove it, and says so.
+  std::vector<std::string> unreported(const std::string& errors) const {
+    std::vector<std::string> left;
+    std::string said = errors;
+    for (char& c : said)
+      if (c == '\\') c = '/';
+    for (const std::string& t : temporaries())
+      if (said.find(t) == std::string::npos) left.push_back(t);
     return left;
   }
 
@@ -205,6 +221,40 @@ class fakefs : public filesystem {
     return true;
   }
 
+  bool exchange(const std::string& from, const std::string& to, bool& swapped, std::string& err) override {
+    swapped = false;
+    if (!exchanges || !has(to)) return rename(from, to, err);
+    // Logged as the rename it is.
+    if (fault("rename", err, to)) return false;
+    ++swaps;
+    auto f = files.find(full(from));
+    if (f == files.end()) return missing(err, from);
+    std::swap(f->second, files[full(to)]);
+    if (!files[full(to)]->synced) unsynced.push_back(full(to));
+    dirty.insert(folderof(full(to)));
+    return swapped = true;
+  }
+
+  bool names(const std::string& folder, const std::string& prefix, std::vector<std::string>& found,
+             std::string& err) override {
+    if (fault("names", err, folder)) return false;
+    std::string in = full(folder) + "/";
+    for (auto& f : files)
+      if (f.first.compare(0, in.size(), in) == 0 && f.first.find('/', in.size()) == std::string::npos &&
+          f.first.compare(in.size(), prefix.size(), prefix) == 0)
+        found.push_back(f.first.substr(in.size()));
+    return true;
+  }
+
+  // The process was killed: the system closes its files and drops its
+  // locks, and another process may use the file system.
+  void killed() {
+    ended = false;
+    before = nullptr;
+    handles.clear();
+    locked.clear();
+  }
+
   bool remove(const std::string& path, std::string& err) override {
     if (fault("remove", err, path)) return false;
     files.erase(full(path));
@@ -309,7 +359,7 @@ class fakefs : public filesystem {
     return nexthandle;
   }
   std::string uniquename(const std::string& folder) {
-    return infolder(full(folder), ".morvil-" + std::to_string(++nexttemp));
+    return infolder(full(folder), tempmark() + std::to_string(++nexttemp));
   }
   static void describe(const node& n, fileinfo& info) {
     info.regular = !n.directory;

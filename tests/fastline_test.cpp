@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "corpus.h"
+#include "fakeconsole.h"
+#include "fakefs.h"
 #include "fastline.h"
+#include "morvil.h"
 #include "twoways.h"
 
 namespace {
@@ -126,6 +129,26 @@ TEST(Fastline, AgreesWithTheGeneralWayOnEveryShape) {
   }
   // Each way sees a good share of the shapes.
   for (size_t n : taken) EXPECT_GT(n, shape / 20);
+}
+
+// The fast path tells a new limit from a new layout: with -w only a new
+// limit replaces the configuration.
+TEST(Fastline, OnlyANewLimitReplacesTheConfiguration) {
+  const std::string config = "EchoArea A c:\\a -$m1 -$s2 -$d3 1:1/1\r\nEchoArea B c:\\b /$D3 -$s2 /$M1 1:1/2\r\n";
+  struct {
+    const char* answers;
+    bool replaced;
+  } rows[] = {{"1 2 3", false}, {"1 2 4", true}, {"0 2 3", true}};
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.answers);
+    fakefs fs;
+    fs.put("squish.cfg", config);
+    fakeconsole con(row.answers);
+    ASSERT_EQ(morvil(con, fs, {"squish.cfg", "all", "-w"}), exitok) << con.errors;
+    EXPECT_EQ(fs.get("squish.cfg") != config, row.replaced);
+    EXPECT_EQ(fs.has("squish.cfg.bak"), row.replaced);
+    EXPECT_TRUE(fs.has("setsq.bat"));
+  }
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ std::string keptin(const std::string& message, const std::string& path) {
 // Checks what a run over cfg that failed or succeeded left, write telling
 // -w from -a.
 void checkoutcome(const fakefs& fs, const outcome& got, const configuration& cfg, bool write, const std::string& bat) {
-  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  EXPECT_EQ(fs.unreported(got.errors), std::vector<std::string>{}) << got.errors;
   EXPECT_EQ(fs.locked, std::set<std::string>{});
   if (fs.has("setsq.bat")) {
     EXPECT_EQ(fs.get("setsq.bat"), bat);
@@ -117,10 +117,10 @@ void checkoutcome(const fakefs& fs, const outcome& got, const configuration& cfg
 // Runs args once to count the calls, then once for each call with that
 // call failed, handing each run to check.
 void everycall(const std::function<void(fakefs&)>& setup, const std::vector<std::string>& args,
-               const std::function<void(const fakefs&, const outcome&)>& check) {
+               const std::function<void(const fakefs&, const outcome&)>& check, const std::string& input = "1 2 3") {
   fakefs clean;
   setup(clean);
-  outcome first = runon(clean, args);
+  outcome first = runon(clean, args, input);
   ASSERT_EQ(first.status, exitok) << first.errors;
   check(clean, first);
   ASSERT_GT(clean.calls, 20);
@@ -129,7 +129,7 @@ void everycall(const std::function<void(fakefs&)>& setup, const std::vector<std:
     fakefs fs;
     setup(fs);
     fs.failat = k;
-    outcome got = runon(fs, args);
+    outcome got = runon(fs, args, input);
     // Before the configuration is open a fault reads as no configuration.
     if (got.status != exitok) {
       EXPECT_EQ(got.status, k <= 4 ? exitusage : exitfailed) << got.errors;
@@ -160,6 +160,14 @@ TEST(Faults, EveryCallFailedInTurnOverIncludedFiles) {
     everycall([](fakefs& fs) { put(fs, included); }, {"squish.cfg", "all", write ? "-w" : "-a"},
               [&](const fakefs& fs, const outcome& got) { checkoutcome(fs, got, included, write, includedbat); });
   }
+}
+
+// A group of every area reads the files once more before the pass, to find
+// its areas; it asks its answers as lines.
+TEST(Faults, EveryCallFailedInTurnForAGroup) {
+  everycall([](fakefs& fs) { put(fs, included); }, {"squish.cfg", "*", "-w"},
+            [&](const fakefs& fs, const outcome& got) { checkoutcome(fs, got, included, true, includedbat); },
+            "1\n2\n3\n");
 }
 
 // Where the system cannot give a file a second name, every backup is a

@@ -50,6 +50,10 @@ TEST(CommandLine, SettlesModeAndOptions) {
       {{"squish.cfg", "--diff"}, 0, 0, 0, "", false, true},
       {{"squish.cfg", "--diff", "all", "--apply", "-w"}, 1, 1, 0, "", true, true},
       {{"squish.cfg", "AREATAG", "--diff", "-a"}, 2, 0, 1, "AREATAG", false, true},
+      // A word with '*' or '?' is a pattern; a lone '*' is one too.
+      {{"squish.cfg", "*"}, 3, 0, 0, "*"},
+      {{"squish.cfg", "RU.*", "-w"}, 3, 1, 0, "RU.*"},
+      {{"squish.cfg", "r?"}, 3, 0, 0, "r?"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
@@ -62,6 +66,25 @@ TEST(CommandLine, SettlesModeAndOptions) {
     EXPECT_EQ(run.tag, row.tag);
     EXPECT_EQ(run.applyflag, row.apply);
     EXPECT_EQ(run.diffflag, row.diff);
+  }
+}
+
+TEST(CommandLine, PatternsMatchTagsWithoutRegardToCase) {
+  struct {
+    const char* pattern;
+    const char* tag;
+    bool matches;
+  } rows[] = {
+      {"RU.*", "ru.b", true},      {"RU.*", "RU.", true},     {"RU.*", "RUX", false},
+      {"R?.A", "R1.A", true},      {"R?.A", "R.A", false},    {"R?.A", "R12.A", false},
+      {"*", "", true},             {"*", "ANY", true},        {"*.MSG", "RU.MSG", true},
+      {"*A*B", "xAyAzB", true},    {"*A*B", "xAyAzBc", false}, {"a*a*a", "aaa", true},
+      {"a*a*a", "aa", false},      {"??", "ab", true},        {"??", "abc", false},
+      {"\xe4*", "\xc4X", false},  // only A to Z have a case
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(std::string(row.pattern) + " " + row.tag);
+    EXPECT_EQ(tagmatches(row.pattern, row.tag), row.matches);
   }
 }
 
@@ -97,6 +120,8 @@ TEST(CommandLine, RefusedLinesSayWhyShowTheUsageAndTouchNothing) {
       {{"--help", "squish.cfg"}, "--help takes no other word"},
       {{"squish.cfg", "--version"}, "--version takes no other word"},
       {{"squish.cfg", "x"}, "x is too short for a tag (two characters at least)"},
+      {{"squish.cfg", "?"}, "? is too short for a tag (two characters at least)"},
+      {{"squish.cfg", "-*"}, "unknown option -*"},
       {{"squish.cfg", "-"}, "- is too short for a tag (two characters at least)"},
       {{"squish.cfg", ""}, "the word after the configuration's name is empty"},
       {{"squish.cfg", "FIDONEWS", "owner"}, "only -w or -a may follow the mode word, not owner"},
@@ -210,7 +235,12 @@ TEST(Countarea, CountsUncommentedAreaLinesWithTheSpinnerTurning) {
 TEST(Countarea, AReadErrorIsReported) {
   fakefs fs;
   fs.put("squish.cfg", onearea);
-  fs.failon("read");
+  // The first read keeps the bytes for the change check; the count's is
+  // the second.
+  int reads = 0;
+  fs.before = [&](const std::string& call) {
+    if (call == "read" && ++reads == 2) fs.failat = fs.calls;
+  };
   outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_EQ(got.errors, "morvil: squish.cfg: read error: Input/output error\n");
@@ -441,6 +471,38 @@ TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
   EXPECT_TRUE(same.has("setsq.bat"));
 }
 
+// A run without -a removes what an earlier -a run kept, but never a folder
+// or a file of the configuration that has a copy's name; a removal that
+// fails says what was already published.
+TEST(Pass, APlainRunRemovesTheCopiesOfAnEarlierRunOnly) {
+  const std::string cfg = "include x.zel\r\ninclude areas.cfg\r\n";
+  const std::string area = "EchoArea TWO c:\\two -$m6 1:1/2\r\n";
+  fakefs fs;
+  fs.put("squish.cfg", cfg);
+  fs.put("x.zel", area);
+  fs.put("areas.cfg", area);
+  fs.put("squish.zel", "earlier\r\n");
+  fs.mkdir("areas.zel");
+  ASSERT_EQ(runon(fs, {"squish.cfg", "all"}, "1 2 3").status, exitok);
+  EXPECT_FALSE(fs.has("squish.zel"));
+  EXPECT_EQ(fs.get("x.zel"), area);
+  EXPECT_TRUE(fs.files["/work/areas.zel"]->directory);
+
+  fakefs failing;
+  failing.put("squish.cfg", onearea);
+  failing.put("squish.zel", "earlier\r\n");
+  failing.failon("remove squish.zel");
+  outcome got = runon(failing, {"squish.cfg", "all", "-w"}, "1 2 3");
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("cannot remove the squish.zel an earlier run left (squish.zel: Input/output "
+                            "error); squish.cfg was replaced; setsq.bat was written"),
+            std::string::npos)
+      << got.errors;
+  EXPECT_EQ(failing.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\n");
+  EXPECT_EQ(failing.get("squish.cfg.bak"), onearea);
+  EXPECT_EQ(failing.temporaries(), std::vector<std::string>{});
+}
+
 TEST(Pass, AConfigurationChangedDuringTheRunIsNotReplaced) {
   fakefs fs;
   fs.put("squish.cfg", onearea);
@@ -499,7 +561,7 @@ TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
       fs.put("squish.cfg", cfg);
       fs.failat = k;
       outcome got = runon(fs, {"squish.cfg", "all", option}, "1 2 3");
-      EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+      EXPECT_EQ(fs.unreported(got.errors), std::vector<std::string>{}) << got.errors;
       if (got.status == exitok) {
         EXPECT_EQ(fs.get(option[1] == 'w' ? "squish.cfg" : "squish.zel"), replaced);
         EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\nSQSET c:\\msg\\two 1 2 3\r\n");

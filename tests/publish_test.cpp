@@ -81,10 +81,19 @@ TEST(Publish, BacksUpEveryChangedFileFirstThenReplacesThemInOrderThenTheBatch) {
   putboth(fs);
   outcome got = publishrun(fs, true, false, {mainnew, incnew});
   ASSERT_TRUE(got.ok) << got.why;
+  // The backups staged, the journal's own names for the old files made
+  // durable, the journal written, then every rename, then the journal
+  // removed.
   EXPECT_EQ(publishing(fs), (std::vector<std::string>{
-                                "link /work/squish.cfg", "link /work/inc.cfg", "rename /work/squish.cfg.bak",
-                                "rename /work/inc.cfg.bak", "rename /work/squish.cfg", "syncfolder /work",
-                                "rename /work/inc.cfg", "syncfolder /work", "rename /work/setsq.bat"}));
+                                "link /work/squish.cfg", "link /work/inc.cfg", "link /work/squish.cfg",
+                                "link /work/inc.cfg", "syncfolder /work", "rename /work/.morvil-6d114da5.journal",
+                                "syncfolder /work", "rename /work/squish.cfg.bak", "rename /work/inc.cfg.bak",
+                                "rename /work/squish.cfg", "syncfolder /work", "rename /work/inc.cfg",
+                                "syncfolder /work", "rename /work/setsq.bat", "syncfolder /work"}));
+  auto removed = std::find(fs.log.begin(), fs.log.end(), "remove /work/.morvil-6d114da5.journal");
+  ASSERT_NE(removed, fs.log.end());
+  EXPECT_EQ(removed[1], "syncfolder /work");
+  EXPECT_GT(removed - std::find(fs.log.begin(), fs.log.end(), "rename /work/setsq.bat"), 0);
   EXPECT_EQ(fs.get("squish.cfg"), mainnew);
   EXPECT_EQ(fs.get("inc.cfg"), incnew);
   EXPECT_EQ(fs.get("squish.cfg.bak"), mainold);
@@ -164,15 +173,15 @@ TEST(Publish, ABackupThatCannotBeStagedRemovesTheOnesStagedBefore) {
   putboth(probe);
   ASSERT_TRUE(publishrun(probe, true, false, {mainnew, incnew}).ok);
   EXPECT_EQ(probe.get("inc.cfg.bak"), incold);
-  // The second staged copy's sync is the last sync before the renames.
-  auto renames = std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg.bak");
-  auto sync = std::find(std::make_reverse_iterator(renames), probe.log.rend(), "sync");
-  ASSERT_NE(sync, probe.log.rend());
+  // The new versions are synced, then the two staged copies.
+  auto sync = probe.log.begin();
+  for (int n = 0; n < 4; ++n) sync = std::find(n ? sync + 1 : sync, probe.log.end(), "sync");
+  ASSERT_NE(sync, probe.log.end());
 
   nolinks fs;
   putboth(fs);
   fs.put("squish.cfg.bak", "older\r\n");
-  fs.failat = static_cast<int>(probe.log.rend() - sync);
+  fs.failat = static_cast<int>(sync - probe.log.begin()) + 1;
   outcome got = publishrun(fs, true, false, {mainnew, incnew});
   EXPECT_FALSE(got.ok);
   // The reason names the staged copy, a temporary file of its own name.

@@ -4,6 +4,7 @@
 #ifndef MORVIL_TWOWAYS_H
 #define MORVIL_TWOWAYS_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ inline const char* waysdiffer(std::string_view line, uint32_t n, uint32_t k, uin
   bool copied = !r.seeset(line) || r.passthru || r.type != basetype::squish;
   if (taken == fastline::verdict::copied) return copied ? nullptr : "copied, but sqcfg rewrites it or reports it";
   if (copied) return "rewritten, but sqcfg copies it";
+  std::array<uint32_t, 3> was = {r.number, r.keep, r.days};
+  if (fast.was != was) return "the line's own limits differ";
   std::string area, why;
   r.univset(n, k, d);
   if (!r.fits(why) || !r.arealine(area, why)) return "rewritten, but sqcfg reports it";

@@ -6,13 +6,6 @@ source "$(dirname "$0")/lib.sh"
 cp "$MORVIL" "$SCRATCH/morvil"
 chmod 755 "$SCRATCH/morvil"
 
-# mkbase PATH NUMBER KEEP DAYS MESSAGES [FRAMEBYTES]: a Squish base PATH.sqd
-# with a valid header, and FRAMEBYTES bytes of frames after it.
-mkbase() {
-  perl -e 'print pack("v x2 V x4 V x108 V v v x124", 256, $ARGV[4], $ARGV[2], $ARGV[1], $ARGV[3], 28), "F" x ($ARGV[5] // 0)' \
-    "$@" >"$1.sqd"
-}
-
 CFG=$'EchoArea FIDO msg/fido -$m200 -$d60 1:1/1\nEchoArea TECH msg/tech -$m1000 -$s100 -$d90 1:1/1\n'
 CFG+=$'EchoArea NONE msg/none -$ 1:1/1\nEchoArea LOCAL msg/local 1:1/1\nEchoArea PASS # -$ -0 1:1/1\n'
 
@@ -69,6 +62,7 @@ t_apply_sets_the_limits_and_nothing_else() {
   grep -qxF "FIDO: 70000 3 30 (was 200 0 60)" out || fail "FIDO line: $(cat out)"
   grep -qxF "TECH: 70000 3 30 (was 500 5 90)" out || fail "TECH line: $(cat out)"
   grep -qxF "NONE: no base" out || fail "NONE line: $(cat out)"
+  err_has "morvil: NONE: the base was not set: no base"
   grep -qxF "Bases set: 2" out || fail "no count: $(cat out)"
   changed_only msg/fido.sqd fido.before
   changed_only msg/tech.sqd tech.before

@@ -72,6 +72,7 @@ t_help_and_version() {
   done
   grep -q "^Exit status: 0 finished" out || fail "--help names no exit status"
   grep -q "^The guide: morvil.txt" out || fail "--help does not say where the guide is"
+  grep -qF "(a file in which no limit changed is left as it is)" out || fail "--help lacks the idle rule: $(cat out)"
   run --version
   status_is 0
   same out $'MORVIL 1.0 by the Morvil project\n'
@@ -128,11 +129,11 @@ t_closed_standard_streams() {
   unixmodes || { skip "wine reuses the descriptors of closed streams"; return; }
   put squish.cfg "$CFG"
   # With standard input closed the configuration must not be read as the
-  # answers: the end of input keeps every limit.
+  # answers: the end of input keeps every limit, so the file stays as it is.
   "$MORVIL" squish.cfg -w <&- >out 2>err
   status=$?
   status_is 0
-  samedos squish.cfg $'; test configuration\nEchoarea ONE c:\\msg\\one  -$m100 1:234/6\nEchoArea TWO c:\\msg\\two -$ 1:234/7\n'
+  samedos squish.cfg "$CFG"
   samedos setsq.bat $'SQSET c:\\msg\\one 100 0 0\n'
   put squish.cfg "$CFG"
   printf '1 2 3' | "$MORVIL" squish.cfg all -w >&- 2>&-

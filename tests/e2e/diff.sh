@@ -79,6 +79,15 @@ t_diff_applies_as_w_writes_in_every_mode() {
       check_diff $'11\n\n\n 22\n0\n\n\033'
       check_diff $'400 0 45\n' all
       check_diff $'\n\n9\n' FOUR
+      # No limit changed: -w leaves every file, so the diff shows none.
+      printf '\n\n\n' >input
+      snapshot cfg >before
+      diffrun squish.cfg '*' -w --diff
+      status_is 0
+      grep -qxF "The configuration would not change." out || fail "a diff shown: $(cat out)"
+      diffrun squish.cfg '*' -w
+      snapshot cfg | grep -v setsq.bat | cmp -s <(grep -v setsq.bat before) - || fail "-w changed a file"
+      rm -f cfg/setsq.bat
       if [ "$include" = yes ]; then check_diff $'\n7\n\n' three; fi
     done
   done

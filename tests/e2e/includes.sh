@@ -168,4 +168,57 @@ t_seventeen_levels_of_includes_are_refused() {
   samedos setsq.bat "$(for i in $(seq 1 16); do printf 'SQSET l%d 1 2 3\n' "$i"; done)"$'\n'
 }
 
+# A -w run that changes no limit leaves every file as it is, even the lines
+# an earlier run did not rewrite, and the backup of the last run that
+# changed a limit; the next run that changes one replaces it.
+t_a_run_that_changes_no_limit_changes_no_file() {
+  fixture
+  printf '5\n\n\n\033' >input
+  run squish.cfg -w
+  status_is 0
+  local main1 areas1 deep1
+  main1=$(cat squish.cfg; echo .) areas1=$(cat areas.cfg; echo .) deep1=$(cat sub/deep.cfg; echo .)
+  same areas.cfg "$AREAS"
+  # Every area once more, every answer empty.
+  printf '\n\n\nk%.0s' 1 2 3 4 5 6 >input
+  run squish.cfg -w
+  status_is 0
+  [ "$(wc -l <setsq.bat)" = 6 ] || fail "not every area was handled: $(cat setsq.bat)"
+  same squish.cfg "${main1%.}"
+  same areas.cfg "${areas1%.}"
+  same sub/deep.cfg "${deep1%.}"
+  same squish.cfg.bak "$MAIN"
+  absent areas.cfg.bak
+  local name
+  for name in squish.cfg areas.cfg "$PWD/sub/deep.cfg"; do
+    out_line "No limit changed: $name is left as it is."
+  done
+  ! grep -q "kept in" out || fail "a backup is named: $(cat out)"
+  printf '1 2 3' >input
+  run squish.cfg all -w
+  status_is 0
+  same squish.cfg "$UMAIN"
+  same squish.cfg.bak "${main1%.}"
+  same areas.cfg.bak "$AREAS"
+  ! grep -q "No limit changed" out || fail "a changed file is said to be left: $(cat out)"
+}
+
+# A run without -a leaves no squish.zel nor a copy of an included file that
+# an earlier -a run kept.
+t_a_plain_run_removes_the_copies_of_an_earlier_run() {
+  fixture
+  printf '1 2 3' >input
+  run squish.cfg all -a
+  status_is 0
+  same squish.zel "$UMAIN"
+  printf '4 5 6' >input
+  run squish.cfg all
+  status_is 0
+  absent squish.zel
+  absent areas.zel
+  absent deep.zel
+  samedos setsq.bat "${UBAT//1 2 3/4 5 6}"
+  same squish.cfg "$MAIN"
+}
+
 runall

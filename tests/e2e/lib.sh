@@ -22,6 +22,8 @@ GOONW=$'\nEscape to exit and write bat and config files - any key to continue\n'
 THANKS=$'\n\n................Thankyou for Using Morvil................\nRun SETSQ.BAT to reset the *.sqd files for selected areas\n\n'
 # e_thanks_bak CFG: the closing text of a run that replaced CFG.
 e_thanks_bak() { E+="${THANKS%$'\n'}The previous configuration is kept in $1.bak"$'\n\n'; }
+# e_thanks_idle CFG: the closing text of a -w run that changed no limit in CFG.
+e_thanks_idle() { E+="${THANKS%$'\n'}No limit changed: $1 is left as it is."$'\n\n'; }
 
 # The expected standard output is built up in E.
 e() { E+=$1; }
@@ -74,6 +76,8 @@ same() {
 samedos() { same "$1" "${2//$'\n'/$'\r\n'}"; }
 absent() { [ ! -e "$1" ] || fail "$1 should not exist"; }
 status_is() { [ "$status" = "$1" ] || fail "exit status $status, expected $1 (stderr: $(cat err))"; }
+# out_line LINE: standard output holds LINE as a whole line.
+out_line() { grep -qxF -- "$1" out || fail "the output lacks the line '$1': $(cat out)"; }
 err_has() { grep -qF -- "$1" err || fail "stderr lacks '$1': $(cat err)"; }
 
 # Runs every scenario. Exits 0 when none failed, 77 (skipped) when all
@@ -89,6 +93,13 @@ mountsmall() {
     skip "cannot mount a small file system here"
     return 1
   fi
+}
+
+# mkbase PATH NUMBER KEEP DAYS MESSAGES [FRAMEBYTES]: a Squish base PATH.sqd
+# with a valid header, and FRAMEBYTES bytes of frames after it.
+mkbase() {
+  perl -e 'print pack("v x2 V x4 V x108 V v v x124", 256, $ARGV[4], $ARGV[2], $ARGV[1], $ARGV[3], 28), "F" x ($ARGV[5] // 0)' \
+    "$@" >"$1.sqd"
 }
 
 # bigcfg N: a configuration of N area lines.

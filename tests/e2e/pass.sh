@@ -60,11 +60,11 @@ t_end_of_input_counts_as_escape_and_empty_answers() {
   run squish.cfg -w
   status_is 0
   e_reading squish.cfg
-  e_show "$CUR1" 100 0 0; e "$ASK$GOONW"; e_thanks_bak squish.cfg
+  e_show "$CUR1" 100 0 0; e "$ASK$GOONW"; e_thanks_idle squish.cfg
   same out "$E"
   samedos setsq.bat $'SQSET c:\\msg\\one 100 0 0\n'
-  samedos squish.cfg "$HEAD"$'Echoarea ONE c:\\msg\\one  -$m100 1:234/6\n'"$MID"EchoArea\ "$CUR2"EchoArea\ "$CUR3"
-  samedos squish.cfg.bak "$CFG"
+  samedos squish.cfg "$CFG"
+  absent squish.cfg.bak
   absent squish.zel
 }
 
@@ -233,11 +233,11 @@ t_a_line_longer_than_254_characters_stays_whole() {
   for n in $(seq 10 45); do xs+=" -x2:5020/828.$n"; done
   put squish.cfg "EchoArea LONG c:\\msg\\long -\$$xs -\$m300 2:5020/828"$'\nEchoArea NEXT n -$ 1:1/1\n'
   [ "$(head -1 squish.cfg | wc -c)" -gt 300 ] || fail "fixture line too short"
-  printf '\n\n\nk\n\n\n\033' >input
+  printf '\n\n\nk5\n\n\n\033' >input
   run squish.cfg -w
   status_is 0
-  samedos squish.cfg "Echoarea LONG c:\\msg\\long  -\$$xs -\$m300 2:5020/828"$'\nEchoarea NEXT n  -$ 1:1/1\n'
-  samedos setsq.bat $'SQSET c:\\msg\\long 300 0 0\nSQSET n 0 0 0\n'
+  samedos squish.cfg "Echoarea LONG c:\\msg\\long  -\$$xs -\$m300 2:5020/828"$'\nEchoarea NEXT n  -$ -$m5 1:1/1\n'
+  samedos setsq.bat $'SQSET c:\\msg\\long 300 0 0\nSQSET n 5 0 0\n'
 }
 
 t_a_configuration_in_another_folder() {

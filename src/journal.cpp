@@ -1,0 +1,222 @@
+#include "journal.h"
+
+#include <algorithm>
+
+#include "fshelp.h"
+#include "tempfiles.h"
+
+namespace {
+
+const char header[] = "morvil journal 1\n";
+
+std::string escaped(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    switch (c) {
+      case '%': out += "%25"; break;
+      case '\t': out += "%09"; break;
+      case '\r': out += "%0D"; break;
+      case '\n': out += "%0A"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool unescaped(const std::string& field, std::string& path) {
+  path.clear();
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      path += field[i];
+      continue;
+    }
+    std::string code = field.substr(i + 1, 2);
+    char c = code == "25" ? '%' : code == "09" ? '\t' : code == "0D" ? '\r' : code == "0A" ? '\n' : 0;
+    if (!c) return false;
+    path += c;
+    i += 2;
+  }
+  return true;
+}
+
+std::string hex(uint64_t value) {
+  const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (int shift = 60; shift >= 0; shift -= 4) out += digits[value >> shift & 15];
+  return out;
+}
+
+bool number(const std::string& text, uint64_t& value, int base = 10) {
+  if (text.empty() || text.size() > 20) return false;
+  value = 0;
+  for (char c : text) {
+    int d = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return false;
+    value = value * uint64_t(base) + uint64_t(d);
+  }
+  return true;
+}
+
+std::vector<std::string> split(const std::string& line, char at) {
+  std::vector<std::string> parts(1);
+  for (char c : line) {
+    if (c == at)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+
+// path made absolute by its folder's real path.
+bool absolute(filesystem& fs, std::string& path, std::string& why) {
+  if (isabsolute(path)) return true;
+  std::string folder;
+  if (!fs.resolve(folderof(path), folder, why)) return false;
+  path = infolder(folder, nameof(path));
+  return true;
+}
+
+// Keeps the content of the file at path under a temporary name beside it:
+// a second name where the system allows one, else a copy.
+bool keepold(filesystem& fs, const std::string& path, std::string& kept, std::string& why) {
+  std::string folder = folderof(path);
+  if (trylink(fs, path, folder, kept)) return true;
+  filesystem::handle in = fs.openread(path, why);
+  if (in == filesystem::nohandle) return false;
+  filesystem::handle out = fs.createtemp(folder, kept, why);
+  bool ok = out != filesystem::nohandle;
+  char raw[1 << 16];
+  for (long n = 1; ok && n > 0;) {
+    n = fs.read(in, raw, sizeof raw, why);
+    ok = n >= 0 && (n == 0 || fs.write(out, raw, size_t(n), why));
+  }
+  ok = ok && fs.sync(out, why);
+  if (out != filesystem::nohandle && !fs.close(out, why)) ok = false;
+  closefile(fs, in);
+  if (!ok && out != filesystem::nohandle) discardfile(fs, kept);
+  return ok;
+}
+
+}  // namespace
+
+std::string journalname(const std::string& main) {
+  std::string mark = markof(main);
+  return infolder(folderof(main), mark.substr(0, mark.size() - 1) + ".journal");
+}
+
+uint64_t checksum(const char* data, size_t size, uint64_t sum) {
+  for (size_t i = 0; i < size; ++i) sum = (sum ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+  return sum;
+}
+
+std::string encodejournal(const std::vector<journalstep>& steps) {
+  std::string text = header;
+  for (const journalstep& s : steps)
+    text += "step\t" + escaped(s.dest) + "\t" + escaped(s.copy) + "\t" + std::to_string(s.size) + "\t" + hex(s.sum) +
+            "\t" + std::to_string(s.volume) + "\t" + std::to_string(s.index) + "\t" +
+            (s.old.empty() ? std::string("-") : escaped(s.old)) + "\n";
+  return text + "end " + std::to_string(steps.size()) + " " + hex(checksum(text.data(), text.size())) + "\n";
+}
+
+bool decodejournal(const std::string& text, std::vector<journalstep>& steps) {
+  steps.clear();
+  if (text.compare(0, sizeof header - 1, header) != 0 || text.empty() || text.back() != '\n') return false;
+  size_t endline = text.rfind("\nend ", text.size() - 2);
+  if (endline == std::string::npos) return false;
+  std::vector<std::string> end = split(text.substr(endline + 5, text.size() - endline - 6), ' ');
+  uint64_t count = 0, sum = 0;
+  if (end.size() != 2 || !number(end[0], count) || !number(end[1], sum, 16) ||
+      sum != checksum(text.data(), endline + 1))
+    return false;
+  std::vector<std::string> lines = split(text.substr(sizeof header - 1, endline + 1 - (sizeof header - 1)), '\n');
+  lines.pop_back();  // after the last line end
+  for (const std::string& line : lines) {
+    std::vector<std::string> f = split(line, '\t');
+    journalstep s;
+    if (f.size() != 8 || f[0] != "step" || !unescaped(f[1], s.dest) || !unescaped(f[2], s.copy) ||
+        !number(f[3], s.size) || !number(f[4], s.sum, 16) || !number(f[5], s.volume) || !number(f[6], s.index) ||
+        (f[7] != "-" && !unescaped(f[7], s.old)))
+      return false;
+    steps.push_back(s);
+  }
+  return steps.size() == count;
+}
+
+bool describecopy(filesystem& fs, const std::string& path, journalstep& step, std::string& why) {
+  filesystem::handle in = fs.openread(path, why);
+  if (in == filesystem::nohandle) return false;
+  fileinfo info;
+  bool ok = fs.status(in, info, why);
+  step.volume = info.volume, step.index = info.index, step.size = 0, step.sum = checksum(nullptr, 0);
+  char raw[1 << 16];
+  for (long n = 1; ok && n > 0;) {
+    n = fs.read(in, raw, sizeof raw, why);
+    if (n < 0) ok = false, why = path + ": read error: " + why;
+    if (n > 0) step.size += uint64_t(n), step.sum = checksum(raw, size_t(n), step.sum);
+  }
+  closefile(fs, in);
+  return ok;
+}
+
+journal::~journal() {
+  std::string ignored;
+  if (active()) end(ignored);
+}
+
+bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::string& why) {
+  path = at;
+  steps = std::move(plan);
+  std::vector<std::string> folders;
+  auto fail = [&](const std::string& reason) {
+    for (const journalstep& s : steps)
+      if (!s.old.empty()) discardfile(fs, s.old);
+    steps.clear();
+    why = reason;
+    return false;
+  };
+  for (journalstep& s : steps) {
+    std::string reason;
+    fileinfo info;
+    if (!absolute(fs, s.dest, reason) || !absolute(fs, s.copy, reason) || !describecopy(fs, s.copy, s, reason))
+      return fail(reason);
+    if (statusof(fs, s.dest, info) && !keepold(fs, s.dest, s.old, reason)) return fail(reason);
+    if (!s.old.empty() && !absolute(fs, s.old, reason)) return fail(reason);
+    for (const std::string& f : {folderof(s.dest), folderof(s.copy)})
+      if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+  }
+  // The names the journal refers to reach the disk before it does.
+  std::string reason;
+  for (const std::string& f : folders)
+    if (!fs.syncfolder(f, reason)) return fail(reason);
+  std::string text = encodejournal(steps), temp;
+  h = fs.createtemp(folderof(path), temp, reason);
+  if (h == filesystem::nohandle) return fail(reason);
+  bool busy = false;
+  if (!fs.write(h, text.data(), text.size(), reason) || !fs.sync(h, reason) || !fs.lock(h, busy, reason) ||
+      !fs.rename(temp, path, reason) || !fs.syncfolder(folderof(path), reason)) {
+    closefile(fs, h);
+    h = filesystem::nohandle;
+    discardfile(fs, temp);
+    discardfile(fs, path);
+    return fail(reason);
+  }
+  return true;
+}
+
+bool journal::end(std::string& why) {
+  std::string left;
+  for (const journalstep& s : steps) {
+    std::string reason;
+    if (!s.old.empty() && !fs.remove(s.old, reason)) left += (left.empty() ? "" : ", ") + reason;
+  }
+  std::string reason;
+  if (!fs.remove(path, reason) || !fs.syncfolder(folderof(path), reason))
+    left += (left.empty() ? "" : ", ") + reason;
+  closefile(fs, h);
+  h = filesystem::nohandle;
+  steps.clear();
+  if (left.empty()) return true;
+  why = left;
+  return false;
+}

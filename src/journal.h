@@ -1,0 +1,71 @@
+// The journal of a publish that renames several files. Written and flushed
+// before the first rename, beside the main configuration, it lists every
+// file the run publishes with the new copy that takes its place (its
+// length, checksum and identity) and the journal's own second name for (or
+// copy of) the file's old content, so that the next run can finish a
+// publish that was cut short, or put every old file back: either way the
+// files end as one set. The run that writes it holds a lock on it until the
+// publish ends; a journal that nobody holds belongs to a run that is gone.
+//
+// The text, one line each:
+//   morvil journal 1
+//   step <dest> <copy> <size> <checksum> <volume> <index> <old>   (TAB-parted)
+//   end <steps> <checksum of every line before>
+// Paths are absolute, with '%', TAB, CR and LF written %25, %09, %0D, %0A;
+// <old> is "-" where the file did not exist. A journal without its whole
+// end line is taken as never written.
+#ifndef MORVIL_JOURNAL_H
+#define MORVIL_JOURNAL_H
+
+#include <string>
+#include <vector>
+
+#include "fsys.h"
+
+struct journalstep {
+  std::string dest;             // the file published
+  std::string copy;             // the new copy that is renamed to dest
+  uint64_t size = 0, sum = 0;   // the copy's length and checksum
+  uint64_t volume = 0, index = 0;  // and its identity
+  std::string old;              // dest's old content, kept by the journal; empty when there was none
+};
+
+// The journal's name for the main configuration whose real path is main.
+std::string journalname(const std::string& main);
+
+std::string encodejournal(const std::vector<journalstep>& steps);
+// False for a text that is not a whole journal.
+bool decodejournal(const std::string& text, std::vector<journalstep>& steps);
+
+// The checksum of the text journals and copies are checked by.
+uint64_t checksum(const char* data, size_t size, uint64_t sum = 14695981039346656037ull);
+// Reads the file at path whole: its length, checksum and identity into
+// step's size, sum, volume and index. False with why set.
+bool describecopy(filesystem& fs, const std::string& path, journalstep& step, std::string& why);
+
+class journal {
+ public:
+  explicit journal(filesystem& fs) : fs(fs) {}
+  ~journal();
+  journal(const journal&) = delete;
+  journal& operator=(const journal&) = delete;
+
+  // Describes each step's copy, keeps each existing dest's old content
+  // under a temporary name, makes those names durable, then writes the
+  // journal at path, flushed and locked. Relative paths are made absolute.
+  // False with why set, nothing of it left.
+  bool begin(const std::string& path, std::vector<journalstep> steps, std::string& why);
+  bool active() const { return h != filesystem::nohandle; }
+  // The publish ended, whole or not: the old contents kept and the journal
+  // are removed, the journal last. False with why naming what could not be
+  // removed, and the reasons.
+  bool end(std::string& why);
+
+ private:
+  filesystem& fs;
+  std::string path;
+  filesystem::handle h = filesystem::nohandle;
+  std::vector<journalstep> steps;
+};
+
+#endif

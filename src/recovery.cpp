@@ -1,0 +1,156 @@
+#include "recovery.h"
+
+#include <algorithm>
+
+#include "fshelp.h"
+#include "journal.h"
+
+namespace {
+
+std::string listof(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return list;
+}
+
+// Whether the file at path is the step's new copy, whole.
+bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
+  fileinfo info;
+  if (!statusof(fs, path, info) || info.volume != step.volume || info.index != step.index) return false;
+  journalstep now;
+  std::string why;
+  return describecopy(fs, path, now, why) && now.size == step.size && now.sum == step.sum;
+}
+
+bool samefile(filesystem& fs, const std::string& a, const std::string& b) {
+  fileinfo x, y;
+  return statusof(fs, a, x) && statusof(fs, b, y) && x.samefile(y);
+}
+
+// Removes the names a publish kept besides its files: the new copies not
+// renamed, the files a swap took out of place, and the old contents.
+// Names that hold anything else are left, and listed in strays.
+bool tidy(filesystem& fs, const std::vector<journalstep>& steps, std::string& why, std::vector<std::string>& strays) {
+  for (const journalstep& s : steps) {
+    fileinfo info;
+    if (statusof(fs, s.copy, info)) {
+      bool ours = (info.volume == s.volume && info.index == s.index) || (!s.old.empty() && samefile(fs, s.copy, s.old)) ||
+                  samefile(fs, s.copy, s.dest);
+      if (!ours)
+        strays.push_back(s.copy);
+      else if (!fs.remove(s.copy, why))
+        return false;
+    }
+    if (!s.old.empty() && !fs.remove(s.old, why)) return false;
+  }
+  return true;
+}
+
+bool syncfolders(filesystem& fs, const std::vector<journalstep>& steps, std::string& why) {
+  std::vector<std::string> done;
+  for (const journalstep& s : steps) {
+    std::string f = folderof(s.dest);
+    if (std::find(done.begin(), done.end(), f) != done.end()) continue;
+    if (!fs.syncfolder(f, why)) return false;
+    done.push_back(f);
+  }
+  return true;
+}
+
+}  // namespace
+
+earlier finishearlier(filesystem& fs, const std::string& path, std::string& said) {
+  said.clear();
+  fileinfo info;
+  if (!statusof(fs, path, info)) return earlier::none;
+  std::string why;
+  filesystem::handle h = fs.openread(path, why);
+  bool busy = false;
+  if (h == filesystem::nohandle || !fs.lock(h, busy, why)) {
+    if (h != filesystem::nohandle) closefile(fs, h);
+    said = "cannot read the journal " + path + " (" + why + ")";
+    return busy ? earlier::busy : earlier::failed;
+  }
+  std::string text;
+  char raw[1 << 14];
+  long n;
+  while ((n = fs.read(h, raw, sizeof raw, why)) > 0) text.append(raw, size_t(n));
+  auto failed = [&](const std::string& reason) {
+    closefile(fs, h);
+    said = "cannot finish the publish of an earlier run that was cut short (" + reason + "); its journal is " + path;
+    return earlier::failed;
+  };
+  if (n < 0) return failed(path + ": read error: " + why);
+  std::vector<journalstep> steps;
+  if (!decodejournal(text, steps)) {
+    // Written only in part: no rename was made after it.
+    if (!fs.remove(path, why)) return failed(why);
+    closefile(fs, h);
+    said = "morvil: removed the unfinished journal " + path + " of an earlier run that was cut short before it published";
+    return earlier::none;
+  }
+  // Each step is still to be made (its copy there whole), made (its file
+  // is the copy), or neither: then the copy was lost.
+  std::vector<bool> pending;
+  std::string lost;
+  for (const journalstep& s : steps) {
+    pending.push_back(iscopy(fs, s.copy, s));
+    if (!pending.back() && lost.empty() && !iscopy(fs, s.dest, s)) lost = s.dest;
+  }
+  std::vector<std::string> dests, strays;
+  for (const journalstep& s : steps) dests.push_back(s.dest);
+  if (lost.empty()) {
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (pending[i] && !fs.rename(steps[i].copy, steps[i].dest, why)) return failed(why);
+  } else {
+    // Every file as it was: its old content back, or, where there was
+    // none, the new file gone.
+    for (const journalstep& s : steps) {
+      bool kept = !s.old.empty() && statusof(fs, s.old, info);
+      if (kept && !fs.rename(s.old, s.dest, why)) return failed(why);
+      if (s.old.empty() && iscopy(fs, s.dest, s) && !fs.remove(s.dest, why)) return failed(why);
+    }
+  }
+  if (!syncfolders(fs, steps, why) || !tidy(fs, steps, why, strays) || !fs.remove(path, why) ||
+      !fs.syncfolder(folderof(path), why))
+    return failed(why);
+  closefile(fs, h);
+  said = lost.empty() ? "morvil: an earlier run was cut short while it published; finished its publish: " +
+                            listof(dests) + " hold the new content"
+                      : "morvil: an earlier run was cut short while it published, and the new content of " + lost +
+                            " was lost; put every file back as it was: " + listof(dests) + " hold the old content";
+  if (!strays.empty()) said += "; left alone, as morvil did not write them: " + listof(strays);
+  return lost.empty() ? earlier::finished : earlier::undone;
+}
+
+bool earlierwaiting(filesystem& fs, const std::string& path) {
+  std::string why;
+  filesystem::handle h = fs.openread(path, why);
+  if (h == filesystem::nohandle) return false;
+  bool busy = false, gone = fs.lock(h, busy, why);
+  closefile(fs, h);
+  return gone;
+}
+
+bool sweeptemporaries(filesystem& fs, const std::vector<std::string>& folders, const std::string& mark,
+                      std::string& said) {
+  std::vector<std::string> removed, seen;
+  said.clear();
+  for (const std::string& folder : folders) {
+    std::string real, why;
+    if (!fs.resolve(folder, real, why) || std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
+    seen.push_back(real);
+    std::vector<std::string> found;
+    if (!fs.names(real, mark, found, why)) continue;
+    for (const std::string& name : found) {
+      std::string path = infolder(real, name);
+      if (!fs.remove(path, why)) {
+        said = "cannot remove " + path + ", left by an earlier run that was cut short (" + why + ")";
+        return false;
+      }
+      removed.push_back(path);
+    }
+  }
+  if (!removed.empty()) said = "morvil: removed what an earlier run that was cut short left: " + listof(removed);
+  return true;
+}

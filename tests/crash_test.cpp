@@ -1,0 +1,264 @@
+// A run killed at any call (as SIGKILL does: nothing of it runs after),
+// then another run: the files end as one set, wholly old or wholly new,
+// nothing of the first run is left, and the second says what it finished.
+// Also the editors that race a run's publish.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "fakeconsole.h"
+#include "fakefs.h"
+#include "journal.h"
+#include "morvil.h"
+
+namespace {
+
+struct outcome {
+  int status;
+  std::string out, errors;
+};
+
+outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input = "1 2 3") {
+  fakeconsole con(input);
+  int status = morvil(con, fs, args);
+  return {status, con.out, con.errors};
+}
+
+struct cfgfile {
+  const char* path;
+  std::string before;
+};
+
+// The main file and three included files, two beside it, one below.
+const cfgfile three[] = {
+    {"squish.cfg",
+     "Address 1:234/5\r\ninclude areas.cfg\r\nEchoArea ONE c:\\msg\\one -$m5 1:1/1\r\ninclude sub/more.cfg\r\n"
+     "include last.cfg\r\n"},
+    {"areas.cfg", "EchoArea TWO c:\\msg\\two -$m6 1:1/2\n"},
+    {"sub/more.cfg", "; more\r\nEchoArea THREE c:\\msg\\three -$d9 1:1/3\r\n"},
+    {"last.cfg", "EchoArea FOUR c:\\msg\\four -$ 1:1/4\r\n"},
+};
+
+void put(fakefs& fs) {
+  for (const cfgfile& f : three) fs.put(f.path, f.before);
+  fs.put("squish.cfg.bak", "an older backup\r\n");
+}
+
+const std::string journalpath = journalname("/work/squish.cfg");
+
+// Runs args on fs killed at call k: the call and all after it fail, as
+// nothing runs after SIGKILL; then the system drops the run's locks.
+void killedat(fakefs& fs, int k, const std::vector<std::string>& args) {
+  fs.before = [&fs, k](const std::string&) {
+    if (fs.calls == k) fs.ended = true;
+  };
+  runon(fs, args);
+  fs.killed();
+}
+
+// A run that locks the configuration and changes nothing: a tag that is
+// not there.
+const std::vector<std::string> looks = {"squish.cfg", "NOSUCHAREA"};
+
+}  // namespace
+
+TEST(Crash, AKilledPublishIsFinishedOrUndoneByTheNextRun) {
+  for (bool links : {true, false}) {
+    for (const char* option : {"-w", "-a"}) {
+      SCOPED_TRACE(std::string(option) + (links ? "" : " without links"));
+      fakefs clean;
+      put(clean);
+      clean.links = links;
+      const auto before = clean.contents();
+      ASSERT_EQ(runon(clean, {"squish.cfg", "all", option}).status, exitok);
+      const auto after = clean.contents();
+      ASSERT_NE(before, after);
+      int finished = 0, old = 0;
+      for (int k = 1; k <= clean.calls; ++k) {
+        SCOPED_TRACE("killed at call " + std::to_string(k) + ": " + clean.log[k - 1]);
+        fakefs fs;
+        put(fs);
+        fs.links = links;
+        killedat(fs, k, {"squish.cfg", "all", option});
+        bool journaled = fs.has(journalpath);
+        outcome second = runon(fs, looks);
+        EXPECT_EQ(second.status, exitnotfound) << second.errors;
+        auto now = fs.contents();
+        EXPECT_TRUE(now == before || now == after) << second.errors;
+        EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+        if (journaled) {
+          bool ahead = second.errors.find("finished its publish") != std::string::npos;
+          bool back = second.errors.find("put every file back as it was") != std::string::npos;
+          EXPECT_TRUE(ahead ? now == after : back && now == before) << second.errors;
+          finished += ahead;
+        } else if (now == before) {
+          ++old;
+        }
+      }
+      // Every way out was met: kills before the journal, kills after it.
+      EXPECT_GT(finished, 0);
+      EXPECT_GT(old, 0);
+    }
+  }
+}
+
+// A journal whose run still publishes is left to it; one written only in
+// part is no journal; --list says that one waits.
+TEST(Crash, AJournalIsFinishedOnlyWhenItsRunIsGone) {
+  fakefs probe;
+  put(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  int renames = 0, first = 0;
+  for (size_t i = 0; i < probe.log.size() && !first; ++i)
+    if (probe.log[i] == "rename /work/squish.cfg.bak" && ++renames) first = int(i) + 1;
+  ASSERT_GT(first, 0);
+
+  fakefs fs;
+  put(fs);
+  killedat(fs, first, {"squish.cfg", "all", "-w"});
+  ASSERT_TRUE(fs.has(journalpath));
+  // As if the first run still published: it holds its journal.
+  std::string held = "file:" + std::to_string(fs.files[fakefs::full(journalpath)]->index);
+  fs.locked.insert(held);
+  outcome busy = runon(fs, looks);
+  EXPECT_EQ(busy.status, exitfailed);
+  EXPECT_NE(busy.errors.find("squish.cfg is being edited by another morvil"), std::string::npos) << busy.errors;
+  outcome listed = runon(fs, {"squish.cfg", "--list"});
+  EXPECT_EQ(listed.errors.find("cut short"), std::string::npos) << listed.errors;
+
+  fs.locked.erase(held);
+  listed = runon(fs, {"squish.cfg", "--list"});
+  EXPECT_NE(listed.errors.find("morvil: a publish of squish.cfg was cut short; the next run that locks it (any run "
+                               "but --list) will finish it\n"),
+            std::string::npos)
+      << listed.errors;
+  EXPECT_TRUE(fs.has(journalpath));
+
+  // Torn: the end line cut off. Nothing was renamed after such a journal,
+  // and the names it lists are the earlier run's leftovers.
+  std::string& text = fs.files[fakefs::full(journalpath)]->data;
+  text.resize(text.size() - 10);
+  auto old = fs.contents();
+  outcome second = runon(fs, looks);
+  EXPECT_NE(second.errors.find("removed the unfinished journal " + journalpath), std::string::npos)
+      << second.errors;
+  EXPECT_NE(second.errors.find("morvil: removed what an earlier run that was cut short left: "), std::string::npos)
+      << second.errors;
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  for (const cfgfile& f : three) EXPECT_EQ(fs.get(f.path), f.before);
+  EXPECT_EQ(fs.get("squish.cfg.bak"), "an older backup\r\n");
+}
+
+// Another editor replaces squish.cfg by a rename of its own, or writes into
+// the file read, at each moment of the publish: the edit is never lost,
+// the message says where it is, and the status is 2.
+TEST(Crash, AnEditorRacingThePublishIsReported) {
+  const std::string edit = "; the editor's\r\n";
+  struct {
+    const char* how;
+    bool exchanges;
+    const char* at;       // the call before which the editor acts: the last before
+    const char* upto;     // the first of this one
+    bool inplace;         // writes into the file read (else renames its own)
+    const char* where;    // where the edit ends
+    const char* said;
+  } rows[] = {
+      {"renamed between the check and the swap", true, "rename /work/squish.cfg", "rename /work/squish.cfg", false, "squish.cfg",
+       "squish.cfg changed while morvil ran, and the edit is in place; nothing was replaced; areas.cfg, "
+       "sub/more.cfg, last.cfg still hold the old content; the new squish.cfg is in squish.zel"},
+      // Without a swap the window between the last check and the rename
+      // stays open; the check itself is as late as it can be.
+      {"renamed before the last check", false, "status /work/squish.cfg", "rename /work/squish.cfg", false,
+       "squish.cfg",
+       "squish.cfg changed while morvil ran, and the edit is in place; nothing was replaced"},
+      {"renamed before the backup", true, "link /work/squish.cfg", "link /work/squish.cfg", false, "squish.cfg",
+       "squish.cfg changed while morvil ran; nothing was replaced, and the new squish.cfg is in squish.zel"},
+      {"written in place after the swap", true, "rename /work/setsq.bat", "rename /work/setsq.bat", true, "squish.cfg.bak",
+       "squish.cfg changed while morvil ran, and the edit is in squish.cfg.bak; squish.cfg, areas.cfg, sub/more.cfg, "
+       "last.cfg was replaced"},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    fakefs probe;
+    put(probe);
+    probe.exchanges = row.exchanges;
+    ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+    auto upto = std::find(probe.log.begin(), probe.log.end(), row.upto);
+    auto at = std::find(std::make_reverse_iterator(upto + 1), probe.log.rend(), row.at);
+    ASSERT_NE(at, probe.log.rend());
+    int moment = int(probe.log.rend() - at);
+    fakefs fs;
+    put(fs);
+    fs.exchanges = row.exchanges;
+    auto read = fs.files["/work/squish.cfg"];
+    bool done = false;
+    fs.before = [&](const std::string&) {
+      if (fs.calls != moment) return;
+      done = true;
+      if (row.inplace) {
+        read->data = edit;
+        read->mtime += 1000;
+      } else {
+        fs.put("squish.cfg", edit);
+      }
+    };
+    outcome got = runon(fs, {"squish.cfg", "all", "-w"});
+    ASSERT_TRUE(done);
+    EXPECT_EQ(got.status, exitfailed);
+    EXPECT_NE(got.errors.find(row.said), std::string::npos) << got.errors;
+    EXPECT_EQ(fs.get(row.where), edit);
+    EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  }
+}
+
+// A new copy that is not whole (the system stopped before its data was on
+// the disk, or it was touched): every file is put back as it was, the
+// backups too, from the journal's own names for them, not from the
+// backups, which the operator may have moved.
+TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
+  for (bool links : {true, false}) {
+    for (bool moved : {false, true}) {
+      SCOPED_TRACE(std::string(links ? "linked" : "copied") + (moved ? ", a backup moved" : ""));
+      fakefs probe;
+      put(probe);
+      probe.links = links;
+      const auto before = probe.contents();
+      ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+      auto last = std::find(probe.log.begin(), probe.log.end(), "rename /work/sub/more.cfg");
+      ASSERT_NE(last, probe.log.end());
+      fakefs fs;
+      put(fs);
+      fs.links = links;
+      killedat(fs, int(last - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+      std::vector<journalstep> steps;
+      ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
+      auto more = std::find_if(steps.begin(), steps.end(), [](const journalstep& s) { return s.dest == "/work/sub/more.cfg"; });
+      ASSERT_NE(more, steps.end());
+      fs.files.at(fakefs::full(more->copy))->data.pop_back();
+      if (moved) fs.files.erase("/work/areas.cfg.bak");
+      outcome second = runon(fs, looks);
+      // The first step found wanting is named.
+      std::string lost = moved ? "/work/areas.cfg.bak" : "/work/sub/more.cfg";
+      EXPECT_NE(second.errors.find("morvil: an earlier run was cut short while it published, and the new content of " +
+                                   lost + " was lost; put every file back as it was: /work/squish.cfg.bak, "),
+                std::string::npos)
+          << second.errors;
+      EXPECT_EQ(fs.contents(), before);
+    }
+  }
+}
+
+// Catches the mutation "no lock on included files": a run that holds an
+// included file keeps every other run off the configuration.
+TEST(Crash, AnIncludedFileHeldByAnotherRunStopsTheRun) {
+  fakefs fs;
+  put(fs);
+  fs.locked.insert("file:" + std::to_string(fs.files["/work/sub/more.cfg"]->index));
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"});
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("sub/more.cfg (included by squish.cfg line 4) is being edited by another morvil"),
+            std::string::npos)
+      << got.errors;
+  for (const cfgfile& f : three) EXPECT_EQ(fs.get(f.path), f.before);
+}
