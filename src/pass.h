@@ -33,6 +33,7 @@ struct tagreading {
   bool passthru = false;
   uint32_t number = 0, keep = 0, days = 0;
   void add(const sqcfg& r);  // merges one more line
+  void add(const linescan& r);  // the same, for a line read in pieces
   bool squish() const { return !passthru && type == basetype::squish; }
 };
 
@@ -50,11 +51,15 @@ class areatags {
   // The second look: merges an area line into its tag's reading when the
   // first look kept the tag; r is room to take the line apart.
   void add(std::string_view line, sqcfg& r);
+  void add(const linescan& scan);  // the same, for a line read in pieces
   // The reading of r's tag: the merged one, or that of r's line alone.
   tagreading of(const sqcfg& r) const;
+  tagreading of(const linescan& scan) const;
+  // Whether the first look kept tag; false when no other line surely
+  // defines it.
+  bool kept(std::string_view tag) const;
 
  private:
-  bool kept(std::string_view tag) const;  // false when tags surely lacks it
   std::vector<uint64_t> filter;  // bits, set for each tag seen
   std::unordered_map<std::string, tagreading> tags;  // by tag in lower case
   std::vector<uint64_t> keptbits;  // a smaller filter of the tags kept
