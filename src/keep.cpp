@@ -34,8 +34,8 @@ bool copybytes(filesystem& fs, filesystem::handle in, const std::string& from, d
 
 }  // namespace
 
-bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, bool& linked, std::string& why,
-                 std::string& notes) {
+bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, bool& linked, bytesum& sum,
+                 std::string& why, std::string& notes) {
   std::string folder = folderof(file.target);
   linked = trylink(fs, file.target, folder, stage);
   if (linked) return true;
@@ -48,6 +48,7 @@ bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, boo
   if (ok) ok = fs.nametemp(h, folder, stage, why);
   if (ok && !copy.close()) ok = false, why = copy.error();
   copy.close();
+  sum = copy.written();
   if (!ok && !stage.empty()) {
     removeown(fs, stage, notes);
     stage.clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checksum.h"
 #include "fsys.h"
 #include "outputs.h"
 
@@ -19,10 +20,11 @@ class placements;
 // name for the file where the system allows one, which keeps its bytes and
 // permission bits exactly, else a copy. The backup is made under a
 // temporary name in stage; publish it with fs.rename(stage, bak). linked
-// tells that the backup is the file itself; notes receives what of the
-// run's own could not be removed. False with why set, nothing left.
-bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, bool& linked, std::string& why,
-                 std::string& notes);
+// tells that the backup is the file itself, else sum is the copy's;
+// notes receives what of the run's own could not be removed. False with
+// why set, nothing left.
+bool stagebackup(filesystem& fs, const configfile& file, std::string& stage, bool& linked, bytesum& sum,
+                 std::string& why, std::string& notes);
 
 // Puts the file at from in the working folder as name: a rename where it
 // can, else a copy with its permission bits. from is gone afterwards.

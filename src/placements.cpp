@@ -1,5 +1,6 @@
 #include "placements.h"
 
+#include "fshelp.h"
 #include "pubhelp.h"
 
 void placements::reserve(size_t count) {
@@ -17,7 +18,7 @@ std::string placements::sync(const std::string& folder) {
   bool ok = fs.syncfolder(folder, reason);
   size_t count = 0;
   for (auto at = unsynced.begin(); at != unsynced.end();) {
-    if (at->first != folder) {
+    if (!samefolder(at->first, folder)) {
       ++at;
       continue;
     }
@@ -32,8 +33,17 @@ std::string placements::sync(const std::string& folder) {
          (folder == "." ? std::string("the working folder") : folder) + ": " + reason + ")";
 }
 
+bool placements::samefolder(const std::string& a, const std::string& b) const {
+  return a == b || (!here.empty() && (a == "." ? here : a) == (b == "." ? here : b));
+}
+
 std::string placements::syncall() {
   std::string notes;
-  while (!unsynced.empty()) notes = joined(notes, sync(unsynced.front().first));
+  bool elsewhere = false, inhere = false;
+  for (const auto& at : unsynced) (at.first == "." ? inhere : elsewhere) = true;
+  std::string why;
+  if (inhere && elsewhere && here.empty() && !fs.resolve(".", here, why)) here.clear();
+  // A copy of the folder's name: sync() erases the entry it is taken from.
+  while (!unsynced.empty()) notes = joined(notes, sync(std::string(unsynced.front().first)));
   return notes;
 }

@@ -50,18 +50,24 @@ std::string publisher::listof(const std::vector<size_t>& which) const {
 
 // Writes the journal of a publish that renames more than one file: the
 // backups, the changed files, the batch and the copies, each with the
-// name of its new version. False with why set, nothing changed.
+// name of its new version and the checksum taken as that was written (a
+// backup that is a second name of its file has none). False with why set,
+// nothing changed.
 bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
                              bool batchwritten, std::string& why) {
   std::vector<journalstep> steps;
-  auto step = [&](const std::string& dest, const std::string& copy) {
+  auto step = [&](const std::string& dest, const std::string& copy, const bytesum* sum) {
     steps.emplace_back();
-    steps.back().dest = dest, steps.back().copy = copy;
+    journalstep& s = steps.back();
+    s.dest = dest, s.copy = copy, s.linked = !sum;
+    if (sum) s.size = sum->size(), s.sum = sum->value();
   };
-  for (size_t n = 0; n < changed.size(); ++n) step(cfg.files[changed[n]].target + ".bak", checks.stage(n));
-  for (size_t i : changed) step(cfg.files[i].target, outs[i].temp);
-  if (batchwritten) step(batchname, outs.batchtemp());
-  for (size_t i : copies) step(outs[i].copy, outs[i].temp);
+  for (size_t n = 0; n < changed.size(); ++n)
+    step(cfg.files[changed[n]].target + ".bak", checks.stage(n),
+         checks.linkedbackup(changed[n]) ? nullptr : &checks.stagesum(n));
+  for (size_t i : changed) step(cfg.files[i].target, outs[i].temp, &outs[i].out.written());
+  if (batchwritten) step(batchname, outs.batchtemp(), &outs.batch().written());
+  for (size_t i : copies) step(outs[i].copy, outs[i].temp, &outs[i].out.written());
   std::string reason;
   if (steps.size() > 1 && !record.begin(journalname(cfg.files[0].target), steps, reason))
     return failed("cannot write the journal of the publish (" + reason + "); nothing was changed", why);
@@ -98,10 +104,9 @@ bool publisher::replace(const std::vector<size_t>& changed, std::string& why) {
                            : "cannot replace " + cfg.files[i].path + " (" + reason + "); " + was + "; " + kept,
                     why);
     }
-    // Each replacement is durable before the next is made.
-    std::string folder = folderof(cfg.files[i].target);
-    inplace.placed(folder, cfg.files[i].path);
-    troubles = joined(troubles, inplace.sync(folder));
+    // The journal finishes or undoes whichever renames reach the disk, so
+    // their folders are synced once, after the last (publishall()).
+    inplace.placed(folderof(cfg.files[i].target), cfg.files[i].path);
   }
   return true;
 }

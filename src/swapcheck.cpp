@@ -14,11 +14,12 @@ bool swapcheck::prepare(const std::vector<size_t>& changed, bool& notread, std::
   linked.assign(cfg.files.size(), false);
   stages.clear();
   stages.reserve(changed.size());
+  sums.assign(changed.size(), bytesum());
   for (size_t i : changed) {
     stages.emplace_back();
     bool link = false;
     std::string reason;
-    if (!stagebackup(fs, cfg.files[i], stages.back(), link, reason, notes)) {
+    if (!stagebackup(fs, cfg.files[i], stages.back(), link, sums[stages.size() - 1], reason, notes)) {
       notread = false;
       why = "cannot keep a backup of " + cfg.files[i].path + " (" + reason + "); nothing was changed";
       return false;

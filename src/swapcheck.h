@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "checksum.h"
 #include "fsys.h"
 
 class configfiles;
@@ -35,8 +36,11 @@ class swapcheck {
   // file was edited in place after its swap, the edit then being in its
   // backup; replaced names the files replaced, for that message.
   bool checkbackups(const std::vector<size_t>& changed, const std::string& replaced, std::string& why);
-  // The name the n-th backup is staged under, until it is placed.
+  // The name the n-th backup is staged under, until it is placed; whether
+  // file i's backup is a second name of it, else the sum of the n-th copy.
   const std::string& stage(size_t n) const { return stages[n]; }
+  bool linkedbackup(size_t i) const { return linked[i]; }
+  const bytesum& stagesum(size_t n) const { return sums[n]; }
   // Removes the staged backups still there; says what could not be
   // removed.
   std::string discard();
@@ -46,6 +50,7 @@ class swapcheck {
   configfiles& cfg;
   std::vector<std::string> stages;  // the backups staged and not yet renamed (empty once they are)
   std::vector<bool> linked;         // for each file: its backup is a second name of it
+  std::vector<bytesum> sums;        // for each backup staged as a copy: its checksum
 };
 
 #endif
