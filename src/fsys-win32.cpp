@@ -171,8 +171,7 @@ class win32fs : public filesystem {
     if (h == nohandle) return nohandle;
     if (lock(h, busy, err)) return h;
     err = what + ": " + err;
-    std::string ignored;
-    close(h, ignored);
+    unlock(h);
     return nohandle;
   }
 
