@@ -16,11 +16,10 @@
 // finishes or undoes a publish that was cut short. The backups and copies
 // are made as keep.h says, each file checked around its swap as
 // swapcheck.h says, and the folders synced as placements.h records them.
-// A step that fails stops the rest; every temporary file is
-// removed, and the reason says what was already published and where the
-// new versions (or an edit made meanwhile) were kept. Removing the
-// temporaries is also what a run that stops early
-// gets (discard(), or the destructor).
+// A step that fails stops the rest; every temporary file is removed, and
+// the reason says what was already published and where the new versions
+// (or an edit made meanwhile) were kept. Removing the temporaries is also
+// what a run that stops early gets (discard(), or the destructor).
 //
 // The temporary files are made without a name where the system allows, so
 // that a run killed before it publishes leaves nothing; they get their
@@ -29,9 +28,11 @@
 // until then, and published with the permission bits of the file they
 // replace or copy; setsq.bat keeps those of the setsq.bat it replaces, and
 // a new one gets those of any new file. Every file is synced before its
-// rename, every folder after it; a folder that cannot be synced, or a file
-// of the run's own that cannot be removed, is reported (trouble()) without
-// undoing what is in place.
+// rename, and every folder once after the last rename, before the journal
+// goes (the journal finishes or undoes whichever renames reached the
+// disk); a folder that cannot be synced, or a file of the run's own that
+// cannot be removed, is reported (trouble()) without undoing what is in
+// place.
 #ifndef MORVIL_PUBLISH_H
 #define MORVIL_PUBLISH_H
 
