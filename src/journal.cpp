@@ -204,6 +204,9 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
       return fail(reason);
     s.volume = info.volume, s.index = info.index;
     if (s.linked) s.size = info.size, s.mtime = info.mtime;
+    if (info.size != s.size)
+      return fail(s.copy + ": holds " + std::to_string(info.size) + " bytes, not the " + std::to_string(s.size) +
+                  " written");
     if (statusof(fs, s.dest, info) && !keepold(fs, s.dest, s.old, reason)) return fail(reason);
     if (!s.old.empty() && !absolute(fs, s.old, reason)) return fail(reason);
     for (const std::string& f : {folderof(s.dest), folderof(s.copy)})
@@ -212,8 +215,9 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
   // The names the journal refers to reach the disk no later than it does:
   // those in other folders before it is written, those beside it with it,
   // by the one sync of its folder. No rename is made before that sync, so
-  // a loss of power before it leaves every file old, whichever of those
-  // names survive.
+  // whichever of those names a loss of power before it spares, the files
+  // stay one set: old, or new once the next run finishes a journal whose
+  // copies all survived.
   std::string reason;
   for (const std::string& f : folders)
     if (!fs.syncfolder(f, reason)) return fail(reason);
