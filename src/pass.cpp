@@ -15,13 +15,18 @@
 #include "sqcfg.h"
 #include "text.h"
 
+void limitwords::add(const limitwords& later) {
+  given |= later.given;
+  if (later.given & 1u) number = later.number;
+  if (later.given & 2u) keep = later.keep;
+  if (later.given & 4u) days = later.days;
+}
+
 void tagreading::add(const sqcfg& r) {
   ++lines;
   if (r.typed) type = r.type;
   passthru = passthru || r.passthru;
-  if (r.given & 1u) number = r.number;
-  if (r.given & 2u) keep = r.keep;
-  if (r.given & 4u) days = r.days;
+  limitwords::add(of(r));
 }
 
 namespace {
@@ -67,8 +72,33 @@ bool areatags::kept(std::string_view tag) const {
 void areatags::add(std::string_view line, sqcfg& r) {
   std::string_view tag;
   if (!areatagof(line, tag) || !kept(tag)) return;
-  auto found = tags.find(lower(std::string(tag)));
-  if (found != tags.end() && r.seeset(line)) found->second.add(r);
+  std::string key = lower(std::string(tag));
+  auto found = tags.find(key);
+  if (found == tags.end() || !r.seeset(line)) return;
+  tagreading& merged = found->second;
+  // Line by line only once the tag proves to repeat: the first line's
+  // limits are then those merged so far.
+  if (merged.lines == 1) later[key].push_back(static_cast<const limitwords&>(merged));
+  merged.add(r);
+  if (merged.lines > 1) later[key].push_back(limitwords::of(r));
+}
+
+void areatags::settle() {
+  for (auto& tag : later) {
+    limitwords behind;  // what the lines after the one at hand set
+    for (auto line = tag.second.rbegin(); line != tag.second.rend(); ++line) {
+      limitwords own = *line;
+      *line = behind;
+      own.add(behind);
+      behind = own;
+    }
+  }
+}
+
+const limitwords* areatags::after(const std::string& tag, int k) const {
+  auto found = later.find(tag);
+  if (found == later.end() || k < 0 || static_cast<size_t>(k) >= found->second.size()) return nullptr;
+  return &found->second[static_cast<size_t>(k)];
 }
 
 tagreading areatags::of(const sqcfg& r) const {
@@ -147,16 +177,23 @@ bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_
 
 }  // namespace
 
+bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why) {
+  std::vector<bool> visited(cfg.files.size(), false);
+  return readagain(cfg, 0, each, visited, why);
+}
+
+bool mergetags(configfiles& cfg, areatags& tags, std::string& why) {
+  if (!tags.repeats()) return true;
+  sqcfg r;
+  if (!readlines(cfg, [&](std::string_view line) { tags.add(line, r); }, why)) return false;
+  tags.settle();
+  return true;
+}
+
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
   configwalk count(con, cfg);
   count.tags = tags;
-  if (!count.file(0, why)) return false;
-  // The second look: the lines of the tags the first look kept are merged.
-  if (tags && tags->repeats()) {
-    std::vector<bool> visited(cfg.files.size(), false);
-    sqcfg r;
-    if (!readagain(cfg, 0, [&](std::string_view line) { tags->add(line, r); }, visited, why)) return false;
-  }
+  if (!count.file(0, why) || (tags && !mergetags(cfg, *tags, why))) return false;
   con.write(" \n\n");
   areact = count.counter;
   return true;
@@ -167,16 +204,15 @@ bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int&
   if (!countarea(con, cfg, areact, why, &tags)) return false;
   sqcfg r;
   std::set<std::string> seen;  // lower case
-  std::vector<bool> visited(cfg.files.size(), false);
   std::string toolong;
-  return readagain(
-      cfg, 0,
+  return readlines(
+      cfg,
       [&](std::string_view line) {
         if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r).squish() && r.fits(toolong) &&
             seen.insert(lower(r.areatag)).second)
           group.push_back(r.areatag);
       },
-      visited, why);
+      why);
 }
 
 namespace {
@@ -199,12 +235,28 @@ struct setting {
 // Sets the bases of the areas as SQSET would, the paths taken from folder;
 // applied receives what became of each, and each base that could not be set
 // is reported on standard error as well, so that a script sees why the run
-// failed. False when one could not be set.
+// failed. A base named more than once, as by the lines of a tag defined on
+// several of them, is set once, where it is first named, to the limits it
+// was given last, as running the batch leaves it. False when one could not
+// be set.
 bool applybases(console& con, filesystem& fs, const std::string& folder, const std::vector<setting>& areas,
                 std::string& applied) {
-  int set = 0;
+  std::vector<std::pair<std::string, setting>> bases;  // each .sqd file, or each path without one
+  std::map<std::string, size_t> named;                 // where in bases
   for (const setting& area : areas) {
-    std::string sqd = findbase(fs, area.path, folder), why;
+    std::string sqd = findbase(fs, area.path, folder);
+    auto at = named.emplace(sqd.empty() ? "\n" + area.path : sqd, bases.size());
+    if (at.second) {
+      bases.emplace_back(sqd, area);
+    } else {
+      bases[at.first->second].second = area;
+    }
+  }
+  int set = 0;
+  for (const auto& base : bases) {
+    const std::string& sqd = base.first;
+    const setting& area = base.second;
+    std::string why;
     baseheader was;
     basestate state = sqd.empty() ? basestate::missing : setbase(fs, sqd, area.number, area.keep, area.days, was, why);
     applied += area.tag + ": ";
@@ -220,7 +272,7 @@ bool applybases(console& con, filesystem& fs, const std::string& folder, const s
     }
   }
   applied += "Bases set: " + std::to_string(set) + "\n";
-  return set == static_cast<int>(areas.size());
+  return set == static_cast<int>(bases.size());
 }
 
 // One pass over the configuration: the new version of every file and the
@@ -281,7 +333,58 @@ class linepass {
   // which its other lines get too.
   std::map<std::string, limits> grouplimits;
   void groupset(const tagreading& merged);
+  // Each tag defined on several lines (lower case), as the pass goes: how
+  // many of its lines it has met, and what they set as written.
+  struct tagsofar {
+    int met = 0;
+    limitwords written;
+    bool batched = false;  // with the limits of its last SQSET line
+    limits batch = {0, 0, 0};
+  };
+  std::unordered_map<std::string, tagsofar> sofar;
+  sqcfg reread;  // a rewritten line read back
+  void batchlimits(tagsofar& tag, const limitwords& later);
+  bool laststands(tagsofar& tag);
+  bool batchit();
 };
+
+// The limits of the SQSET line, and of --apply, for a line of a tag defined
+// on several lines, once the line is rewritten as out: what Squish reads
+// for the tag then, each limit from the last line that sets it, the lines
+// before as written. Area by area the lines after count as they stand, so
+// that the last SQSET line written for the tag is what Squish reads even
+// after an Escape, and those of the lines handled later come after it in
+// the batch. In the other modes every line of the tag is handled in the
+// same run and gets the same limits, which the lines after add nothing to.
+void linepass::batchlimits(tagsofar& tag, const limitwords& later) {
+  if (reread.seeset(out)) tag.written.add(limitwords::of(reread));
+  limitwords reads = tag.written;
+  if (run.allflag == runmode::perarea) reads.add(later);
+  r.univset(reads.number, reads.keep, reads.days);
+  tag.batched = true;
+  tag.batch = {reads.number, reads.keep, reads.days};
+}
+
+// Outside the area-by-area mode: when the last line of a tag stands as it
+// is after lines that were written, the lines that stand after the last
+// one written may set limits over it; the batch then ends with one more
+// SQSET line for the tag, with what Squish reads.
+bool linepass::laststands(tagsofar& tag) {
+  const limitwords& reads = tag.written;
+  if (run.allflag == runmode::perarea || !tag.batched || tag.batch == limits{reads.number, reads.keep, reads.days})
+    return true;
+  r.univset(reads.number, reads.keep, reads.days);
+  return batchit();
+}
+
+// Writes r's SQSET line to the batch, and keeps it for --apply.
+bool linepass::batchit() {
+  r.sqsetline(batline);
+  if (!pub.batch().write(batline)) return writefailed(pub.batch());
+  ++written;
+  if (run.applyflag) toapply.push_back({r.areatag, r.areapath, r.number, r.keep, r.days});
+  return true;
+}
 
 // The limits of an area of the group: those the operator set, and for the
 // others what Squish reads for its tag. A tag defined on several lines is
@@ -315,11 +418,26 @@ bool linepass::handle(size_t file, std::string_view line) {
                   ", not a Squish message base";
     return copy(file, line);
   }
+  // A tag defined on several lines: what its lines before this one set as
+  // written, and, area by area, what those after it set as they stand.
+  tagsofar* repeated = nullptr;
+  const limitwords* later = nullptr;
+  if (merged.lines > 1) {
+    repeated = &sofar[lower(r.areatag)];
+    later = tags.after(lower(r.areatag), repeated->met++);
+    if (!later) repeated = nullptr;
+  }
+  const limitwords asread = limitwords::of(r);
+  auto stands = [&]() {
+    if (!repeated) return copy(file, line);
+    repeated->written.add(asread);
+    return copy(file, line) && (repeated->met < merged.lines || laststands(*repeated));
+  };
   std::string why;
   if (!r.fits(why)) {
     con.report("morvil: " + r.areatag + ": the line is " + why + "; left unchanged");
     if (named && notsquish.empty()) notsquish = "has a line that Squish cannot read whole";
-    return copy(file, line);
+    return stands();
   }
   // What Squish read for the area: area by area, the line's own limits, as
   // the line is offered where it stands; else those of all its tag's lines.
@@ -331,7 +449,7 @@ bool linepass::handle(size_t file, std::string_view line) {
     showcurrent(con, r, from[file], merged.lines);
     if (!newset(con, r)) {
       escape = true;
-      return copy(file, line);
+      return stands();
     }
   } else if (run.allflag == runmode::all) {
     r.univset(run.num, run.kep, run.dys);
@@ -348,15 +466,14 @@ bool linepass::handle(size_t file, std::string_view line) {
 
   if (!r.arealine(out, why)) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
-    if (!copy(file, line)) return false;
+    if (!stands()) return false;
   } else {
-    r.sqsetline(batline);
-    if (!pub.batch().write(batline)) return writefailed(pub.batch());
-    if (!pub.file(file).write(out)) return writefailed(pub.file(file));
     // A new layout alone does not make -w replace the file; a new limit does.
-    if (out != line) pub.markchanged(file, limits{r.number, r.keep, r.days} != was);
-    ++written;
-    if (run.applyflag) toapply.push_back({r.areatag, r.areapath, r.number, r.keep, r.days});
+    bool newlimit = limits{r.number, r.keep, r.days} != was;
+    if (repeated) batchlimits(*repeated, *later);
+    if (!batchit()) return false;
+    if (!pub.file(file).write(out)) return writefailed(pub.file(file));
+    if (out != line) pub.markchanged(file, newlimit);
   }
 
   if (run.allflag == runmode::all || run.allflag == runmode::group) {
