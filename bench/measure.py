@@ -72,7 +72,12 @@ def main():
         awk = "%7.1f %6.1f %5.2fx" % (ms(aw), ms(ac), mc / max(ac, 1e-6))
     print("%-14s %7.1f | %8.1f %8.1f | %7.1f %6.1f %5.2fx | %s | %8.1f"
           % (label, size / 1e6, ms(mw), ms(mc), ms(dw), ms(dc), mw / dw, awk, peak / 1024))
-    for stale in ("squish.cfg", "squish.cfg.bak", "setsq.bat", "copy.cfg", "awk.cfg", "answers", "err", "peak"):
+    # The figures the targets are judged by, for run.sh's summary.
+    with open("rows", "a") as f:
+        f.write("%s %f %f %f %f\n" % (label, ms(mw), mw / dw, mc / max(med["awk"][1], 1e-6) if withawk else 0,
+                                      peak / 1024))
+    for stale in ("squish.cfg", "squish.cfg.bak", "setsq.bat", "copy.cfg", "awk.cfg", "answers", "err", "peak",
+                  "squish.orig"):
         if os.path.exists(stale):
             os.remove(stale)
 

@@ -6,7 +6,8 @@
 # 1,000,000 area lines of one common shape, 100,000 lines of mixed shapes,
 # and two 80 MB area lines (one huge word; 10 million short words). Prints
 # medians of wall and CPU time (user + system), Morvil's ratios to dd's wall
-# and awk's CPU time, and Morvil's peak memory.
+# and awk's CPU time, and Morvil's peak memory; then whether Morvil keeps
+# its targets.
 #
 # Usage: bash bench/run.sh [--quick] [path/to/morvil]
 # ROUNDS sets the rounds per input (default 11; --quick: 5 rounds, and no
@@ -82,3 +83,28 @@ for input in "${inputs[@]}"; do
   $gen "$arg" >"$work/squish.orig"
   python3 "$measure" "$morvil" "$work" "$rounds" "$label" $awk
 done
+
+# The targets, from the rows above: the flushed copy's wall time at most
+# 2.5 times on 100k and 2.0 times on 100k-mixed, awk's CPU time at most 1.5
+# times from 100k areas on (below, the start of a process outweighs the
+# work), peak memory at most 8 MB, and the time per area no longer at 1M
+# than at 100k.
+awk '
+  { wall[$1] = $2; dd[$1] = $3; if ($5 > peak) peak = $5 }
+  $1 ~ /^(100k|100k-mixed|1M)$/ && $4 > cpu { cpu = $4 }
+  function judge(ok) { return ok ? "met" : "MISSED" }
+  END {
+    printf "\ntargets:\n"
+    printf "  100k        %5.2fx dd   (at most 2.5x)  %s\n", dd["100k"], judge(dd["100k"] <= 2.5)
+    printf "  100k-mixed  %5.2fx dd   (at most 2.0x)  %s\n", dd["100k-mixed"], judge(dd["100k-mixed"] <= 2.0)
+    printf "  cpu         %5.2fx awk  (at most 1.5x, the largest row from 100k on)  %s\n", cpu, judge(cpu <= 1.5)
+    printf "  peak        %5.1f MB    (at most 8 MB, the largest row)  %s\n", peak, judge(peak <= 8)
+    n = split("1k 1000 10k 10000 100k 100000 1M 1000000", s, " ")
+    line = "  per area   "
+    for (i = 1; i < n; i += 2) if (s[i] in wall) line = line sprintf(" %s %.3f us", s[i], 1000 * wall[s[i]] / s[i + 1])
+    print line
+    if ("1M" in wall) {
+      r = (wall["1M"] / 1000000) / (wall["100k"] / 100000)
+      printf "  linear      1M costs %.2fx per area what 100k does (at most 1.1x)  %s\n", r, judge(r <= 1.1)
+    }
+  }' "$work/rows"

@@ -10,6 +10,9 @@ const size_t chunk = 1 << 18;
 // Room kept beside a chunk for the unfinished line it follows, so that the
 // buffer of a file of ordinary lines never grows past its first size.
 const size_t slack = 1 << 14;
+// The writer's buffer runs this far past its block, so that text formatted
+// in place at the block's end need not wait for a block of its own.
+const size_t roomslack = 1 << 14;
 
 }  // namespace
 
@@ -163,7 +166,7 @@ void doswriter::attach(filesystem& system, filesystem::handle handle, const std:
   used = 0;
   offset = 0;
   early = synced;
-  if (!buf) buf.reset(new char[chunk]);
+  if (!buf) buf.reset(new char[chunk + roomslack]);
 }
 
 bool doswriter::fail(const std::string& why) {
@@ -200,8 +203,17 @@ bool doswriter::writeall(const char* data, size_t size) {
 
 char* doswriter::room(size_t size) {
   if (!isopen() || !err.empty() || size > chunk) return nullptr;
-  if (chunk - used < size && !flush()) return nullptr;
+  if (size > roomslack && chunk - used < size && !flush()) return nullptr;
   return buf.get() + used;
+}
+
+void doswriter::wrote(size_t size) {
+  used += size;
+  if (used < chunk) return;
+  // A whole block goes out; what ran past it begins the next.
+  size_t over = used - chunk;
+  used = 0;
+  if (put(buf.get(), chunk)) std::memmove(buf.get(), buf.get() + chunk, over), used = over;
 }
 
 bool doswriter::flush() {

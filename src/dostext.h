@@ -90,10 +90,12 @@ class doswriter {
   bool write(std::string_view text) { return writeall(text.data(), text.size()); }
   bool writeall(const char* data, size_t size);
   // Room for size bytes (at most a block) at the end of the buffer, to
-  // format into in place; wrote() then counts what was put there. Null
-  // after an error.
+  // format into in place; wrote() then counts what was put there, and
+  // hands a block that is full to the file (an error shows in the next
+  // call). Small rooms may run past the block, so that every write but the
+  // last is still a whole block. Null after an error.
   char* room(size_t size);
-  void wrote(size_t size) { used += size; }
+  void wrote(size_t size);
   // Hands everything written so far to the system.
   bool flush();
   // Flushes, then waits until the data is on the disk.
@@ -113,7 +115,7 @@ class doswriter {
   filesystem* fs = nullptr;
   filesystem::handle h = filesystem::nohandle;
   std::string name, err;
-  std::unique_ptr<char[]> buf;  // a block; its first used bytes are written
+  std::unique_ptr<char[]> buf;  // a block and some; its first used bytes are written
   size_t used = 0;
   uint64_t offset = 0;  // where the buffer goes in the file
   bool early = false;   // ask for writeback block by block

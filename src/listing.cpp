@@ -5,6 +5,7 @@
 
 #include "cfgfiles.h"
 #include "console.h"
+#include "dostext.h"
 #include "dialogue.h"
 #include "journal.h"
 #include "pass.h"
@@ -71,38 +72,42 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   if (!walk.file(0, why) || !mergetags(cfg, tags, why)) return fail(con, why);
   std::set<std::string> listed;  // the tags defined more than once, in lower case
   sqcfg r;
-  bool read = readlines(
-      cfg,
-      [&](std::string_view line) {
-        if (!r.seeset(line)) return;
-        tagreading area = tags.of(r);
-        if (area.lines > 1 && !listed.insert(lower(r.areatag)).second) return;
-        ++areas;
-        std::string type = area.passthru ? "pass-through" : basetypename(area.type);
-        if (!area.squish()) {
-          rows.add({r.areatag, type, "-", "-", "-"});
-          return;
-        }
-        ++squish;
-        std::vector<std::string> row = {r.areatag, type, number(area.number), number(area.keep), number(area.days)};
-        baseheader base;
-        std::string sqd = findbase(fs, r.areapath, folder);
-        basestate state = sqd.empty() ? basestate::missing : readbase(fs, sqd, base);
-        if (state != basestate::ok) {
-          row.push_back(basestatename(state));
-        } else {
-          ++found;
-          messages += base.messages;
-          bytes += base.bytes;
-          bool same = base.number == area.number && base.keep == area.keep && base.days == area.days;
-          differ += same ? 0 : 1;
-          row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep),
-                                 number(base.days), number(base.messages), number(base.bytes)});
-        }
-        rows.add(row);
-      },
-      why);
-  if (!read) return fail(con, why);
+  auto each = [&](std::string_view line) {
+    if (!r.seeset(line)) return;
+    tagreading area = tags.of(r);
+    if (area.lines > 1 && !listed.insert(lower(r.areatag)).second) return;
+    ++areas;
+    std::string type = area.passthru ? "pass-through" : basetypename(area.type);
+    if (!area.squish()) {
+      rows.add({r.areatag, type, "-", "-", "-"});
+      return;
+    }
+    ++squish;
+    std::vector<std::string> row = {r.areatag, type, number(area.number), number(area.keep), number(area.days)};
+    baseheader base;
+    std::string sqd = findbase(fs, r.areapath, folder);
+    basestate state = sqd.empty() ? basestate::missing : readbase(fs, sqd, base);
+    if (state != basestate::ok) {
+      row.push_back(basestatename(state));
+    } else {
+      ++found;
+      messages += base.messages;
+      bytes += base.bytes;
+      bool same = base.number == area.number && base.keep == area.keep && base.days == area.days;
+      differ += same ? 0 : 1;
+      row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep),
+                             number(base.days), number(base.messages), number(base.bytes)});
+    }
+    rows.add(row);
+  };
+  // A line too long to hold at once comes in pieces; it is listed too,
+  // read whole.
+  auto whole = [&](std::string_view head, dosreader& reader) {
+    std::string line(head);
+    for (std::string_view piece; reader.more(piece);) line.append(piece);
+    each(line);
+  };
+  if (!readlines(cfg, each, why, whole)) return fail(con, why);
   con.write(rows.text());
   con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
             " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");

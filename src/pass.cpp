@@ -8,6 +8,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "dostext.h"
+#include "fastline.h"
 #include "preview.h"
 #include "process.h"
 #include "publish.h"
@@ -20,13 +21,6 @@ void limitwords::add(const limitwords& later) {
   if (later.given & 1u) number = later.number;
   if (later.given & 2u) keep = later.keep;
   if (later.given & 4u) days = later.days;
-}
-
-void tagreading::add(const sqcfg& r) {
-  ++lines;
-  if (r.typed) type = r.type;
-  passthru = passthru || r.passthru;
-  limitwords::add(of(r));
 }
 
 namespace {
@@ -75,12 +69,26 @@ void areatags::add(std::string_view line, sqcfg& r) {
   std::string key = lower(std::string(tag));
   auto found = tags.find(key);
   if (found == tags.end() || !r.seeset(line)) return;
-  tagreading& merged = found->second;
-  // Line by line only once the tag proves to repeat: the first line's
-  // limits are then those merged so far.
-  if (merged.lines == 1) later[key].push_back(static_cast<const limitwords&>(merged));
-  merged.add(r);
-  if (merged.lines > 1) later[key].push_back(limitwords::of(r));
+  note(key, found->second, limitwords::of(r));
+  found->second.add(r);
+}
+
+void areatags::add(const linescan& scan) {
+  if (!scan.isarea() || !kept(scan.tag)) return;
+  std::string key = lower(scan.tag);
+  auto found = tags.find(key);
+  if (found == tags.end()) return;
+  note(key, found->second, limitwords::of(scan));
+  found->second.add(scan);
+}
+
+// Line by line only once the tag proves to repeat: the first line's limits
+// are then those merged so far.
+void areatags::note(const std::string& key, const tagreading& merged, const limitwords& own) {
+  if (merged.lines == 0) return;
+  std::vector<limitwords>& lines = later[key];
+  if (merged.lines == 1) lines.push_back(merged);
+  lines.push_back(own);
 }
 
 void areatags::settle() {
@@ -101,15 +109,77 @@ const limitwords* areatags::after(const std::string& tag, int k) const {
   return &found->second[static_cast<size_t>(k)];
 }
 
-tagreading areatags::of(const sqcfg& r) const {
-  if (kept(r.areatag)) {
-    auto found = tags.find(lower(r.areatag));
-    if (found != tags.end() && found->second.lines > 0) return found->second;
+namespace {
+
+template <typename reading>
+tagreading readingof(const areatags& tags, const std::unordered_map<std::string, tagreading>& kept,
+                     const std::string& tag, const reading& r) {
+  if (tags.kept(tag)) {
+    auto found = kept.find(lower(tag));
+    if (found != kept.end() && found->second.lines > 0) return found->second;
   }
   tagreading alone;
   alone.add(r);
   return alone;
 }
+
+}  // namespace
+
+tagreading areatags::of(const sqcfg& r) const { return readingof(*this, tags, r.areatag, r); }
+tagreading areatags::of(const linescan& scan) const { return readingof(*this, tags, scan.tag, scan); }
+
+namespace {
+
+// Lines longer than this, line end included, are ones Squish does not read:
+// they are read only so far and the rest streamed through.
+const size_t cutlength = 4097;
+// An Include name is followed past the cut up to this length, beyond what
+// any system opens.
+const size_t maxname = 32768;
+
+// Whether line may be an Include line: one that begins with the keyword's
+// first letter or a gap. Most lines are not, and are told by their first
+// byte.
+bool mayinclude(std::string_view line) {
+  char c = line.empty() ? 0 : line[0];
+  return c == 'i' || c == 'I' || isblank(c) || c == '\b';
+}
+
+// Whether the name of the Include line head runs on past the head: a head
+// one character shorter then gives another name.
+bool nameruns(std::string_view head, const std::string& name) {
+  std::string shorter;
+  return !includename(head.substr(0, head.size() - 1), shorter) || shorter != name;
+}
+
+// Reads the rest of a cut line piece by piece, holding none of it: sets
+// found when it holds "echoarea" in any case, also across two pieces,
+// continues name while name runs on (when name is given), and feeds scan
+// (when given) until it knows the line's kind and tag. False on a read
+// error.
+bool readrest(dosreader& reader, std::string_view head, bool& found, std::string* name, linescan* scan) {
+  const size_t keep = 7;  // one less than "echoarea"
+  std::string tail(head.substr(head.size() - std::min(head.size(), keep)));
+  for (std::string_view piece; reader.more(piece);) {
+    if (scan && !scan->known()) scan->feed(piece);
+    size_t n = 0;
+    for (; name && n < piece.size() && name->size() < maxname; ++n) {
+      char c = piece[n];
+      if (isblank(c) || c == '\b' || c == ';' || c == '\0' || c == '\r' || c == '\n') break;
+      *name += c;
+    }
+    if (name && (n < piece.size() || name->size() == maxname)) name = nullptr;
+    if (found) continue;
+    std::string across = tail;
+    across.append(piece.substr(0, keep));
+    found = containsnocase(across, "echoarea") || containsnocase(piece, "echoarea");
+    tail = (tail + std::string(piece.substr(piece.size() - std::min(piece.size(), keep))));
+    tail.erase(0, tail.size() - std::min(tail.size(), keep));
+  }
+  return !reader.failed();
+}
+
+}  // namespace
 
 configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
     : con(c), cfg(config), each(std::move(e)) {}
@@ -119,6 +189,8 @@ bool configwalk::file(size_t i, std::string& why) {
   if (!cfg.keep(i, why)) return false;
   dosreader reader;
   reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
+  // A walk that hands its lines over hands them whole.
+  if (!each) reader.cutat(cutlength);
   std::string_view line;
   std::string name;
   for (int lineno = 1; reader.next(line); ++lineno) {
@@ -128,12 +200,27 @@ bool configwalk::file(size_t i, std::string& why) {
       whoosh.spinit(con);
       con.pause(1);
     }
-    if (line[0] != ';' && containsnocase(line, "echoarea")) {
+    bool comment = line[0] == ';';
+    // Most lines that hold the word begin with it.
+    bool counts = !comment && (isechoarea(line, 0) || containsnocase(line, "echoarea"));
+    bool include = mayinclude(line) && includename(line, name);
+    if (reader.cut()) {
+      // The rest of the line overwrites its start.
+      bool found = comment || counts;
+      linescan scan;
+      scan.feed(line);
+      if (!readrest(reader, line, found, include && nameruns(line, name) ? &name : nullptr, tags ? &scan : nullptr))
+        break;
+      scan.finish();
+      counts = !comment && found;
+      if (counts) ++counter;
+      if (counts && tags && scan.isarea()) tags->see(scan.tag);
+    } else if (counts) {
       ++counter;
       std::string_view tag;
       if (tags && areatagof(line, tag)) tags->see(tag);
     }
-    if (!includename(line, name)) continue;
+    if (!include) continue;
     size_t known = cfg.files.size(), k = 0;
     if (!cfg.include(i, name, lineno, chain, k, why) || (k >= known && !file(k, why))) return false;
   }
@@ -148,9 +235,12 @@ bool configwalk::file(size_t i, std::string& why) {
 namespace {
 
 // Reads the files again, from file i on, in the order Squish reads them,
-// and hands each line but the Include lines to each.
+// and hands each line but the Include lines to each. A line too long to
+// hold goes to eachcut with the reader of its rest, when eachcut is given,
+// and is passed over otherwise.
 bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_view)>& each,
-               std::vector<bool>& visited, std::string& why) {
+               std::vector<bool>& visited, std::string& why,
+               const std::function<void(std::string_view, dosreader&)>& eachcut = nullptr) {
   visited[i] = true;
   configfile& source = cfg.files[i];
   if (!cfg.fsys().rewind(source.h, why)) {
@@ -159,13 +249,16 @@ bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_
   }
   dosreader reader;
   reader.attach(cfg.fsys(), source.h, source.path);
+  reader.cutat(cutlength);
   std::string_view line;
   std::string name;
   size_t child = 0;
   while (reader.next(line)) {
-    if (includename(line, name)) {
+    if (mayinclude(line) && includename(line, name)) {
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
-      if (next < visited.size() && !visited[next] && !readagain(cfg, next, each, visited, why)) return false;
+      if (next < visited.size() && !visited[next] && !readagain(cfg, next, each, visited, why, eachcut)) return false;
+    } else if (reader.cut()) {
+      if (eachcut) eachcut(line, reader);
     } else {
       each(line);
     }
@@ -177,15 +270,30 @@ bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_
 
 }  // namespace
 
-bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why) {
+bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why,
+               const std::function<void(std::string_view, dosreader&)>& eachcut) {
   std::vector<bool> visited(cfg.files.size(), false);
-  return readagain(cfg, 0, each, visited, why);
+  return readagain(cfg, 0, each, visited, why, eachcut);
 }
 
 bool mergetags(configfiles& cfg, areatags& tags, std::string& why) {
   if (!tags.repeats()) return true;
   sqcfg r;
-  if (!readlines(cfg, [&](std::string_view line) { tags.add(line, r); }, why)) return false;
+  auto each = [&](std::string_view line) { tags.add(line, r); };
+  // A line too long to hold is read in pieces, and only so far unless its
+  // tag is one of those kept.
+  auto eachcut = [&](std::string_view head, dosreader& reader) {
+    linescan scan;
+    scan.feed(head);
+    std::string_view piece;
+    while (!scan.known() && reader.more(piece)) scan.feed(piece);
+    if (!scan.known()) scan.finish();
+    if (!scan.isarea() || !tags.kept(scan.tag)) return;
+    while (reader.more(piece)) scan.feed(piece);
+    scan.finish();
+    tags.add(scan);
+  };
+  if (!readlines(cfg, each, why, eachcut)) return false;
   tags.settle();
   return true;
 }
@@ -284,7 +392,7 @@ class linepass {
         // --diff publishes nothing: its new versions are written where a
         // run without -w writes them, and only read back.
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
-        visited(config.files.size(), false), from(config.files.size()) {}
+        visited(config.files.size(), false), from(config.files.size()), fast(r.num, r.kep, r.dys) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) {
@@ -297,6 +405,10 @@ class linepass {
  private:
   bool passfile(size_t file);
   bool handle(size_t file, std::string_view line);
+  bool leftalone(const std::string& areatag, const tagreading& merged);
+  void unreadable(const std::string& areatag, const std::string& why);
+  bool rewrite(size_t file, std::string_view line);
+  bool handlelong(size_t file, std::string_view head, dosreader& reader);
   bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
   bool writefailed(const doswriter& w) {
     problem = w.error();
@@ -329,24 +441,55 @@ class linepass {
   std::string notsquish;  // why the named area is left alone
   std::vector<std::string> suggestions;
   std::vector<setting> toapply;  // --apply: the areas written
+  fastline fast;                 // the common line in the universal mode
   // The group mode: the limits each tag (lower case) got at its first line,
   // which its other lines get too.
   std::map<std::string, limits> grouplimits;
   void groupset(const tagreading& merged);
   // Each tag defined on several lines (lower case), as the pass goes: how
-  // many of its lines it has met, and what they set as written.
+  // many of its lines it has met, what they set as written, and its last
+  // SQSET line.
   struct tagsofar {
     int met = 0;
     limitwords written;
-    bool batched = false;  // with the limits of its last SQSET line
-    limits batch = {0, 0, 0};
+    bool batched = false;
+    setting batch = {};
   };
   std::unordered_map<std::string, tagsofar> sofar;
+  // A line of such a tag that is handled: the tag's state, and what the
+  // lines after it set as they stand. Null for a tag defined once.
+  struct repeatline {
+    tagsofar* tag = nullptr;
+    const limitwords* later = nullptr;
+  };
+  repeatline meet(const std::string& areatag, const tagreading& merged);
+  bool stands(const repeatline& at, const limitwords& own, int lines);
   sqcfg reread;  // a rewritten line read back
   void batchlimits(tagsofar& tag, const limitwords& later);
-  bool laststands(tagsofar& tag);
-  bool batchit();
+  bool laststands(const tagsofar& tag);
+  bool batchit(const sqcfg& area);
 };
+
+// Counts one more handled line of areatag, when Squish merges its tag from
+// several lines.
+linepass::repeatline linepass::meet(const std::string& areatag, const tagreading& merged) {
+  repeatline at;
+  if (merged.lines < 2) return at;
+  std::string key = lower(areatag);
+  tagsofar& tag = sofar[key];
+  at.later = tags.after(key, tag.met++);
+  if (at.later) at.tag = &tag;
+  return at;
+}
+
+// A handled line left as it stands, own being what it sets: for a tag
+// defined on several lines it counts as written, and when it is the tag's
+// last, laststands() may add a SQSET line.
+bool linepass::stands(const repeatline& at, const limitwords& own, int lines) {
+  if (!at.tag) return true;
+  at.tag->written.add(own);
+  return at.tag->met < lines || laststands(*at.tag);
+}
 
 // The limits of the SQSET line, and of --apply, for a line of a tag defined
 // on several lines, once the line is rewritten as out: what Squish reads
@@ -362,27 +505,33 @@ void linepass::batchlimits(tagsofar& tag, const limitwords& later) {
   if (run.allflag == runmode::perarea) reads.add(later);
   r.univset(reads.number, reads.keep, reads.days);
   tag.batched = true;
-  tag.batch = {reads.number, reads.keep, reads.days};
+  tag.batch = {r.areatag, r.areapath, reads.number, reads.keep, reads.days};
 }
 
 // Outside the area-by-area mode: when the last line of a tag stands as it
 // is after lines that were written, the lines that stand after the last
 // one written may set limits over it; the batch then ends with one more
-// SQSET line for the tag, with what Squish reads.
-bool linepass::laststands(tagsofar& tag) {
+// SQSET line for the tag, with what Squish reads, for the base its last
+// SQSET line named (a line that stands may be one too long to hold).
+bool linepass::laststands(const tagsofar& tag) {
   const limitwords& reads = tag.written;
-  if (run.allflag == runmode::perarea || !tag.batched || tag.batch == limits{reads.number, reads.keep, reads.days})
+  const setting& last = tag.batch;
+  if (run.allflag == runmode::perarea || !tag.batched ||
+      limits{last.number, last.keep, last.days} == limits{reads.number, reads.keep, reads.days})
     return true;
-  r.univset(reads.number, reads.keep, reads.days);
-  return batchit();
+  sqcfg area;
+  area.areatag = last.tag;
+  area.areapath = last.path;
+  area.univset(reads.number, reads.keep, reads.days);
+  return batchit(area);
 }
 
-// Writes r's SQSET line to the batch, and keeps it for --apply.
-bool linepass::batchit() {
-  r.sqsetline(batline);
+// Writes area's SQSET line to the batch, and keeps it for --apply.
+bool linepass::batchit(const sqcfg& area) {
+  area.sqsetline(batline);
   if (!pub.batch().write(batline)) return writefailed(pub.batch());
   ++written;
-  if (run.applyflag) toapply.push_back({r.areatag, r.areapath, r.number, r.keep, r.days});
+  if (run.applyflag) toapply.push_back({area.areatag, area.areapath, area.number, area.keep, area.days});
   return true;
 }
 
@@ -397,48 +546,111 @@ void linepass::groupset(const tagreading& merged) {
   grouplimits[lower(r.areatag)] = {r.number, r.keep, r.days};
 }
 
-bool linepass::handle(size_t file, std::string_view line) {
-  if (!r.seeset(line)) return copy(file, line);
+
+// Whether the area line of areatag, whose tag Squish reads as merged, is
+// left as it is: in the single-area mode every other area, and any area
+// that is not a Squish base. Notes what the closing text says of it.
+bool linepass::leftalone(const std::string& areatag, const tagreading& merged) {
   bool single = run.allflag == runmode::single;
-  bool named = single && sametag(r.areatag, tag);
+  bool named = single && sametag(areatag, tag);
   if (single && !named) {
-    if (!tag.empty() && containsnocase(r.areatag, tag) && suggestions.size() < maxsuggestions)
-      suggestions.push_back(r.areatag);
-    return copy(file, line);
+    if (!tag.empty() && containsnocase(areatag, tag) && suggestions.size() < maxsuggestions)
+      suggestions.push_back(areatag);
+    return true;
   }
-  if (run.allflag == runmode::group && !tagmatches(run.tag, r.areatag)) return copy(file, line);
-  // Whether the area is handled, and in the single-area mode the limits
-  // it has, Squish decides from all the lines that define its tag.
-  tagreading merged = tags.of(r);
+  if (run.allflag == runmode::group && !tagmatches(run.tag, areatag)) return true;
   if (!merged.squish()) {
     if (named && notsquish.empty())
       notsquish = (merged.passthru                     ? std::string("is a pass-through area")
                    : merged.type == basetype::unknown ? std::string("is of a kind Morvil does not know")
                                                       : std::string("is a ") + basetypename(merged.type) + " area") +
                   ", not a Squish message base";
-    return copy(file, line);
+    return true;
   }
+  return false;
+}
+
+// Reports a line of a handled area that Squish cannot read whole (why says
+// how), which is left as it is.
+void linepass::unreadable(const std::string& areatag, const std::string& why) {
+  con.report("morvil: " + areatag + ": the line is " + why + "; left unchanged");
+  if (run.allflag == runmode::single && sametag(areatag, tag) && notsquish.empty())
+    notsquish = "has a line that Squish cannot read whole";
+}
+
+// The common line of the universal mode, rewritten by the fast path.
+bool linepass::rewrite(size_t file, std::string_view line) {
+  doswriter& bat = pub.batch();
+  char* to = bat.room(fast.setlength());
+  if (!to) return writefailed(bat);
+  bat.wrote(static_cast<size_t>(fast.sqsetline(to) - to));
+  doswriter& out = pub.file(file);
+  to = out.room(fast.arealength());
+  if (!to) return writefailed(out);
+  size_t size = static_cast<size_t>(fast.arealine(to) - to);
+  // A new layout alone does not make -w replace the file; a new limit does.
+  if (std::string_view(to, size) != line) pub.markchanged(file, limits{run.num, run.kep, run.dys} != fast.was);
+  out.wrote(size);
+  ++written;
+  if (run.applyflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
+  whoosh.spinit(con);
+  return true;
+}
+
+// A line too long for Squish to read, its start in head and the rest in
+// reader: copied through as it is, and reported when it is an area line
+// that would be changed. A line of a tag defined on several lines counts
+// as one that stands.
+bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader) {
+  doswriter& out = pub.file(file);
+  if (!copy(file, head)) return false;
+  linescan scan;
+  scan.feed(head);
+  for (std::string_view piece; reader.more(piece);) {
+    scan.feed(piece);
+    if (!out.write(piece)) return writefailed(out);
+  }
+  if (reader.failed()) {
+    problem = reader.error();
+    return false;
+  }
+  scan.finish();
+  if (escape || !scan.isarea()) return true;
+  tagreading merged = tags.of(scan);
+  if (leftalone(scan.tag, merged)) return true;
+  repeatline at = meet(scan.tag, merged);
+  std::string why;
+  if (!scan.fits(why)) unreadable(scan.tag, why);
+  return stands(at, limitwords::of(scan), merged.lines);
+}
+
+bool linepass::handle(size_t file, std::string_view line) {
+  // The fast path takes the common line of the universal mode, but not one
+  // whose tag may be defined on other lines too: the lines of those keep
+  // their count in sofar.
+  if (run.allflag == runmode::all) {
+    fastline::verdict taken = fast.see(line);
+    if (taken != fastline::verdict::general && (fast.tag.empty() || !tags.kept(fast.tag))) {
+      if (taken == fastline::verdict::copied) return copy(file, line);
+      return rewrite(file, line);
+    }
+  }
+  if (!r.seeset(line)) return copy(file, line);
+  // Whether the area is handled, and in the single-area mode the limits
+  // it has, Squish decides from all the lines that define its tag.
+  tagreading merged = tags.of(r);
+  if (leftalone(r.areatag, merged)) return copy(file, line);
   // A tag defined on several lines: what its lines before this one set as
   // written, and, area by area, what those after it set as they stand.
-  tagsofar* repeated = nullptr;
-  const limitwords* later = nullptr;
-  if (merged.lines > 1) {
-    repeated = &sofar[lower(r.areatag)];
-    later = tags.after(lower(r.areatag), repeated->met++);
-    if (!later) repeated = nullptr;
-  }
+  repeatline at = meet(r.areatag, merged);
   const limitwords asread = limitwords::of(r);
-  auto stands = [&]() {
-    if (!repeated) return copy(file, line);
-    repeated->written.add(asread);
-    return copy(file, line) && (repeated->met < merged.lines || laststands(*repeated));
-  };
+  auto stand = [&]() { return copy(file, line) && stands(at, asread, merged.lines); };
   std::string why;
   if (!r.fits(why)) {
-    con.report("morvil: " + r.areatag + ": the line is " + why + "; left unchanged");
-    if (named && notsquish.empty()) notsquish = "has a line that Squish cannot read whole";
-    return stands();
+    unreadable(r.areatag, why);
+    return stand();
   }
+  bool single = run.allflag == runmode::single;
   // What Squish read for the area: area by area, the line's own limits, as
   // the line is offered where it stands; else those of all its tag's lines.
   const limits was = run.allflag == runmode::perarea ? limits{r.number, r.keep, r.days}
@@ -449,7 +661,7 @@ bool linepass::handle(size_t file, std::string_view line) {
     showcurrent(con, r, from[file], merged.lines);
     if (!newset(con, r)) {
       escape = true;
-      return stands();
+      return stand();
     }
   } else if (run.allflag == runmode::all) {
     r.univset(run.num, run.kep, run.dys);
@@ -466,12 +678,12 @@ bool linepass::handle(size_t file, std::string_view line) {
 
   if (!r.arealine(out, why)) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
-    if (!stands()) return false;
+    if (!stand()) return false;
   } else {
     // A new layout alone does not make -w replace the file; a new limit does.
     bool newlimit = limits{r.number, r.keep, r.days} != was;
-    if (repeated) batchlimits(*repeated, *later);
-    if (!batchit()) return false;
+    if (at.tag) batchlimits(*at.tag, *at.later);
+    if (!batchit(r)) return false;
     if (!pub.file(file).write(out)) return writefailed(pub.file(file));
     if (out != line) pub.markchanged(file, newlimit);
   }
@@ -501,13 +713,22 @@ bool linepass::passfile(size_t file) {
   std::string_view line;
   std::string name;
   size_t child = 0;
+  reader.cutat(cutlength);
   while (reader.next(line)) {
-    if (includename(line, name)) {
+    if (mayinclude(line) && includename(line, name)) {
       if (!copy(file, line)) return false;
+      if (reader.cut() && !reader.copyline(pub.file(file))) {
+        problem = reader.failed() ? reader.error() : pub.file(file).error();
+        return false;
+      }
       // The included file is read afresh below, so the line is kept first.
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
       if (next < from.size() && from[next].empty()) from[next] = name;
       if (!escape && next < visited.size() && !visited[next] && !passfile(next)) return false;
+      continue;
+    }
+    if (reader.cut()) {
+      if (!handlelong(file, line, reader)) return false;
       continue;
     }
     if (!(escape ? copy(file, line) : handle(file, line))) return false;

@@ -20,6 +20,7 @@
 
 class configfiles;
 class console;
+class dosreader;
 class filesystem;
 
 // The limits that a line, or lines read in order, set: which have a word
@@ -29,7 +30,11 @@ struct limitwords {
   unsigned given = 0;
   uint32_t number = 0, keep = 0, days = 0;
   void add(const limitwords& later);  // later's words win where it has them
-  static limitwords of(const sqcfg& r) { return {r.given, r.number, r.keep, r.days}; }
+  // Those of a line read whole (sqcfg) or in pieces (linescan).
+  template <typename reading>
+  static limitwords of(const reading& r) {
+    return {r.given, r.number, r.keep, r.days};
+  }
 };
 
 // What Squish makes of the lines that define one tag, which it merges into
@@ -41,7 +46,14 @@ struct tagreading : limitwords {
   int lines = 0;
   basetype type = basetype::msg;
   bool passthru = false;
-  void add(const sqcfg& r);  // merges one more line
+  // Merges one more line, read whole (sqcfg) or in pieces (linescan).
+  template <typename reading>
+  void add(const reading& r) {
+    ++lines;
+    if (r.typed) type = r.type;
+    passthru = passthru || r.passthru;
+    limitwords::add(of(r));
+  }
   bool squish() const { return !passthru && type == basetype::squish; }
 };
 
@@ -61,17 +73,24 @@ class areatags {
   // The second look: merges an area line into its tag's reading when the
   // first look kept the tag; r is room to take the line apart.
   void add(std::string_view line, sqcfg& r);
+  void add(const linescan& scan);  // the same, for a line read in pieces
   // Ends the second look.
   void settle();
   // The reading of r's tag: the merged one, or that of r's line alone.
   tagreading of(const sqcfg& r) const;
+  tagreading of(const linescan& scan) const;
   // For a tag (in lower case) defined on several lines, the limits that
   // its lines after line k (0 for the first, in reading order) set, merged;
   // null for a tag defined once. Needs settle().
   const limitwords* after(const std::string& tag, int k) const;
+  // Whether the first look kept tag; false when no other line surely
+  // defines it.
+  bool kept(std::string_view tag) const;
 
  private:
-  bool kept(std::string_view tag) const;  // false when tags surely lacks it
+  // The second look at one more line of a kept tag, whose own limits are
+  // own, before it is merged into the tag's reading merged.
+  void note(const std::string& key, const tagreading& merged, const limitwords& own);
   std::vector<uint64_t> filter;  // bits, set for each tag seen
   std::unordered_map<std::string, tagreading> tags;  // by tag in lower case
   std::vector<uint64_t> keptbits;  // a smaller filter of the tags kept
@@ -109,8 +128,11 @@ bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, ar
 
 // Reads the configuration again from its main file, in the order Squish
 // reads it, each included file once, and hands each line but the Include
-// lines to each. False with why set when a file cannot be read.
-bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why);
+// lines to each. A line too long to hold goes to eachcut with its start
+// and the reader of its rest, when eachcut is given, and is passed over
+// otherwise. False with why set when a file cannot be read.
+bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why,
+               const std::function<void(std::string_view, dosreader&)>& eachcut = nullptr);
 
 // The second look of areatags over the configuration, once a configwalk
 // with tags has read it: the lines of the tags kept are merged. False with

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "text.h"
 
@@ -170,12 +171,20 @@ bool withinlimits(std::string_view line, std::string& why) {
 }
 
 bool areatagof(std::string_view line, std::string_view& tag) {
-  size_t end = cutof(line), i = 0, begin = 0, n = 0;
-  for (; n < 3 && nextword(line, end, n, i, begin); ++n) {
+  // The first three words, parted at blanks, TABs and backspaces, before
+  // the first ';' or NUL: the line is read only that far.
+  size_t end = bodyend(line), i = 0;
+  auto parts = [](char c) { return isblank(c) || c == '\b' || c == ';' || c == '\0'; };
+  for (size_t n = 0; n < 3; ++n) {
+    while (i < end && (isblank(line[i]) || line[i] == '\b')) ++i;
+    if (i == end || line[i] == ';' || line[i] == '\0') return false;
+    size_t begin = i;
+    // A word runs on over the control characters that do not part words.
+    while ((i = wordend(line.data(), i, end)) < end && !parts(line[i])) ++i;
     if (n == 0 && (i - begin != 8 || !equalnocase(line, begin, "echoarea"))) return false;
     if (n == 1) tag = line.substr(begin, i - begin);
   }
-  return n == 3;
+  return true;
 }
 
 bool sqcfg::fits(std::string& why) const { return withinlimits(length, words.size(), why); }
@@ -326,6 +335,132 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
     ++wordcount;
   }
   return withinlimits(line.size() - lineend, wordcount, why);
+}
+
+void linescan::feed(std::string_view piece) {
+  length += piece.size();
+  if (piece.size() >= 2) last[0] = piece[piece.size() - 2];
+  else if (piece.size() == 1) last[0] = last[1];
+  if (!piece.empty()) last[1] = piece.back();
+  for (size_t i = 0; i < piece.size(); ++i) {
+    if (done) return;
+    if (inword && !cr && plainrun()) {
+      // The rest of a word that matters no more, or of the tag, is passed
+      // over up to the next character that may end it.
+      size_t run = wordend(piece.data(), i, piece.size()) - i;
+      if (words == 1) tag.append(piece.substr(i, std::min(run, tagkept - std::min(tagkept, tag.size()))));
+      size += run;
+      i += run;
+      if (i == piece.size()) return;
+    }
+    char c = piece[i];
+    if (cr) {
+      cr = false;
+      if (c == '\n') continue;
+      take('\r');
+    }
+    if (c == '\r') {
+      cr = true;
+    } else if (c != '\n') {
+      take(c);
+    }
+  }
+}
+
+// Whether the characters of the word being read matter no more, but for
+// the one that ends it: past the keyword's length, in the tag, the path,
+// or past the first four of a later word whose number is not read.
+bool linescan::plainrun() const {
+  return (words == 0 && size > 8) || words == 1 || words == 2 || (words >= 3 && size > 3 && !reading);
+}
+
+void linescan::finish() {
+  if (cr) take('\r');
+  cr = false;
+  if (inword) endword();
+  done = true;
+  if (length > 0 && last[1] == '\n') length -= length > 1 && last[0] == '\r' ? 2 : 1;
+}
+
+bool linescan::fits(std::string& why) const { return withinlimits(length, words, why); }
+
+// One character of the line's text, split into words as nextword() does.
+void linescan::take(char c) {
+  if (done) return;
+  if (c == ';' || c == '\0') {
+    if (inword) endword();
+    done = true;
+    return;
+  }
+  if (isblank(c) || (c == '\b' && (inword ? words < 3 : words <= 3))) {
+    if (inword) endword();
+    return;
+  }
+  if (!inword) {
+    inword = true;
+    size = 0;
+    matching = words == 0;
+    reading = false;
+    numberstate = 0;
+    negative = false;
+    value = 0;
+  }
+  if (size < 3) first[size] = c;
+  if (words == 0) {
+    matching = matching && size < 8 && lower(c) == "echoarea"[size];
+  } else if (words == 1) {
+    if (tag.size() < tagkept) tag += c;
+  } else if (words >= 3) {
+    // The number of -tN from its third character, that of a limit word
+    // from its fourth, read as squishvalue() reads them.
+    bool dashed = first[0] == '-' || first[0] == '/';
+    if (size == 2) reading = dashed && lower(first[1]) == 't';
+    if (size == 3 && !reading) {
+      char letter = lower(first[2]);
+      reading = dashed && first[1] == '$' && (letter == 'm' || letter == 's' || letter == 'd');
+    }
+    if (reading) readnumber(c);
+  }
+  ++size;
+}
+
+void linescan::readnumber(char c) {
+  if (numberstate == 0) {
+    if (isspace(c)) return;
+    numberstate = 1;
+    if (c == '+' || c == '-') {
+      negative = c == '-';
+      return;
+    }
+  }
+  if (numberstate == 1 && isdigit(c)) {
+    value = value * 10u + static_cast<uint32_t>(c - '0');
+  } else {
+    numberstate = 2;
+  }
+}
+
+void linescan::endword() {
+  inword = false;
+  if (words == 0) {
+    keyword = matching && size == 8;
+    done = !keyword;
+  } else if (words >= 3) {
+    // The word's kind from its first three characters, or for -tN from
+    // its number.
+    char text[16];
+    size_t n = std::min<size_t>(size, 3);
+    std::memcpy(text, first, n);
+    uint32_t number = negative ? 0u - value : value;
+    if (n >= 2 && (text[0] == '-' || text[0] == '/') && lower(text[1]) == 't')
+      n = static_cast<size_t>(std::to_chars(text + 2, text + sizeof text, number).ptr - text);
+    wordkind k = kindof(std::string_view(text, n), passthru);
+    if (k == wordkind::number) this->number = number, given |= 1u;
+    if (k == wordkind::keep) keep = number, given |= 2u;
+    if (k == wordkind::days) days = static_cast<uint16_t>(number), given |= 4u;
+    if (settype(k)) type = typeafter(k), typed = true;
+  }
+  ++words;
 }
 
 void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {

@@ -42,6 +42,7 @@ class tempfiles : public filesystem {
     return fs.write(h, data, size, err);
   }
   bool sync(handle h, std::string& err) override { return fs.sync(h, err); }
+  void writeback(handle h, uint64_t offset, uint64_t size) override { fs.writeback(h, offset, size); }
   bool close(handle h, std::string& err) override { return fs.close(h, err); }
   bool status(handle h, fileinfo& info, std::string& err) override { return fs.status(h, info, err); }
   bool status(const std::string& path, fileinfo& info, std::string& err) override {

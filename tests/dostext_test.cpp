@@ -5,6 +5,7 @@
 
 #include "dostext.h"
 #include "fakefs.h"
+#include "tempfiles.h"
 
 namespace {
 
@@ -267,9 +268,20 @@ TEST(DosText, WritesGoOutInBlocksAndSyncedFilesAskForWriteback) {
     std::string name, err;
     doswriter out;
     out.attach(fs, fs.createtemp(".", name, err), name, synced);
-    // Small writes, text formatted in place, and one write of more than a
-    // block; the file gets them in order.
-    for (size_t at = 0; at < text.size(); at += 1000) EXPECT_TRUE(out.write(std::string_view(text).substr(at, 1000)));
+    // Small writes and text formatted in place in turn, across the block
+    // ends, and one write of more than a block; the file gets them in
+    // order.
+    for (size_t at = 0, turn = 0; at < text.size(); at += 1000, ++turn) {
+      std::string_view piece = std::string_view(text).substr(at, 1000);
+      if (turn % 2 == 0) {
+        EXPECT_TRUE(out.write(piece));
+        continue;
+      }
+      char* room = out.room(piece.size());
+      ASSERT_NE(room, nullptr);
+      std::memcpy(room, piece.data(), piece.size());
+      out.wrote(piece.size());
+    }
     char* room = out.room(5);
     ASSERT_NE(room, nullptr);
     std::memcpy(room, "12345", 5);
@@ -297,7 +309,32 @@ TEST(DosText, RoomBeyondABlockOrAfterAnErrorIsRefused) {
   EXPECT_EQ(out.room((1 << 18) + 1), nullptr);
   EXPECT_TRUE(out.write(std::string((1 << 18) - 2, 'x')));
   fs.failat = fs.calls + 1;
-  EXPECT_EQ(out.room(3), nullptr);  // the flush that would make room fails
+  EXPECT_EQ(out.room(1 << 15), nullptr);  // the flush that would make room fails
   EXPECT_EQ(out.room(1), nullptr);
   EXPECT_FALSE(out.close());
+
+  // A small room runs past the block; the write of the full block fails.
+  doswriter past;
+  past.attach(fs, fs.createtemp(".", name, err), name);
+  EXPECT_TRUE(past.write(std::string((1 << 18) - 2, 'x')));
+  fs.failat = fs.calls + 1;
+  char* room = past.room(3);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "abc", 3);
+  past.wrote(3);
+  EXPECT_EQ(past.room(1), nullptr);
+  EXPECT_FALSE(past.close());
+}
+
+TEST(DosText, WritebackIsAskedForThroughTheRegistryOfTemporaries) {
+  blockfs inner;
+  tempfiles fs(inner);
+  std::string name, err;
+  doswriter out;
+  out.attach(fs, fs.createtemp(".", name, err), name, true);
+  EXPECT_TRUE(out.write(std::string(3 << 17, 'x')));
+  EXPECT_TRUE(out.close());
+  std::vector<std::pair<uint64_t, uint64_t>> hints = {{0, 1 << 18}, {1 << 18, 1 << 17}};
+  EXPECT_EQ(inner.hints, hints);
+  EXPECT_TRUE(fs.remove(name, err));
 }

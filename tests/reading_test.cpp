@@ -315,6 +315,19 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
        "EchoArea TT P -$m5 -$s9\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "", "TT", "\n0\n7\n",
        exitok, "Echoarea TT P  -$m5  -$d7 \r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "",
        "SQSET P 5 0 7\r\nSQSET P 5 8 7\r\n", "5 8 0 " + note2, "Squish 5 8 0", "Squish 5 8 7"},
+      // A line too long to hold, read in pieces, stands as it is: the SQSET
+      // lines of the others count it where it stands, in both modes, and
+      // the lines around it keep their place in the tag's count.
+      {"area by area, a line too long to hold between two",
+       "EchoArea TT P -$m5\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\nEchoArea TT P -$d3\r\n", "", "",
+       "\n\n\nx\n2\n\n\033", exitok,
+       "Echoarea TT P  -$m5 \r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\nEchoarea TT P  -$s2  -$d3 \r\n",
+       "", "SQSET P 5 8 3\r\nSQSET P 5 2 3\r\n", "5 0 0 " + note3 + " / 0 0 3 " + note3, "Squish 5 8 3",
+       "Squish 5 2 3"},
+      {"all, the last line too long to hold after one of the common shape",
+       "EchoArea TT P -$m5\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "", "all", "400 0 45\n",
+       exitok, "Echoarea TT P  -$m400  -$d45 \r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "",
+       "SQSET P 400 0 45\r\nSQSET P 400 8 45\r\n", "", "Squish 5 8 0", "Squish 400 8 45"},
       {"all: every line gets the universal limits, a Keep no line keeps",
        "EchoArea TT P1 -$m5\r\n" + other + "EchoArea TT P1 -$s9\r\n", "", "all", "400 0 45\n", exitok,
        "Echoarea TT P1  -$m400  -$d45 \r\nEchoarea U Q  -$m400  -$d45 1:1/1\r\nEchoarea TT P1  -$m400  -$d45 \r\n",
@@ -429,15 +442,19 @@ TEST(Reading, ApplySetsTheBaseOfATagDefinedOnSeveralLinesOnce) {
 
 // --list: a tag defined on several lines is one area, one row at its first
 // line with the type and limits Squish merges from all of them, and its
-// base is compared with those and counted once.
+// base is compared with those and counted once. A line too long to hold
+// at once is read in pieces into its tag's reading, and listed too.
 TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
+  const std::string pad(4100, 'x');
   fakefs fs;
   fs.put("squish.cfg",
          "EchoArea RPT p/rpt -$m5\r\n"
          "EchoArea MSGF p/msgf -$m5\r\n"
          "EchoArea LOCAL.ONE msg/one -$m100 -$d30\r\n"
          "include sub.cfg\r\n"
-         "EchoArea RPT p/rpt -0\r\n");
+         "EchoArea RPT p/rpt -0\r\n"
+         "EchoArea x msg/x -$s4 " + pad + "\r\n"
+         "EchoArea LONG msg/long -$d9 " + pad + "\r\n");
   fs.put("sub.cfg", "EchoArea local.one msg/one -$s10\r\nEchoArea msgf p/msgf -f\r\nEchoArea X msg/x -$m1\r\n");
   fs.put("p/rpt.sqd", sqdheader(5, 0, 0, 1) + "frames");
   fs.put("p/msgf.sqd", sqdheader(5, 0, 0, 1) + "frames");
@@ -446,6 +463,7 @@ TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
   EXPECT_EQ(tagreading(fs, "rpt"), "pass-through 5 0 0");
   EXPECT_EQ(tagreading(fs, "msgf"), "*.MSG 5 0 0");
   EXPECT_EQ(tagreading(fs, "local.one"), "Squish 100 10 30");
+  EXPECT_EQ(tagreading(fs, "x"), "Squish 1 4 0");
   fakeconsole con("");
   EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--list"}), exitok) << con.errors;
   EXPECT_EQ(con.out,
@@ -453,7 +471,8 @@ TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
             "RPT        pass-through       -     -     -\n"
             "MSGF       *.MSG              -     -     -\n"
             "LOCAL.ONE  Squish           100    10    30  found       100    10    30         7    262\n"
-            "X          Squish             1     0     0  DIFFERS       2     0     0         4    262\n"
-            "\n4 areas, 2 Squish areas, 2 bases found, 11 messages, 524 bytes\n"
+            "X          Squish             1     4     0  DIFFERS       2     0     0         4    262\n"
+            "LONG       Squish             0     0     9  no base\n"
+            "\n5 areas, 3 Squish areas, 2 bases found, 11 messages, 524 bytes\n"
             "DIFFERS: the base holds other limits than the configuration gives\n");
 }
