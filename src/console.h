@@ -25,6 +25,9 @@ class console {
   // written so far.
   virtual void report(const std::string& message) = 0;
   virtual void flush() {}
+  // Flushes, then gives why writing to standard output failed since the
+  // last call (empty when nothing did), and forgets it.
+  virtual std::string takeoutputerror() { return {}; }
   virtual void clearscreen() = 0;
   // Draws c at the cursor and leaves the cursor where it was, so that the
   // next frame overwrites this one.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +14,17 @@
 #include <unistd.h>
 
 namespace {
+
+// The name pattern of every temporary file in folder, the run's mark first;
+// mkostemp() fills in the X's, or randomize() does.
+std::string tempname(const std::string& folder) { return infolder(folder, tempmark() + "XXXXXX"); }
+
+void randomize(std::string& pattern) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  for (size_t i = pattern.size(); i > 0 && pattern[i - 1] == 'X'; --i)
+    pattern[i - 1] = letters[pick() % (sizeof letters - 1)];
+}
 
 // Sets err to "name: reason", or the reason alone for an open file.
 bool failed(std::string& err, const std::string& name = "") {
@@ -53,15 +65,49 @@ class posixfs : public filesystem {
     return ::lseek(h, 0, SEEK_SET) == 0 || failed(err);
   }
 
+  // An unnamed file where the system has them (O_TMPFILE on Linux; file
+  // systems without it refuse, and get a named file instead).
   handle createtemp(const std::string& folder, std::string& name, std::string& err) override {
-    std::string pattern = infolder(folder, tempmark() + "XXXXXX");
-    int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
-    if (fd < 0) return failed(err, infolder(folder, tempmark() + "XXXXXX")), nohandle;
+#ifdef O_TMPFILE
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      name.clear();
+      return fd;
+    }
+#endif
+    return namedtemp(folder, name, err);
+  }
+
+  bool nametemp(handle h, const std::string& folder, std::string& name, std::string& err) override {
+    if (!name.empty()) return true;
+#ifdef O_TMPFILE
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate = tempname(folder);
+      randomize(candidate);
+      // Without the privilege that AT_EMPTY_PATH asks for, the file is
+      // reached through its descriptor's entry in /proc.
+      int done = ::linkat(h, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+      if (done != 0 && (errno == ENOENT || errno == EPERM)) {
+        std::string self = "/proc/self/fd/" + std::to_string(h);
+        done = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
+      }
+      if (done == 0) {
+        name = candidate;
+        return true;
+      }
+      if (errno != EEXIST) return failed(err, candidate);
+    }
+    errno = EEXIST;
+#else
+    (void)h;
+#endif
+    return failed(err, tempname(folder));
+  }
+
+  bool newfilemode(handle h, std::string& err) override {
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    name = pattern;
-    return fd;
+    return ::fchmod(h, 0666 & ~mask) == 0 || failed(err);
   }
 
   bool write(handle h, const char* data, size_t size, std::string& err) override {
@@ -125,7 +171,7 @@ class posixfs : public filesystem {
 
   bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override {
     // A unique name from a temporary file, taken over by the link.
-    filesystem::handle h = createtemp(folder, name, err);
+    filesystem::handle h = namedtemp(folder, name, err);
     if (h == nohandle) return false;
     ::close(h);
     std::string taken = name + "l";
@@ -244,6 +290,16 @@ class posixfs : public filesystem {
   }
 
   void unlock(handle h) override { ::close(h); }
+
+ private:
+  // A new file of a unique name in folder, mode 0600.
+  handle namedtemp(const std::string& folder, std::string& name, std::string& err) {
+    std::string pattern = tempname(folder);
+    int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd < 0) return failed(err, tempname(folder)), nohandle;
+    name = pattern;
+    return fd;
+  }
 };
 
 }  // namespace

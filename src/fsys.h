@@ -48,9 +48,21 @@ class filesystem {
   virtual long read(handle h, char* data, size_t size, std::string& err) = 0;
   // Goes back to the start of a file opened for reading.
   virtual bool rewind(handle h, std::string& err) = 0;
-  // Creates a new file of a unique name in folder, exclusively, with the
-  // permissions any new file gets; name receives its path.
+  // Creates a new temporary file in folder that only its owner may read
+  // (mode 0600). Where the system allows, the file has no name until
+  // nametemp() gives it one, so that a process that dies before that
+  // leaves nothing behind; name is empty then. Elsewhere it gets a unique
+  // name at once, and name receives its path.
   virtual handle createtemp(const std::string& folder, std::string& name, std::string& err) = 0;
+  // Gives the file h that createtemp() made in folder a unique temporary
+  // name there when it has none yet (name is empty); name receives its
+  // path. A file that has a name keeps it.
+  virtual bool nametemp(handle /*h*/, const std::string& /*folder*/, std::string& /*name*/, std::string& /*err*/) {
+    return true;
+  }
+  // Gives an open file the permission bits that the system gives a new
+  // file (on POSIX 0666 less the umask). Nothing where files have none.
+  virtual bool newfilemode(handle /*h*/, std::string& /*err*/) { return true; }
   // Writes all of data.
   virtual bool write(handle h, const char* data, size_t size, std::string& err) = 0;
   // Waits until everything written to h is on the disk.
@@ -75,7 +87,7 @@ class filesystem {
   // written through.
   virtual bool rename(const std::string& from, const std::string& to, std::string& err) = 0;
   // Gives the file from a second, unique name in folder, a temporary file
-  // like those of createtemp(); name receives its path.
+  // like the named ones of createtemp(); name receives its path.
   virtual bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) = 0;
   // Swaps the files at from and to in one step, so that the file that was
   // at to can still be looked at, at from; swapped tells that it did. Where

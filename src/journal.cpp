@@ -78,7 +78,8 @@ bool absolute(filesystem& fs, std::string& path, std::string& why) {
 }
 
 // Keeps the content of the file at path under a temporary name beside it:
-// a second name where the system allows one, else a copy.
+// a second name where the system allows one, else a copy, named once it is
+// on the disk.
 bool keepold(filesystem& fs, const std::string& path, std::string& kept, std::string& why) {
   std::string folder = folderof(path);
   if (trylink(fs, path, folder, kept)) return true;
@@ -91,10 +92,10 @@ bool keepold(filesystem& fs, const std::string& path, std::string& kept, std::st
     n = fs.read(in, raw, sizeof raw, why);
     ok = n >= 0 && (n == 0 || fs.write(out, raw, size_t(n), why));
   }
-  ok = ok && fs.sync(out, why);
+  ok = ok && fs.sync(out, why) && fs.nametemp(out, folder, kept, why);
   if (out != filesystem::nohandle && !fs.close(out, why)) ok = false;
   closefile(fs, in);
-  if (!ok && out != filesystem::nohandle) discardfile(fs, kept);
+  if (!ok && !kept.empty()) discardfile(fs, kept);
   return ok;
 }
 
@@ -161,7 +162,20 @@ bool describecopy(filesystem& fs, const std::string& path, journalstep& step, st
 
 journal::~journal() {
   std::string ignored;
-  if (active()) end(ignored);
+  if (active())
+    end(ignored);
+  else
+    drop();
+}
+
+void journal::drop() {
+  for (const journalstep& s : steps)
+    if (!s.old.empty()) discardfile(fs, s.old);
+  steps.clear();
+  if (h != filesystem::nohandle) closefile(fs, h);
+  h = filesystem::nohandle;
+  if (!temp.empty()) discardfile(fs, temp);
+  temp.clear();
 }
 
 bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::string& why) {
@@ -169,9 +183,7 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
   steps = std::move(plan);
   std::vector<std::string> folders;
   auto fail = [&](const std::string& reason) {
-    for (const journalstep& s : steps)
-      if (!s.old.empty()) discardfile(fs, s.old);
-    steps.clear();
+    drop();
     why = reason;
     return false;
   };
@@ -189,34 +201,40 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
   std::string reason;
   for (const std::string& f : folders)
     if (!fs.syncfolder(f, reason)) return fail(reason);
-  std::string text = encodejournal(steps), temp;
-  h = fs.createtemp(folderof(path), temp, reason);
+  std::string text = encodejournal(steps), folder = folderof(path);
+  h = fs.createtemp(folder, temp, reason);
   if (h == filesystem::nohandle) return fail(reason);
   bool busy = false;
   if (!fs.write(h, text.data(), text.size(), reason) || !fs.sync(h, reason) || !fs.lock(h, busy, reason) ||
-      !fs.rename(temp, path, reason) || !fs.syncfolder(folderof(path), reason)) {
-    closefile(fs, h);
-    h = filesystem::nohandle;
-    discardfile(fs, temp);
+      !fs.nametemp(h, folder, temp, reason) || !fs.rename(temp, path, reason))
+    return fail(reason);
+  temp.clear();
+  inplace = true;
+  if (!fs.syncfolder(folder, reason)) {
     discardfile(fs, path);
+    inplace = false;
     return fail(reason);
   }
   return true;
 }
 
 bool journal::end(std::string& why) {
-  std::string left;
+  std::string notes;
+  auto note = [&](const std::string& what) { notes += (notes.empty() ? "" : "; ") + what; };
   for (const journalstep& s : steps) {
     std::string reason;
-    if (!s.old.empty() && !fs.remove(s.old, reason)) left += (left.empty() ? "" : ", ") + reason;
+    if (!s.old.empty() && !fs.remove(s.old, reason)) note("cannot remove " + reason);
   }
   std::string reason;
-  if (!fs.remove(path, reason) || !fs.syncfolder(folderof(path), reason))
-    left += (left.empty() ? "" : ", ") + reason;
+  if (!fs.remove(path, reason))
+    note("cannot remove " + reason);
+  else if (!fs.syncfolder(folderof(path), reason))
+    note("the removal of " + path + " may not survive a power loss (cannot sync " + reason + ")");
   closefile(fs, h);
   h = filesystem::nohandle;
+  inplace = false;
   steps.clear();
-  if (left.empty()) return true;
-  why = left;
+  if (notes.empty()) return true;
+  why = notes;
   return false;
 }

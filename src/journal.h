@@ -55,16 +55,21 @@ class journal {
   // journal at path, flushed and locked. Relative paths are made absolute.
   // False with why set, nothing of it left.
   bool begin(const std::string& path, std::vector<journalstep> steps, std::string& why);
-  bool active() const { return h != filesystem::nohandle; }
+  bool active() const { return inplace; }
   // The publish ended, whole or not: the old contents kept and the journal
-  // are removed, the journal last. False with why naming what could not be
-  // removed, and the reasons.
+  // are removed, the journal last. False with why saying what could not be
+  // removed ("cannot remove <name>: <reason>"), or synced.
   bool end(std::string& why);
 
  private:
+  // Removes what begin() made before the journal was in place.
+  void drop();
+
   filesystem& fs;
   std::string path;
+  std::string temp;  // the journal's temporary name, until it is at path
   filesystem::handle h = filesystem::nohandle;
+  bool inplace = false;  // the journal is at path
   std::vector<journalstep> steps;
 };
 

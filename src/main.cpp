@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
   termconsole con;
   tempfiles fs(systemfs());
   int status = morvil(con, fs, args);
-  con.flush();
-  if (!con.outputerror().empty()) {
-    con.report("morvil: standard output: " + con.outputerror());
+  std::string lost = con.takeoutputerror();
+  if (!lost.empty()) {
+    con.report("morvil: standard output: " + lost);
     status = exitfailed;
   }
   return status;

@@ -1,5 +1,7 @@
 #include "morvil.h"
 
+#include <new>
+
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -60,9 +62,7 @@ bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, i
   return status = fail(con, run.cfgpath + " is being edited by another morvil"), false;
 }
 
-}  // namespace
-
-int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
+int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--help") {
     fullhelp(con);
     return exitok;
@@ -126,4 +126,19 @@ int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
     if (!getgroup(con, group, run)) return stopped(con, fs, run, cfg);
   }
   return configpass(con, fs, run, cfg, tags);
+}
+
+}  // namespace
+
+// Running out of memory ends the run like any other failure: everything
+// the run made is gone with the objects that made it, and before the
+// publish nothing was changed (the publish and what follows it say for
+// themselves what they did).
+int morvil(console& con, filesystem& fs, const std::vector<std::string>& args) {
+  try {
+    return drive(con, fs, args);
+  } catch (const std::bad_alloc&) {
+    con.report("morvil: out of memory; nothing was changed");
+    return exitfailed;
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <new>
 #include <set>
 
 #include "cfgfiles.h"
@@ -395,10 +396,7 @@ class linepass {
         visited(config.files.size(), false), from(config.files.size()), fast(r.num, r.kep, r.dys) {}
 
   int pass() {
-    if (!pub.start(problem) || !passfile(0)) {
-      pub.discard();
-      return fail(con, problem);
-    }
+    if (!pub.start(problem) || !passfile(0)) return stopped();
     return finish();
   }
 
@@ -416,6 +414,21 @@ class linepass {
   }
   int finish();
   int showdiff();
+  // After publishing: the closing text, and the bases set with --apply;
+  // notfound: no area had the tag asked for.
+  int closingof(bool notfound);
+  int stopped() {
+    std::string left = pub.discard();
+    return fail(con, problem + (left.empty() ? "" : "; " + left));
+  }
+  // Whether everything written to standard output so far got there; a
+  // run that cannot show what it does stops before it changes anything.
+  bool outputok() {
+    std::string why = con.takeoutputerror();
+    if (why.empty()) return true;
+    problem = "standard output: " + why + "; nothing was changed";
+    return false;
+  }
 
   console& con;
   filesystem& fs;
@@ -656,7 +669,7 @@ bool linepass::handle(size_t file, std::string_view line) {
   const limits was = run.allflag == runmode::perarea ? limits{r.number, r.keep, r.days}
                                                      : limits{merged.number, merged.keep, merged.days};
   if (run.allflag == runmode::perarea || (single && !found)) {
-    if (!pub.flush(problem)) return false;
+    if (!pub.flush(problem) || !outputok()) return false;
     if (single) r.univset(merged.number, merged.keep, merged.days);
     showcurrent(con, r, from[file], merged.lines);
     if (!newset(con, r)) {
@@ -747,6 +760,7 @@ bool linepass::passfile(size_t file) {
 int linepass::finish() {
   std::string why;
   if (!pub.close(why)) return fail(con, why);
+  if (!outputok()) return stopped();
   if (run.diffflag) return showdiff();
   // From here the run goes to its end before an interrupt is acted on: what
   // was published is followed by the bases set and the closing text that
@@ -760,6 +774,24 @@ int linepass::finish() {
   bool notfound = run.allflag == runmode::single && !found && !escape;
   if (!pub.publish(written > 0, why, !notfound)) return fail(con, why);
 
+  int status = exitok;
+  try {
+    status = closingof(notfound);
+  } catch (const std::bad_alloc&) {
+    con.report("morvil: out of memory after the files were published");
+    status = exitfailed;
+  }
+  // What went wrong once the files were in place is said last.
+  std::string lost = con.takeoutputerror();
+  if (!lost.empty()) {
+    con.report("morvil: standard output: " + lost + "; the files were published all the same");
+    status = exitfailed;
+  }
+  if (!pub.trouble().empty()) status = fail(con, pub.trouble());
+  return status;
+}
+
+int linepass::closingof(bool notfound) {
   if (notfound) {
     tagnotfound(con, run, notsquish, suggestions);
     return exitnotfound;
@@ -785,14 +817,15 @@ int linepass::showdiff() {
     tagnotfound(con, run, notsquish, suggestions);
     return exitnotfound;
   }
+  std::string text, why;
+  if (!pub.nameversions(written > 0, why)) return fail(con, why);
   std::vector<std::string> news;
   for (size_t i = 0; i < cfg.files.size(); ++i) news.push_back(pub.replaces(i) ? pub.newversion(i) : "");
-  std::string text, why;
   bool ok = previewtext(fs, cfg, news, written > 0 ? pub.newbatch() : "", text, why);
-  pub.discard();
-  if (!ok) return fail(con, why);
+  std::string left = pub.discard();
+  if (!ok) return fail(con, why + (left.empty() ? "" : "; " + left));
   con.write(text);
-  return exitok;
+  return left.empty() ? exitok : fail(con, left);
 }
 
 }  // namespace

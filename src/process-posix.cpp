@@ -21,6 +21,13 @@ std::vector<std::string> temporaries;
 int holds = 0;
 sigset_t previousmask;
 
+// Holds interrupts off for the life of the object.
+struct held {
+  processlayer& layer;
+  explicit held(processlayer& p) : layer(p) { layer.holdinterrupts(); }
+  ~held() { layer.releaseinterrupts(); }
+};
+
 void removetemporaries() {
   for (const std::string& name : temporaries) ::unlink(name.c_str());
 }
@@ -59,6 +66,10 @@ void processlayer::catchinterrupts() {
   // taken as a reason to end the run half way.
   std::signal(SIGPIPE, SIG_IGN);
   for (int sig : caught) {
+    // A signal the process was started to ignore (nohup's SIGHUP) stays
+    // ignored: whoever started it asked for that.
+    struct sigaction was;
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
     struct sigaction act;
     std::memset(&act, 0, sizeof act);
     act.sa_handler = onsignal;
@@ -90,15 +101,14 @@ void processlayer::releaseinterrupts() {
 
 void processlayer::interruptnow() { std::raise(SIGINT); }
 
+// The hold is released also when the list cannot grow (out of memory).
 void processlayer::keeptemporary(const std::string& path) {
-  holdinterrupts();
+  held hold(*this);
   temporaries.push_back(path);
-  releaseinterrupts();
 }
 
 void processlayer::forgettemporary(const std::string& path) {
-  holdinterrupts();
+  held hold(*this);
   auto at = std::find(temporaries.begin(), temporaries.end(), path);
   if (at != temporaries.end()) temporaries.erase(at);
-  releaseinterrupts();
 }

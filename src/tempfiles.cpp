@@ -35,13 +35,31 @@ void marktemporaries(const std::string& mainpath) { mark() = markof(mainpath); }
 
 const std::string& tempmark() { return mark(); }
 
-// The file is registered in the same held stretch in which it comes to be,
-// so that an interrupt finds either no file or a registered one.
+void tempfiles::registername(const std::string& name) {
+  try {
+    keeptemporary(name);
+  } catch (...) {
+    std::string why;
+    fs.remove(name, why);
+    throw;
+  }
+}
+
+// A name is registered in the same held stretch in which it comes to be,
+// so that an interrupt finds either no name or a registered one.
 filesystem::handle tempfiles::createtemp(const std::string& folder, std::string& name, std::string& err) {
   interruptshold held;
   handle h = fs.createtemp(folder, name, err);
-  if (h != nohandle) keeptemporary(name);
+  if (h != nohandle && !name.empty()) registername(name);
   return h;
+}
+
+bool tempfiles::nametemp(handle h, const std::string& folder, std::string& name, std::string& err) {
+  interruptshold held;
+  bool unnamed = name.empty();
+  if (!fs.nametemp(h, folder, name, err)) return false;
+  if (unnamed) registername(name);
+  return true;
 }
 
 // The hold also covers any placeholder name the system creates and removes
@@ -49,7 +67,7 @@ filesystem::handle tempfiles::createtemp(const std::string& folder, std::string&
 bool tempfiles::link(const std::string& from, const std::string& folder, std::string& name, std::string& err) {
   interruptshold held;
   bool ok = fs.link(from, folder, name, err);
-  if (ok) keeptemporary(name);
+  if (ok) registername(name);
   return ok;
 }
 

@@ -1,8 +1,10 @@
 // The file system with the run's temporary files known to the interrupt
 // clean-up: a file system that hands every call to another one and
-// registers each temporary file it creates (createtemp(), link()) with
-// keeptemporary(), under a hold on interrupts so that none is left behind,
-// and forgets it with forgettemporary() once it is renamed or removed.
+// registers each temporary name it makes (createtemp() where the file gets
+// a name at once, nametemp(), link()) with keeptemporary(), under a hold on
+// interrupts so that none is left behind, and forgets it with
+// forgettemporary() once it is renamed or removed. An unnamed file needs
+// no clean-up: the system drops it with the process.
 // main() puts it over the real file system; the system twins themselves
 // know nothing of interrupts.
 #ifndef MORVIL_TEMPFILES_H
@@ -26,6 +28,7 @@ class tempfiles : public filesystem {
   explicit tempfiles(filesystem& inner) : fs(inner) {}
 
   handle createtemp(const std::string& folder, std::string& name, std::string& err) override;
+  bool nametemp(handle h, const std::string& folder, std::string& name, std::string& err) override;
   bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override;
   bool rename(const std::string& from, const std::string& to, std::string& err) override;
   bool remove(const std::string& path, std::string& err) override;
@@ -41,6 +44,7 @@ class tempfiles : public filesystem {
   bool write(handle h, const char* data, size_t size, std::string& err) override {
     return fs.write(h, data, size, err);
   }
+  bool newfilemode(handle h, std::string& err) override { return fs.newfilemode(h, err); }
   bool sync(handle h, std::string& err) override { return fs.sync(h, err); }
   void writeback(handle h, uint64_t offset, uint64_t size) override { fs.writeback(h, offset, size); }
   bool close(handle h, std::string& err) override { return fs.close(h, err); }
@@ -72,6 +76,10 @@ class tempfiles : public filesystem {
   void unlock(handle h) override { fs.unlock(h); }
 
  private:
+  // Registers name, a temporary file's; where the registry cannot take it
+  // (out of memory), the file is removed at once.
+  void registername(const std::string& name);
+
   filesystem& fs;
 };
 

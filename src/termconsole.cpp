@@ -6,7 +6,12 @@
 // answers are read raw on a keyboard and as plain input otherwise, and the
 // terminal is put back in every case.
 
-const std::string& termconsole::outputerror() const { return outerror; }
+std::string termconsole::takeoutputerror() {
+  flush();
+  std::string error;
+  error.swap(outerror);
+  return error;
+}
 
 void termconsole::write(const std::string& text) {
   outbuf += text;

@@ -28,8 +28,7 @@ class termconsole : public console {
   int readkey() override;
   using console::readanswer;
   answer readanswer(std::string& line, int values) override;
-  // Why writing to standard output failed, or empty.
-  const std::string& outputerror() const;
+  std::string takeoutputerror() override;
 
  protected:
   bool fill() override;

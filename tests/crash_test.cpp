@@ -63,42 +63,56 @@ const std::vector<std::string> looks = {"squish.cfg", "NOSUCHAREA"};
 
 }  // namespace
 
+// Where the system makes temporary files without a name, the new copies
+// get theirs before the journal lists them.
 TEST(Crash, AKilledPublishIsFinishedOrUndoneByTheNextRun) {
-  for (bool links : {true, false}) {
-    for (const char* option : {"-w", "-a"}) {
-      SCOPED_TRACE(std::string(option) + (links ? "" : " without links"));
-      fakefs clean;
-      put(clean);
-      clean.links = links;
-      const auto before = clean.contents();
-      ASSERT_EQ(runon(clean, {"squish.cfg", "all", option}).status, exitok);
-      const auto after = clean.contents();
-      ASSERT_NE(before, after);
-      int finished = 0, old = 0;
-      for (int k = 1; k <= clean.calls; ++k) {
-        SCOPED_TRACE("killed at call " + std::to_string(k) + ": " + clean.log[k - 1]);
-        fakefs fs;
-        put(fs);
-        fs.links = links;
-        killedat(fs, k, {"squish.cfg", "all", option});
-        bool journaled = fs.has(journalpath);
-        outcome second = runon(fs, looks);
-        EXPECT_EQ(second.status, exitnotfound) << second.errors;
-        auto now = fs.contents();
-        EXPECT_TRUE(now == before || now == after) << second.errors;
-        EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
-        if (journaled) {
-          bool ahead = second.errors.find("finished its publish") != std::string::npos;
-          bool back = second.errors.find("put every file back as it was") != std::string::npos;
-          EXPECT_TRUE(ahead ? now == after : back && now == before) << second.errors;
-          finished += ahead;
-        } else if (now == before) {
-          ++old;
+  for (bool unnamed : {false, true}) {
+    for (bool links : {true, false}) {
+      for (const char* option : {"-w", "-a"}) {
+        SCOPED_TRACE(std::string(option) + (links ? "" : " without links") + (unnamed ? " unnamed" : ""));
+        fakefs clean;
+        put(clean);
+        clean.links = links;
+        clean.unnamed = unnamed;
+        const auto before = clean.contents();
+        ASSERT_EQ(runon(clean, {"squish.cfg", "all", option}).status, exitok);
+        const auto after = clean.contents();
+        ASSERT_NE(before, after);
+        int finished = 0, old = 0;
+        // Before the first name is given, a kill leaves nothing to remove.
+        int named = int(std::find(clean.log.begin(), clean.log.end(), "nametemp /work") - clean.log.begin()) + 1;
+        if (unnamed) {
+          ASSERT_LT(named, clean.calls);
         }
+        for (int k = 1; k <= clean.calls; ++k) {
+          SCOPED_TRACE("killed at call " + std::to_string(k) + ": " + clean.log[k - 1]);
+          fakefs fs;
+          put(fs);
+          fs.links = links;
+          fs.unnamed = unnamed;
+          killedat(fs, k, {"squish.cfg", "all", option});
+          bool journaled = fs.has(journalpath);
+          outcome second = runon(fs, looks);
+          EXPECT_EQ(second.status, exitnotfound) << second.errors;
+          auto now = fs.contents();
+          EXPECT_TRUE(now == before || now == after) << second.errors;
+          EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+          if (unnamed && k <= named) {
+            EXPECT_EQ(second.errors.find("removed what an earlier run"), std::string::npos) << second.errors;
+          }
+          if (journaled) {
+            bool ahead = second.errors.find("finished its publish") != std::string::npos;
+            bool back = second.errors.find("put every file back as it was") != std::string::npos;
+            EXPECT_TRUE(ahead ? now == after : back && now == before) << second.errors;
+            finished += ahead;
+          } else if (now == before) {
+            ++old;
+          }
+        }
+        // Every way out was met: kills before the journal, kills after it.
+        EXPECT_GT(finished, 0);
+        EXPECT_GT(old, 0);
       }
-      // Every way out was met: kills before the journal, kills after it.
-      EXPECT_GT(finished, 0);
-      EXPECT_GT(old, 0);
     }
   }
 }

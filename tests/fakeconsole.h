@@ -11,13 +11,27 @@ class fakeconsole : public console {
  public:
   explicit fakeconsole(const std::string& input = "") : script(input) {}
 
-  void write(const std::string& text) override { out += text; }
+  // Text written while failwrites is set is lost, and that reason is
+  // what takeoutputerror() gives.
+  void write(const std::string& text) override {
+    if (failwrites.empty()) {
+      out += text;
+    } else {
+      lost = true;
+    }
+  }
+  std::string takeoutputerror() override {
+    std::string why = lost ? failwrites : "";
+    lost = false;
+    return why;
+  }
   void report(const std::string& message) override { errors += message + "\n"; }
   void clearscreen() override { out += "<clear>"; }
   void drawinplace(char c) override { frames += c; }
   void pause(int milliseconds) override { paused += milliseconds; }
 
   std::string out, errors, frames;
+  std::string failwrites;
   int paused = 0;
 
  protected:
@@ -30,6 +44,7 @@ class fakeconsole : public console {
 
  private:
   std::string script;
+  bool lost = false;
 };
 
 #endif

@@ -40,6 +40,12 @@ class fakefs : public filesystem {
   bool ended = false;
   // False for a file system without hard links (FAT, many network shares).
   bool links = true;
+  // True for a system that makes temporary files without a name until
+  // nametemp() gives them one (Linux): a process that ends before leaves
+  // none of them.
+  bool unnamed = false;
+  // What newfilemode() takes from 0666.
+  uint32_t umask = 022;
   // False for a system that cannot swap two names (exchange() renames).
   bool exchanges = true;
   int swaps = 0;  // exchanges made
@@ -102,15 +108,16 @@ class fakefs : public filesystem {
     return left;
   }
 
-  // The temporary files left that errors does not name: a run may leave
-  // one only where it could not remove it, and says so.
+  // The temporary files left that errors does not report: a run may leave
+  // one only where it could not remove it, and says so ("cannot remove
+  // <name>: <reason>", the name with a backslash on Windows).
   std::vector<std::string> unreported(const std::string& errors) const {
     std::vector<std::string> left;
     std::string said = errors;
     for (char& c : said)
       if (c == '\\') c = '/';
     for (const std::string& t : temporaries())
-      if (said.find(t) == std::string::npos) left.push_back(t);
+      if (said.find("cannot remove " + t + ": ") == std::string::npos) left.push_back(t);
     return left;
   }
 
@@ -139,10 +146,37 @@ class fakefs : public filesystem {
 
   handle createtemp(const std::string& folder, std::string& name, std::string& err) override {
     if (fault("createtemp", err, folder)) return nohandle;
+    auto n = std::make_shared<node>();
+    n->mode = 0600;
+    n->index = ++nextindex;
+    n->mtime = ++clock;
+    n->synced = false;
+    if (unnamed) {
+      name.clear();
+      handle h = opened(n, "");
+      handles[h].unnamed = true;
+      return h;
+    }
     name = uniquename(folder);
-    put(name, "");
-    files[full(name)]->synced = false;
-    return opened(files[full(name)], full(name));
+    files[full(name)] = n;
+    return opened(n, full(name));
+  }
+
+  bool nametemp(handle h, const std::string& folder, std::string& name, std::string& err) override {
+    open& o = handles.at(h);
+    if (!o.unnamed) return true;
+    if (fault("nametemp", err, folder)) return false;
+    name = uniquename(folder);
+    files[full(name)] = o.n;
+    o.path = full(name);
+    o.unnamed = false;
+    return true;
+  }
+
+  bool newfilemode(handle h, std::string& err) override {
+    if (fault("newfilemode", err)) return false;
+    handles.at(h).n->mode = 0666 & ~umask;
+    return true;
   }
 
   bool write(handle h, const char* data, size_t size, std::string& err) override {
@@ -336,6 +370,7 @@ class fakefs : public filesystem {
     std::string path;
     size_t pos = 0;
     std::string holds;  // the lock taken through it
+    bool unnamed = false;  // a temporary file without a name yet
   };
 
   bool fault(const std::string& call, std::string& err, const std::string& name = "") {
@@ -355,7 +390,7 @@ class fakefs : public filesystem {
     return false;
   }
   handle opened(std::shared_ptr<node> n, const std::string& path) {
-    handles[++nexthandle] = open{std::move(n), path, 0, ""};
+    handles[++nexthandle] = open{std::move(n), path, 0, "", false};
     return nexthandle;
   }
   std::string uniquename(const std::string& folder) {

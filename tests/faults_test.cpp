@@ -61,6 +61,14 @@ std::string keptin(const std::string& message, const std::string& path) {
   return message.substr(at, message.find_first_of(",;\n", at) - at);
 }
 
+// Whether a run that failed says it published everything, but some of it
+// may not survive a power loss, or a file of its own was left.
+bool published(const outcome& got) {
+  return got.status == exitfailed && got.out.find("Thankyou") != std::string::npos &&
+         (got.errors.find(" may not survive a power loss (cannot sync ") != std::string::npos ||
+          got.errors.find("cannot remove ") != std::string::npos);
+}
+
 // Checks what a run over cfg that failed or succeeded left, write telling
 // -w from -a.
 void checkoutcome(const fakefs& fs, const outcome& got, const configuration& cfg, bool write, const std::string& bat) {
@@ -79,7 +87,11 @@ void checkoutcome(const fakefs& fs, const outcome& got, const configuration& cfg
       EXPECT_EQ(fs.get(f.path), f.before);
     }
   }
-  if (got.status == exitok) {
+  // A folder that could not be synced leaves everything in place, and the
+  // message names what may not survive a power loss.
+  bool atrisk = published(got);
+  if (got.status == exitok || atrisk) {
+    EXPECT_EQ(got.status, atrisk ? exitfailed : exitok);
     EXPECT_EQ(fs.get("setsq.bat"), bat);
     for (const cfgfile& f : cfg) {
       EXPECT_EQ(fs.get(f.path), write ? f.after : f.before);
@@ -194,7 +206,7 @@ TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
       [&](const fakefs& fs, const outcome& got) {
         // The configuration is published whole before any base is set.
         bool reached = got.out.find("Bases set: ") != std::string::npos;
-        checkoutcome(fs, reached ? outcome{exitok, "", ""} : got, cfg, true, bat);
+        checkoutcome(fs, reached && !published(got) ? outcome{exitok, "", ""} : got, cfg, true, bat);
         int set = 0;
         for (const base& b : bases) {
           SCOPED_TRACE(b.path);
@@ -214,7 +226,7 @@ TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
         }
         if (reached) {
           EXPECT_NE(got.out.find("Bases set: " + std::to_string(set) + "\n"), std::string::npos) << got.out;
-          EXPECT_EQ(got.status, set == 2 ? exitok : exitfailed);
+          EXPECT_EQ(got.status, set == 2 && !published(got) ? exitok : exitfailed);
         }
       });
 }

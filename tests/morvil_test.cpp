@@ -562,7 +562,13 @@ TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
       fs.failat = k;
       outcome got = runon(fs, {"squish.cfg", "all", option}, "1 2 3");
       EXPECT_EQ(fs.unreported(got.errors), std::vector<std::string>{}) << got.errors;
-      if (got.status == exitok) {
+      // A folder not synced, or a file of the run's own not removed, leaves
+      // everything in place, and says so.
+      bool atrisk = got.out.find("Thankyou") != std::string::npos &&
+                    (got.errors.find(" may not survive a power loss (cannot sync ") != std::string::npos ||
+                     got.errors.find("cannot remove ") != std::string::npos);
+      if (got.status == exitok || atrisk) {
+        EXPECT_EQ(got.status, atrisk ? exitfailed : exitok);
         EXPECT_EQ(fs.get(option[1] == 'w' ? "squish.cfg" : "squish.zel"), replaced);
         EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\nSQSET c:\\msg\\two 1 2 3\r\n");
         continue;

@@ -82,14 +82,15 @@ TEST(Publish, BacksUpEveryChangedFileFirstThenReplacesThemInOrderThenTheBatch) {
   outcome got = publishrun(fs, true, false, {mainnew, incnew});
   ASSERT_TRUE(got.ok) << got.why;
   // The backups staged, the journal's own names for the old files made
-  // durable, the journal written, then every rename, then the journal
-  // removed.
+  // durable, the journal written, then every rename with its folder synced,
+  // then the journal removed with a sync of its own.
   EXPECT_EQ(publishing(fs), (std::vector<std::string>{
                                 "link /work/squish.cfg", "link /work/inc.cfg", "link /work/squish.cfg",
                                 "link /work/inc.cfg", "syncfolder /work", "rename /work/.morvil-6d114da5.journal",
                                 "syncfolder /work", "rename /work/squish.cfg.bak", "rename /work/inc.cfg.bak",
                                 "rename /work/squish.cfg", "syncfolder /work", "rename /work/inc.cfg",
-                                "syncfolder /work", "rename /work/setsq.bat", "syncfolder /work"}));
+                                "syncfolder /work", "rename /work/setsq.bat", "syncfolder /work",
+                                "syncfolder /work"}));
   auto removed = std::find(fs.log.begin(), fs.log.end(), "remove /work/.morvil-6d114da5.journal");
   ASSERT_NE(removed, fs.log.end());
   EXPECT_EQ(removed[1], "syncfolder /work");
@@ -173,9 +174,9 @@ TEST(Publish, ABackupThatCannotBeStagedRemovesTheOnesStagedBefore) {
   putboth(probe);
   ASSERT_TRUE(publishrun(probe, true, false, {mainnew, incnew}).ok);
   EXPECT_EQ(probe.get("inc.cfg.bak"), incold);
-  // The new versions are synced, then the two staged copies.
+  // The new versions and the batch are synced, then the two staged copies.
   auto sync = probe.log.begin();
-  for (int n = 0; n < 4; ++n) sync = std::find(n ? sync + 1 : sync, probe.log.end(), "sync");
+  for (int n = 0; n < 5; ++n) sync = std::find(n ? sync + 1 : sync, probe.log.end(), "sync");
   ASSERT_NE(sync, probe.log.end());
 
   nolinks fs;

@@ -142,17 +142,26 @@ t_closed_standard_streams() {
   samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
 }
 
-t_a_failed_write_to_standard_output_is_reported() {
+# Output that cannot be written stops the run before it publishes: nothing
+# is replaced or written.
+t_a_failed_write_to_standard_output_changes_nothing() {
   [ -w /dev/full ] || { echo "    skipped: no /dev/full"; return; }
-  put squish.cfg "$CFG"
-  printf '1 2 3' >input
-  "$MORVIL" squish.cfg all -a <input >/dev/full 2>err
-  status=$?
-  status_is 2
-  err_has "morvil: standard output: "
-  if unixmodes; then err_has "morvil: standard output: No space left on device"; fi
-  # What the run completed stays.
-  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
+  local option
+  for option in -w -a; do
+    put squish.cfg "$CFG"
+    cp squish.cfg before
+    printf '1 2 3' >input
+    "$MORVIL" squish.cfg all $option <input >/dev/full 2>err
+    status=$?
+    status_is 2
+    err_has "morvil: standard output: "
+    if unixmodes; then err_has "morvil: standard output: No space left on device; nothing was changed"; fi
+    cmp -s squish.cfg before || fail "$option: the configuration changed"
+    absent setsq.bat
+    absent squish.zel
+    absent squish.cfg.bak
+    [ "$(ls -A)" = "$(printf 'before\nerr\ninput\nsquish.cfg')" ] || fail "$option: stray files: $(ls -A)"
+  done
 }
 
 runall

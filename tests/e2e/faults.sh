@@ -186,7 +186,13 @@ waiting() {
   mkfifo feed
   sleep 30 >feed &
   feeder=$!
-  "$MORVIL" "$@" <feed >out1 2>err1 &
+  # A shell without job control starts a background command with SIGINT
+  # and SIGQUIT ignored, which morvil then keeps ignoring; started so, it
+  # gets them as a run started from a terminal does.
+  (
+    trap - INT QUIT
+    exec "$MORVIL" "$@" <feed >out1 2>err1
+  ) &
   waiter=$!
   local i
   for i in $(seq 100); do
