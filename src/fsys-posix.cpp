@@ -32,6 +32,41 @@ bool failed(std::string& err, const std::string& name = "") {
   return false;
 }
 
+// A new file of a unique name in folder, mode 0600.
+int namedtemp(const std::string& folder, std::string& name, std::string& err) {
+  std::string pattern = tempname(folder);
+  int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
+  if (fd < 0) return failed(err, tempname(folder)), -1;
+  name = pattern;
+  return fd;
+}
+
+// Gives the unnamed file fd a unique marked name in folder.
+bool linkunnamed(int fd, const std::string& folder, std::string& name, std::string& err) {
+#ifdef O_TMPFILE
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = tempname(folder);
+    randomize(candidate);
+    // Without the privilege that AT_EMPTY_PATH asks for, the file is
+    // reached through its descriptor's entry in /proc.
+    int done = ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+    if (done != 0 && (errno == ENOENT || errno == EPERM)) {
+      std::string self = "/proc/self/fd/" + std::to_string(fd);
+      done = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (done == 0) {
+      name = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return failed(err, candidate);
+  }
+  errno = EEXIST;
+#else
+  (void)fd;
+#endif
+  return failed(err, tempname(folder));
+}
+
 void fill(fileinfo& info, const struct stat& st) {
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
@@ -79,29 +114,7 @@ class posixfs : public filesystem {
   }
 
   bool nametemp(handle h, const std::string& folder, std::string& name, std::string& err) override {
-    if (!name.empty()) return true;
-#ifdef O_TMPFILE
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate = tempname(folder);
-      randomize(candidate);
-      // Without the privilege that AT_EMPTY_PATH asks for, the file is
-      // reached through its descriptor's entry in /proc.
-      int done = ::linkat(h, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
-      if (done != 0 && (errno == ENOENT || errno == EPERM)) {
-        std::string self = "/proc/self/fd/" + std::to_string(h);
-        done = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
-      }
-      if (done == 0) {
-        name = candidate;
-        return true;
-      }
-      if (errno != EEXIST) return failed(err, candidate);
-    }
-    errno = EEXIST;
-#else
-    (void)h;
-#endif
-    return failed(err, tempname(folder));
+    return !name.empty() || linkunnamed(h, folder, name, err);
   }
 
   bool newfilemode(handle h, std::string& err) override {
@@ -177,8 +190,7 @@ class posixfs : public filesystem {
     std::string taken = name + "l";
     bool ok = ::link(from.c_str(), taken.c_str()) == 0;
     if (!ok) failed(err, taken);
-    std::string ignored;
-    remove(name, ignored);
+    ::unlink(name.c_str());
     name = taken;
     return ok;
   }
@@ -290,16 +302,6 @@ class posixfs : public filesystem {
   }
 
   void unlock(handle h) override { ::close(h); }
-
- private:
-  // A new file of a unique name in folder, mode 0600.
-  handle namedtemp(const std::string& folder, std::string& name, std::string& err) {
-    std::string pattern = tempname(folder);
-    int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
-    if (fd < 0) return failed(err, tempname(folder)), nohandle;
-    name = pattern;
-    return fd;
-  }
 };
 
 }  // namespace

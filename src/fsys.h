@@ -1,8 +1,8 @@
 // The file system as Morvil uses it: one small interface for every file
 // operation, so that the pass can run on the real system or on an in-memory
 // fake that fails any chosen call. The systems' implementations live in
-// fsys-posix.cpp and fsys-win32.cpp; nothing else includes an
-// operating-system header.
+// fsys-posix.cpp and fsys-win32.cpp (with fsyspath-win32.cpp and
+// fsyslock-win32.cpp); nothing else includes an operating-system header.
 //
 // Every operation that can fail returns false (or nohandle) and sets err to
 // the file's name and the system's reason, "name: reason"; operations on an

@@ -8,12 +8,7 @@
 
 namespace {
 
-const size_t maxlength = 4095;
-const size_t maxwords = 127;
 const std::string baremark = " -$";
-
-// The white space that atol passes over before a number.
-bool isspace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void appendnumber(std::string& to, uint32_t value) {
   char digits[16];
@@ -39,15 +34,13 @@ size_t cutof(std::string_view line) {
   return std::min(text.find('\0'), text.size());
 }
 
-// Squish splits the keyword, the tag and the path at blanks, TABs and
-// backspaces, and begins the rest of the line at the next word found that
-// way; the rest it splits at blanks and TABs only. Finds word n of the line
-// (counting from 0) from i, before end: false when there is none.
+// Finds word n of the line (counting from 0) from i, before end: false
+// when there is none.
 bool nextword(std::string_view line, size_t end, size_t n, size_t& i, size_t& begin) {
-  while (i < end && (isblank(line[i]) || (line[i] == '\b' && n <= 3))) ++i;
+  while (i < end && separates(line[i], n, false)) ++i;
   if (i == end) return false;
   begin = i;
-  while (i < end && !isblank(line[i]) && !(line[i] == '\b' && n < 3)) ++i;
+  while (i < end && !separates(line[i], n, true)) ++i;
   return true;
 }
 
@@ -55,49 +48,6 @@ template <typename Span>
 void splitwords(std::string_view line, size_t end, std::vector<Span>& words) {
   words.clear();
   for (size_t i = 0, begin = 0; nextword(line, end, words.size(), i, begin);) words.push_back({begin, i});
-}
-
-// What a word after the tag and the path means to Squish. A word that sets
-// the base type says which type it leaves: squish, msg or unknown.
-enum class wordkind { plain, flag, number, keep, days, squish, msg, unknown };
-
-wordkind kindof(std::string_view w, bool& passthru) {
-  if (w[0] == '#') passthru = true;
-  if ((w[0] != '-' && w[0] != '/') || w.size() < 2) return wordkind::plain;
-  switch (lower(w[1])) {
-    case '0':
-      passthru = true;
-      return wordkind::flag;
-    case 'f':
-      return wordkind::msg;
-    case 't': {
-      // The type becomes the 16-bit number that follows, read as atoi
-      // does. Of its two low bits, 2 alone is a Squish base; 1 alone or
-      // neither a *.MSG folder.
-      unsigned bits = static_cast<uint16_t>(squishvalue(w.substr(2))) & 3u;
-      return bits == 2 ? wordkind::squish : bits == 3 ? wordkind::unknown : wordkind::msg;
-    }
-    case '$':
-      if (w.size() >= 3) {
-        char letter = lower(w[2]);
-        if (letter == 'm') return wordkind::number;
-        if (letter == 's') return wordkind::keep;
-        if (letter == 'd') return wordkind::days;
-      }
-      return wordkind::squish;
-    default:
-      return wordkind::flag;
-  }
-}
-
-bool islimit(wordkind k) { return k == wordkind::number || k == wordkind::keep || k == wordkind::days; }
-
-// True when the word sets the base type: typeafter() gives the one it leaves.
-bool settype(wordkind k) {
-  return k == wordkind::msg || k == wordkind::unknown || k == wordkind::squish || islimit(k);
-}
-basetype typeafter(wordkind k) {
-  return k == wordkind::msg ? basetype::msg : k == wordkind::unknown ? basetype::unknown : basetype::squish;
 }
 
 // What Squish sees in a line, found in one pass without allocating: its
@@ -126,16 +76,6 @@ linefacts factsof(std::string_view line) {
 
 }  // namespace
 
-uint32_t squishvalue(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && isspace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t value = 0;
-  for (; i < text.size() && isdigit(text[i]); ++i) value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-  return negative ? 0u - value : value;
-}
-
 basetype typeofline(std::string_view line) { return factsof(line).type; }
 
 const char* basetypename(basetype type) {
@@ -149,22 +89,6 @@ const char* basetypename(basetype type) {
   }
 }
 
-namespace {
-
-bool withinlimits(size_t length, size_t words, std::string& why) {
-  if (length > maxlength) {
-    why = "longer than 4095 characters";
-    return false;
-  }
-  if (words > maxwords) {
-    why = "more than 127 words";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool withinlimits(std::string_view line, std::string& why) {
   linefacts facts = factsof(line);
   return withinlimits(facts.length, facts.words, why);
@@ -174,9 +98,9 @@ bool areatagof(std::string_view line, std::string_view& tag) {
   // The first three words, parted at blanks, TABs and backspaces, before
   // the first ';' or NUL: the line is read only that far.
   size_t end = bodyend(line), i = 0;
-  auto parts = [](char c) { return isblank(c) || c == '\b' || c == ';' || c == '\0'; };
   for (size_t n = 0; n < 3; ++n) {
-    while (i < end && (isblank(line[i]) || line[i] == '\b')) ++i;
+    auto parts = [n](char c) { return separates(c, n, true) || c == ';' || c == '\0'; };
+    while (i < end && separates(line[i], n, false)) ++i;
     if (i == end || line[i] == ';' || line[i] == '\0') return false;
     size_t begin = i;
     // A word runs on over the control characters that do not part words.
@@ -219,16 +143,9 @@ bool sqcfg::seeset(std::string_view buffer) {
     std::string_view word = text(words[i]);
     wordkind k = kindof(word, passthru);
     words[i].kind = static_cast<int>(k);
-    if (islimit(k)) {
-      last = i;
-      uint32_t value = squishvalue(word.substr(3));
-      if (k == wordkind::number) number = value, given |= 1u;
-      if (k == wordkind::keep) keep = value, given |= 2u;
-      if (k == wordkind::days) days = static_cast<uint16_t>(value), given |= 4u;
-    } else {
-      ++plainwords;
-    }
-    if (settype(k)) type = typeafter(k), typed = true;
+    if (islimit(k)) last = i;
+    else ++plainwords;
+    takeword(*this, k, islimit(k) ? squishvalue(word.substr(3)) : 0);
     // The leading flag words that are not limits stay together.
     inflags = inflags && k != wordkind::plain && !islimit(k);
     int& decided = inflags ? flagtype : routetype;
@@ -335,132 +252,6 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
     ++wordcount;
   }
   return withinlimits(line.size() - lineend, wordcount, why);
-}
-
-void linescan::feed(std::string_view piece) {
-  length += piece.size();
-  if (piece.size() >= 2) last[0] = piece[piece.size() - 2];
-  else if (piece.size() == 1) last[0] = last[1];
-  if (!piece.empty()) last[1] = piece.back();
-  for (size_t i = 0; i < piece.size(); ++i) {
-    if (done) return;
-    if (inword && !cr && plainrun()) {
-      // The rest of a word that matters no more, or of the tag, is passed
-      // over up to the next character that may end it.
-      size_t run = wordend(piece.data(), i, piece.size()) - i;
-      if (words == 1) tag.append(piece.substr(i, std::min(run, tagkept - std::min(tagkept, tag.size()))));
-      size += run;
-      i += run;
-      if (i == piece.size()) return;
-    }
-    char c = piece[i];
-    if (cr) {
-      cr = false;
-      if (c == '\n') continue;
-      take('\r');
-    }
-    if (c == '\r') {
-      cr = true;
-    } else if (c != '\n') {
-      take(c);
-    }
-  }
-}
-
-// Whether the characters of the word being read matter no more, but for
-// the one that ends it: past the keyword's length, in the tag, the path,
-// or past the first four of a later word whose number is not read.
-bool linescan::plainrun() const {
-  return (words == 0 && size > 8) || words == 1 || words == 2 || (words >= 3 && size > 3 && !reading);
-}
-
-void linescan::finish() {
-  if (cr) take('\r');
-  cr = false;
-  if (inword) endword();
-  done = true;
-  if (length > 0 && last[1] == '\n') length -= length > 1 && last[0] == '\r' ? 2 : 1;
-}
-
-bool linescan::fits(std::string& why) const { return withinlimits(length, words, why); }
-
-// One character of the line's text, split into words as nextword() does.
-void linescan::take(char c) {
-  if (done) return;
-  if (c == ';' || c == '\0') {
-    if (inword) endword();
-    done = true;
-    return;
-  }
-  if (isblank(c) || (c == '\b' && (inword ? words < 3 : words <= 3))) {
-    if (inword) endword();
-    return;
-  }
-  if (!inword) {
-    inword = true;
-    size = 0;
-    matching = words == 0;
-    reading = false;
-    numberstate = 0;
-    negative = false;
-    value = 0;
-  }
-  if (size < 3) first[size] = c;
-  if (words == 0) {
-    matching = matching && size < 8 && lower(c) == "echoarea"[size];
-  } else if (words == 1) {
-    if (tag.size() < tagkept) tag += c;
-  } else if (words >= 3) {
-    // The number of -tN from its third character, that of a limit word
-    // from its fourth, read as squishvalue() reads them.
-    bool dashed = first[0] == '-' || first[0] == '/';
-    if (size == 2) reading = dashed && lower(first[1]) == 't';
-    if (size == 3 && !reading) {
-      char letter = lower(first[2]);
-      reading = dashed && first[1] == '$' && (letter == 'm' || letter == 's' || letter == 'd');
-    }
-    if (reading) readnumber(c);
-  }
-  ++size;
-}
-
-void linescan::readnumber(char c) {
-  if (numberstate == 0) {
-    if (isspace(c)) return;
-    numberstate = 1;
-    if (c == '+' || c == '-') {
-      negative = c == '-';
-      return;
-    }
-  }
-  if (numberstate == 1 && isdigit(c)) {
-    value = value * 10u + static_cast<uint32_t>(c - '0');
-  } else {
-    numberstate = 2;
-  }
-}
-
-void linescan::endword() {
-  inword = false;
-  if (words == 0) {
-    keyword = matching && size == 8;
-    done = !keyword;
-  } else if (words >= 3) {
-    // The word's kind from its first three characters, or for -tN from
-    // its number.
-    char text[16];
-    size_t n = std::min<size_t>(size, 3);
-    std::memcpy(text, first, n);
-    uint32_t number = negative ? 0u - value : value;
-    if (n >= 2 && (text[0] == '-' || text[0] == '/') && lower(text[1]) == 't')
-      n = static_cast<size_t>(std::to_chars(text + 2, text + sizeof text, number).ptr - text);
-    wordkind k = kindof(std::string_view(text, n), passthru);
-    if (k == wordkind::number) this->number = number, given |= 1u;
-    if (k == wordkind::keep) keep = number, given |= 2u;
-    if (k == wordkind::days) days = static_cast<uint16_t>(number), given |= 4u;
-    if (settype(k)) type = typeafter(k), typed = true;
-  }
-  ++words;
 }
 
 void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {

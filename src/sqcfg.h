@@ -11,27 +11,18 @@
 #define MORVIL_SQCFG_H
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "linescan.h"  // the same reading of a line read in pieces
+#include "sqwords.h"
 
 // The largest limits Squish can hold; one more is its "no change" value.
 const uint32_t maxnumber = 4294967294u;  // Number and Keep, 32 bits
 const uint32_t maxdays = 65534u;         // Days, 16 bits
 
-// A limit's value as Squish reads it with atol: blanks, TABs, LF, VT, FF
-// and CR passed over, an optional sign, then decimal digits up to the
-// first other character, wrapping at 32 bits.
-uint32_t squishvalue(std::string_view text);
-
-// The kind of message base an area line names, as Squish computes it: a
-// type of two bits, 1 for *.MSG and 2 for Squish, that each flag word
-// changes in order. -f sets 1 and clears 2, any -$ word sets 2 and clears
-// 1, and -tN makes the type the 16-bit number N. A Squish base has bit 2
-// without bit 1; with both bits the kind is one Morvil does not know; a
-// line with neither is *.MSG.
-enum class basetype { squish, msg, unknown };
+// The base type of the line (see basetype), and its name for the operator.
 basetype typeofline(std::string_view line);
 const char* basetypename(basetype type);
 
@@ -39,77 +30,9 @@ const char* basetypename(basetype type);
 // 127 words. False, with why set, when line breaks one of them.
 bool withinlimits(std::string_view line, std::string& why);
 
-// Where the run of characters at i of text ends, before end: at the first
-// blank, ';' or control character, the bytes below '!' and ';'. Eight
-// bytes are looked at a time where the machine allows: in each, the lowest
-// byte flagged is a true one.
-inline size_t wordend(const char* text, size_t i, size_t end) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-  for (; i + 8 <= end; i += 8) {
-    uint64_t x, semi;
-    std::memcpy(&x, text + i, 8);
-    semi = x ^ (ones * ';');
-    uint64_t hit = (((x - ones * '!') & ~x) | ((semi - ones) & ~semi)) & highs;
-    if (hit) return i + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
-  }
-#endif
-  while (i < end && static_cast<unsigned char>(text[i]) > ' ' && text[i] != ';') ++i;
-  return i;
-}
-
 // The tag of an area line as sqcfg::seeset() takes it, without taking the
 // rest of the line apart; false for a line that is not an area line.
 bool areatagof(std::string_view line, std::string_view& tag);
-
-// What sqcfg would read in an area line too long to hold, read piece by
-// piece: whether it is an area line, its tag, whether it is a pass-through
-// area, its base type and limits, and whether it keeps Squish's limits. Of
-// the tag only the first 4,097 characters are kept: one more than a named
-// tag can hold, so that a tag cut short never equals one.
-class linescan {
- public:
-  // The next piece of the line, its line end in the last.
-  void feed(std::string_view piece);
-  // At the end of the line; then the facts below hold.
-  void finish();
-
-  bool isarea() const { return keyword && words >= 3; }
-  // Whether isarea() and the tag are known, before the line's end.
-  bool known() const { return done || words >= 3; }
-  // withinlimits() for the whole line.
-  bool fits(std::string& why) const;
-  std::string tag;
-  bool passthru = false;
-  basetype type = basetype::msg;
-  // As sqcfg has them: the limits, whether a word sets the base type, and
-  // which limits have a word (1 Number, 2 Keep, 4 Days).
-  uint32_t number = 0, keep = 0, days = 0;
-  bool typed = false;
-  unsigned given = 0;
-
- private:
-  bool plainrun() const;
-  void take(char c);
-  void readnumber(char c);
-  void endword();
-
-  static constexpr size_t tagkept = 4097;
-  size_t length = 0;   // of the line so far, its line end left out at the end
-  char last[2] = {};   // the last two characters fed
-  size_t words = 0;    // the words ended so far
-  size_t size = 0;     // of the word being read
-  char first[3] = {};  // its first characters
-  // done: nothing further can change the facts (the cut, or no area
-  // line); cr: a CR that may begin the line end.
-  bool inword = false, done = false, cr = false, keyword = false, matching = false;
-  // The number of a -t or limit word as atoi reads it, when reading: 0
-  // before it, 1 in it, 2 after.
-  bool reading = false;
-  int numberstate = 0;
-  bool negative = false;
-  uint32_t value = 0;
-};
 
 class sqcfg {
  public:

@@ -1,8 +1,8 @@
 // Text across the Windows API: the program holds UTF-8, the system's wide
 // calls take and give UTF-16, and the system's error texts come out in
 // UTF-8 too, whatever the console's code page. Used by the Windows twins
-// only (fsys-win32.cpp, process-win32.cpp, termconsole-win32.cpp); built in
-// the Windows build alone, from wintext-win32.cpp.
+// only (fsys*-win32.cpp, process-win32.cpp, termconsole-win32.cpp); built
+// in the Windows build alone, from wintext-win32.cpp.
 #ifndef MORVIL_WINTEXT_H
 #define MORVIL_WINTEXT_H
 
