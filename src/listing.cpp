@@ -1,15 +1,18 @@
 #include "listing.h"
 
 #include <algorithm>
+#include <set>
 
 #include "cfgfiles.h"
 #include "console.h"
+#include "dostext.h"
 #include "dialogue.h"
 #include "journal.h"
 #include "pass.h"
 #include "recovery.h"
 #include "sqbase.h"
 #include "sqcfg.h"
+#include "text.h"
 
 namespace {
 
@@ -61,18 +64,26 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
   std::string folder = folderof(run.cfgpath);
   uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
+  // A tag defined on several lines is one area to Squish: one row, at its
+  // first line, with what Squish merges from all of them.
+  areatags tags;
+  configwalk walk(con, cfg, [](std::string_view) {});
+  walk.tags = &tags;
+  if (!walk.file(0, why) || !mergetags(cfg, tags, why)) return fail(con, why);
+  std::set<std::string> listed;  // the tags defined more than once, in lower case
   sqcfg r;
-  configwalk walk(con, cfg, [&](std::string_view line) {
+  auto each = [&](std::string_view line) {
     if (!r.seeset(line)) return;
+    tagreading area = tags.of(r);
+    if (area.lines > 1 && !listed.insert(lower(r.areatag)).second) return;
     ++areas;
-    bool isquish = !r.passthru && r.type == basetype::squish;
-    std::string type = r.passthru ? "pass-through" : basetypename(r.type);
-    if (!isquish) {
+    std::string type = area.passthru ? "pass-through" : basetypename(area.type);
+    if (!area.squish()) {
       rows.add({r.areatag, type, "-", "-", "-"});
       return;
     }
     ++squish;
-    std::vector<std::string> row = {r.areatag, type, number(r.number), number(r.keep), number(r.days)};
+    std::vector<std::string> row = {r.areatag, type, number(area.number), number(area.keep), number(area.days)};
     baseheader base;
     std::string sqd = findbase(fs, r.areapath, folder);
     basestate state = sqd.empty() ? basestate::missing : readbase(fs, sqd, base);
@@ -82,14 +93,21 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
       ++found;
       messages += base.messages;
       bytes += base.bytes;
-      bool same = base.number == r.number && base.keep == r.keep && base.days == r.days;
+      bool same = base.number == area.number && base.keep == area.keep && base.days == area.days;
       differ += same ? 0 : 1;
       row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep),
                              number(base.days), number(base.messages), number(base.bytes)});
     }
     rows.add(row);
-  });
-  if (!walk.file(0, why)) return fail(con, why);
+  };
+  // A line too long to hold at once comes in pieces; it is listed too,
+  // read whole.
+  auto whole = [&](std::string_view head, dosreader& reader) {
+    std::string line(head);
+    for (std::string_view piece; reader.more(piece);) line.append(piece);
+    each(line);
+  };
+  if (!readlines(cfg, each, why, whole)) return fail(con, why);
   con.write(rows.text());
   con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
             " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");

@@ -17,23 +17,12 @@
 #include "sqcfg.h"
 #include "text.h"
 
-namespace {
-
-// Merges the reading of one more line, from sqcfg or a linescan.
-template <typename reading>
-void merge(tagreading& t, const reading& r) {
-  ++t.lines;
-  if (r.typed) t.type = r.type;
-  t.passthru = t.passthru || r.passthru;
-  if (r.given & 1u) t.number = r.number;
-  if (r.given & 2u) t.keep = r.keep;
-  if (r.given & 4u) t.days = r.days;
+void limitwords::add(const limitwords& later) {
+  given |= later.given;
+  if (later.given & 1u) number = later.number;
+  if (later.given & 2u) keep = later.keep;
+  if (later.given & 4u) days = later.days;
 }
-
-}  // namespace
-
-void tagreading::add(const sqcfg& r) { merge(*this, r); }
-void tagreading::add(const linescan& r) { merge(*this, r); }
 
 namespace {
 
@@ -78,14 +67,47 @@ bool areatags::kept(std::string_view tag) const {
 void areatags::add(std::string_view line, sqcfg& r) {
   std::string_view tag;
   if (!areatagof(line, tag) || !kept(tag)) return;
-  auto found = tags.find(lower(std::string(tag)));
-  if (found != tags.end() && r.seeset(line)) found->second.add(r);
+  std::string key = lower(std::string(tag));
+  auto found = tags.find(key);
+  if (found == tags.end() || !r.seeset(line)) return;
+  note(key, found->second, limitwords::of(r));
+  found->second.add(r);
 }
 
 void areatags::add(const linescan& scan) {
   if (!scan.isarea() || !kept(scan.tag)) return;
-  auto found = tags.find(lower(scan.tag));
-  if (found != tags.end()) found->second.add(scan);
+  std::string key = lower(scan.tag);
+  auto found = tags.find(key);
+  if (found == tags.end()) return;
+  note(key, found->second, limitwords::of(scan));
+  found->second.add(scan);
+}
+
+// Line by line only once the tag proves to repeat: the first line's limits
+// are then those merged so far.
+void areatags::note(const std::string& key, const tagreading& merged, const limitwords& own) {
+  if (merged.lines == 0) return;
+  std::vector<limitwords>& lines = later[key];
+  if (merged.lines == 1) lines.push_back(merged);
+  lines.push_back(own);
+}
+
+void areatags::settle() {
+  for (auto& tag : later) {
+    limitwords behind;  // what the lines after the one at hand set
+    for (auto line = tag.second.rbegin(); line != tag.second.rend(); ++line) {
+      limitwords own = *line;
+      *line = behind;
+      own.add(behind);
+      behind = own;
+    }
+  }
+}
+
+const limitwords* areatags::after(const std::string& tag, int k) const {
+  auto found = later.find(tag);
+  if (found == later.end() || k < 0 || static_cast<size_t>(k) >= found->second.size()) return nullptr;
+  return &found->second[static_cast<size_t>(k)];
 }
 
 namespace {
@@ -249,30 +271,38 @@ bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_
 
 }  // namespace
 
+bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why,
+               const std::function<void(std::string_view, dosreader&)>& eachcut) {
+  std::vector<bool> visited(cfg.files.size(), false);
+  return readagain(cfg, 0, each, visited, why, eachcut);
+}
+
+bool mergetags(configfiles& cfg, areatags& tags, std::string& why) {
+  if (!tags.repeats()) return true;
+  sqcfg r;
+  auto each = [&](std::string_view line) { tags.add(line, r); };
+  // A line too long to hold is read in pieces, and only so far unless its
+  // tag is one of those kept.
+  auto eachcut = [&](std::string_view head, dosreader& reader) {
+    linescan scan;
+    scan.feed(head);
+    std::string_view piece;
+    while (!scan.known() && reader.more(piece)) scan.feed(piece);
+    if (!scan.known()) scan.finish();
+    if (!scan.isarea() || !tags.kept(scan.tag)) return;
+    while (reader.more(piece)) scan.feed(piece);
+    scan.finish();
+    tags.add(scan);
+  };
+  if (!readlines(cfg, each, why, eachcut)) return false;
+  tags.settle();
+  return true;
+}
+
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
   configwalk count(con, cfg);
   count.tags = tags;
-  if (!count.file(0, why)) return false;
-  // The second look: the lines of the tags the first look kept are merged.
-  if (tags && tags->repeats()) {
-    std::vector<bool> visited(cfg.files.size(), false);
-    sqcfg r;
-    auto each = [&](std::string_view line) { tags->add(line, r); };
-    // A line too long to hold is read in pieces, and only so far unless
-    // its tag is one of those kept.
-    auto eachcut = [&](std::string_view head, dosreader& reader) {
-      linescan scan;
-      scan.feed(head);
-      std::string_view piece;
-      while (!scan.known() && reader.more(piece)) scan.feed(piece);
-      if (!scan.known()) scan.finish();
-      if (!scan.isarea() || !tags->kept(scan.tag)) return;
-      while (reader.more(piece)) scan.feed(piece);
-      scan.finish();
-      tags->add(scan);
-    };
-    if (!readagain(cfg, 0, each, visited, why, eachcut)) return false;
-  }
+  if (!count.file(0, why) || (tags && !mergetags(cfg, *tags, why))) return false;
   con.write(" \n\n");
   areact = count.counter;
   return true;
@@ -283,16 +313,15 @@ bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int&
   if (!countarea(con, cfg, areact, why, &tags)) return false;
   sqcfg r;
   std::set<std::string> seen;  // lower case
-  std::vector<bool> visited(cfg.files.size(), false);
   std::string toolong;
-  return readagain(
-      cfg, 0,
+  return readlines(
+      cfg,
       [&](std::string_view line) {
         if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r).squish() && r.fits(toolong) &&
             seen.insert(lower(r.areatag)).second)
           group.push_back(r.areatag);
       },
-      visited, why);
+      why);
 }
 
 namespace {
@@ -315,12 +344,28 @@ struct setting {
 // Sets the bases of the areas as SQSET would, the paths taken from folder;
 // applied receives what became of each, and each base that could not be set
 // is reported on standard error as well, so that a script sees why the run
-// failed. False when one could not be set.
+// failed. A base named more than once, as by the lines of a tag defined on
+// several of them, is set once, where it is first named, to the limits it
+// was given last, as running the batch leaves it. False when one could not
+// be set.
 bool applybases(console& con, filesystem& fs, const std::string& folder, const std::vector<setting>& areas,
                 std::string& applied) {
-  int set = 0;
+  std::vector<std::pair<std::string, setting>> bases;  // each .sqd file, or each path without one
+  std::map<std::string, size_t> named;                 // where in bases
   for (const setting& area : areas) {
-    std::string sqd = findbase(fs, area.path, folder), why;
+    std::string sqd = findbase(fs, area.path, folder);
+    auto at = named.emplace(sqd.empty() ? "\n" + area.path : sqd, bases.size());
+    if (at.second) {
+      bases.emplace_back(sqd, area);
+    } else {
+      bases[at.first->second].second = area;
+    }
+  }
+  int set = 0;
+  for (const auto& base : bases) {
+    const std::string& sqd = base.first;
+    const setting& area = base.second;
+    std::string why;
     baseheader was;
     basestate state = sqd.empty() ? basestate::missing : setbase(fs, sqd, area.number, area.keep, area.days, was, why);
     applied += area.tag + ": ";
@@ -336,7 +381,7 @@ bool applybases(console& con, filesystem& fs, const std::string& folder, const s
     }
   }
   applied += "Bases set: " + std::to_string(set) + "\n";
-  return set == static_cast<int>(areas.size());
+  return set == static_cast<int>(bases.size());
 }
 
 // One pass over the configuration: the new version of every file and the
@@ -358,7 +403,8 @@ class linepass {
  private:
   bool passfile(size_t file);
   bool handle(size_t file, std::string_view line);
-  bool leftalone(const std::string& areatag, const tagreading& merged, const std::string& misfit);
+  bool leftalone(const std::string& areatag, const tagreading& merged);
+  void unreadable(const std::string& areatag, const std::string& why);
   bool rewrite(size_t file, std::string_view line);
   bool handlelong(size_t file, std::string_view head, dosreader& reader);
   bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
@@ -413,7 +459,94 @@ class linepass {
   // which its other lines get too.
   std::map<std::string, limits> grouplimits;
   void groupset(const tagreading& merged);
+  // Each tag defined on several lines (lower case), as the pass goes: how
+  // many of its lines it has met, what they set as written, and its last
+  // SQSET line.
+  struct tagsofar {
+    int met = 0;
+    limitwords written;
+    bool batched = false;
+    setting batch = {};
+  };
+  std::unordered_map<std::string, tagsofar> sofar;
+  // A line of such a tag that is handled: the tag's state, and what the
+  // lines after it set as they stand. Null for a tag defined once.
+  struct repeatline {
+    tagsofar* tag = nullptr;
+    const limitwords* later = nullptr;
+  };
+  repeatline meet(const std::string& areatag, const tagreading& merged);
+  bool stands(const repeatline& at, const limitwords& own, int lines);
+  sqcfg reread;  // a rewritten line read back
+  void batchlimits(tagsofar& tag, const limitwords& later);
+  bool laststands(const tagsofar& tag);
+  bool batchit(const sqcfg& area);
 };
+
+// Counts one more handled line of areatag, when Squish merges its tag from
+// several lines.
+linepass::repeatline linepass::meet(const std::string& areatag, const tagreading& merged) {
+  repeatline at;
+  if (merged.lines < 2) return at;
+  std::string key = lower(areatag);
+  tagsofar& tag = sofar[key];
+  at.later = tags.after(key, tag.met++);
+  if (at.later) at.tag = &tag;
+  return at;
+}
+
+// A handled line left as it stands, own being what it sets: for a tag
+// defined on several lines it counts as written, and when it is the tag's
+// last, laststands() may add a SQSET line.
+bool linepass::stands(const repeatline& at, const limitwords& own, int lines) {
+  if (!at.tag) return true;
+  at.tag->written.add(own);
+  return at.tag->met < lines || laststands(*at.tag);
+}
+
+// The limits of the SQSET line, and of --apply, for a line of a tag defined
+// on several lines, once the line is rewritten as out: what Squish reads
+// for the tag then, each limit from the last line that sets it, the lines
+// before as written. Area by area the lines after count as they stand, so
+// that the last SQSET line written for the tag is what Squish reads even
+// after an Escape, and those of the lines handled later come after it in
+// the batch. In the other modes every line of the tag is handled in the
+// same run and gets the same limits, which the lines after add nothing to.
+void linepass::batchlimits(tagsofar& tag, const limitwords& later) {
+  if (reread.seeset(out)) tag.written.add(limitwords::of(reread));
+  limitwords reads = tag.written;
+  if (run.allflag == runmode::perarea) reads.add(later);
+  r.univset(reads.number, reads.keep, reads.days);
+  tag.batched = true;
+  tag.batch = {r.areatag, r.areapath, reads.number, reads.keep, reads.days};
+}
+
+// Outside the area-by-area mode: when the last line of a tag stands as it
+// is after lines that were written, the lines that stand after the last
+// one written may set limits over it; the batch then ends with one more
+// SQSET line for the tag, with what Squish reads, for the base its last
+// SQSET line named (a line that stands may be one too long to hold).
+bool linepass::laststands(const tagsofar& tag) {
+  const limitwords& reads = tag.written;
+  const setting& last = tag.batch;
+  if (run.allflag == runmode::perarea || !tag.batched ||
+      limits{last.number, last.keep, last.days} == limits{reads.number, reads.keep, reads.days})
+    return true;
+  sqcfg area;
+  area.areatag = last.tag;
+  area.areapath = last.path;
+  area.univset(reads.number, reads.keep, reads.days);
+  return batchit(area);
+}
+
+// Writes area's SQSET line to the batch, and keeps it for --apply.
+bool linepass::batchit(const sqcfg& area) {
+  area.sqsetline(batline);
+  if (!pub.batch().write(batline)) return writefailed(pub.batch());
+  ++written;
+  if (run.applyflag) toapply.push_back({area.areatag, area.areapath, area.number, area.keep, area.days});
+  return true;
+}
 
 // The limits of an area of the group: those the operator set, and for the
 // others what Squish reads for its tag. A tag defined on several lines is
@@ -429,9 +562,8 @@ void linepass::groupset(const tagreading& merged) {
 
 // Whether the area line of areatag, whose tag Squish reads as merged, is
 // left as it is: in the single-area mode every other area, and any area
-// that is not a Squish base or whose line Squish cannot read whole (misfit
-// says why; empty when it can). Notes what the closing text says of it.
-bool linepass::leftalone(const std::string& areatag, const tagreading& merged, const std::string& misfit) {
+// that is not a Squish base. Notes what the closing text says of it.
+bool linepass::leftalone(const std::string& areatag, const tagreading& merged) {
   bool single = run.allflag == runmode::single;
   bool named = single && sametag(areatag, tag);
   if (single && !named) {
@@ -448,12 +580,15 @@ bool linepass::leftalone(const std::string& areatag, const tagreading& merged, c
                   ", not a Squish message base";
     return true;
   }
-  if (!misfit.empty()) {
-    con.report("morvil: " + areatag + ": the line is " + misfit + "; left unchanged");
-    if (named && notsquish.empty()) notsquish = "has a line that Squish cannot read whole";
-    return true;
-  }
   return false;
+}
+
+// Reports a line of a handled area that Squish cannot read whole (why says
+// how), which is left as it is.
+void linepass::unreadable(const std::string& areatag, const std::string& why) {
+  con.report("morvil: " + areatag + ": the line is " + why + "; left unchanged");
+  if (run.allflag == runmode::single && sametag(areatag, tag) && notsquish.empty())
+    notsquish = "has a line that Squish cannot read whole";
 }
 
 // The common line of the universal mode, rewritten by the fast path.
@@ -477,7 +612,8 @@ bool linepass::rewrite(size_t file, std::string_view line) {
 
 // A line too long for Squish to read, its start in head and the rest in
 // reader: copied through as it is, and reported when it is an area line
-// that would be changed.
+// that would be changed. A line of a tag defined on several lines counts
+// as one that stands.
 bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader) {
   doswriter& out = pub.file(file);
   if (!copy(file, head)) return false;
@@ -492,14 +628,19 @@ bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader)
     return false;
   }
   scan.finish();
+  if (escape || !scan.isarea()) return true;
+  tagreading merged = tags.of(scan);
+  if (leftalone(scan.tag, merged)) return true;
+  repeatline at = meet(scan.tag, merged);
   std::string why;
-  if (!escape && scan.isarea() && !scan.fits(why)) leftalone(scan.tag, tags.of(scan), why);
-  return true;
+  if (!scan.fits(why)) unreadable(scan.tag, why);
+  return stands(at, limitwords::of(scan), merged.lines);
 }
 
 bool linepass::handle(size_t file, std::string_view line) {
   // The fast path takes the common line of the universal mode, but not one
-  // whose tag may be defined on other lines too.
+  // whose tag may be defined on other lines too: the lines of those keep
+  // their count in sofar.
   if (run.allflag == runmode::all) {
     fastline::verdict taken = fast.see(line);
     if (taken != fastline::verdict::general && (fast.tag.empty() || !tags.kept(fast.tag))) {
@@ -511,8 +652,17 @@ bool linepass::handle(size_t file, std::string_view line) {
   // Whether the area is handled, and in the single-area mode the limits
   // it has, Squish decides from all the lines that define its tag.
   tagreading merged = tags.of(r);
+  if (leftalone(r.areatag, merged)) return copy(file, line);
+  // A tag defined on several lines: what its lines before this one set as
+  // written, and, area by area, what those after it set as they stand.
+  repeatline at = meet(r.areatag, merged);
+  const limitwords asread = limitwords::of(r);
+  auto stand = [&]() { return copy(file, line) && stands(at, asread, merged.lines); };
   std::string why;
-  if (leftalone(r.areatag, merged, r.fits(why) ? std::string() : why)) return copy(file, line);
+  if (!r.fits(why)) {
+    unreadable(r.areatag, why);
+    return stand();
+  }
   bool single = run.allflag == runmode::single;
   // What Squish read for the area: area by area, the line's own limits, as
   // the line is offered where it stands; else those of all its tag's lines.
@@ -524,7 +674,7 @@ bool linepass::handle(size_t file, std::string_view line) {
     showcurrent(con, r, from[file], merged.lines);
     if (!newset(con, r)) {
       escape = true;
-      return copy(file, line);
+      return stand();
     }
   } else if (run.allflag == runmode::all) {
     r.univset(run.num, run.kep, run.dys);
@@ -541,15 +691,14 @@ bool linepass::handle(size_t file, std::string_view line) {
 
   if (!r.arealine(out, why)) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
-    if (!copy(file, line)) return false;
+    if (!stand()) return false;
   } else {
-    r.sqsetline(batline);
-    if (!pub.batch().write(batline)) return writefailed(pub.batch());
-    if (!pub.file(file).write(out)) return writefailed(pub.file(file));
     // A new layout alone does not make -w replace the file; a new limit does.
-    if (out != line) pub.markchanged(file, limits{r.number, r.keep, r.days} != was);
-    ++written;
-    if (run.applyflag) toapply.push_back({r.areatag, r.areapath, r.number, r.keep, r.days});
+    bool newlimit = limits{r.number, r.keep, r.days} != was;
+    if (at.tag) batchlimits(*at.tag, *at.later);
+    if (!batchit(r)) return false;
+    if (!pub.file(file).write(out)) return writefailed(pub.file(file));
+    if (out != line) pub.markchanged(file, newlimit);
   }
 
   if (run.allflag == runmode::all || run.allflag == runmode::group) {

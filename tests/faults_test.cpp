@@ -12,6 +12,7 @@
 #include "fakeprocess.h"
 #include "morvil.h"
 #include "sqbase.h"
+#include "sqdheader.h"
 
 namespace {
 
@@ -148,21 +149,6 @@ void everycall(const std::function<void(fakefs&)>& setup, const std::vector<std:
     }
     check(fs, got);
   }
-}
-
-// The 256-byte header of a Squish base.
-std::string sqdheader(uint32_t number, uint32_t keep, uint32_t days, uint32_t messages) {
-  std::string h(256, '\0');
-  auto set = [&](size_t at, uint32_t value, int bytes) {
-    for (int b = 0; b < bytes; ++b) h[at + size_t(b)] = char(value >> (8 * b) & 0xff);
-  };
-  set(0, 256, 2);
-  set(4, messages, 4);
-  set(12, keep, 4);
-  set(124, number, 4);
-  set(128, days, 2);
-  set(130, 28, 2);
-  return h;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fakefs.h"
 #include "morvil.h"
 #include "sqcfg.h"
+#include "sqdheader.h"
 
 namespace {
 
@@ -128,6 +129,15 @@ std::string screens(const std::string& out) {
     all += (all.empty() ? "" : " / ") + got;
   }
   return all;
+}
+
+// The limits "N K D" of the last line of bat that sets the base at path,
+// or empty when none does.
+std::string lastsqset(const std::string& bat, const std::string& path) {
+  std::string head = "SQSET " + path + " ", last;
+  for (size_t at = 0; (at = bat.find(head, at)) != std::string::npos; at += head.size())
+    if (at == 0 || bat[at - 1] == '\n') last = bat.substr(at + head.size(), bat.find('\r', at) - at - head.size());
+  return last;
 }
 
 }  // namespace
@@ -276,12 +286,48 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
       {"area by area: each line with its own limits and the note",
        "EchoArea TT P -$m5 -$d3\r\n" + other + "EchoArea TT P 1:1/1\r\n", "", "", "\n\n\nx\n\n\nx\n7\n\n\033",
        exitok, "Echoarea TT P  -$m5  -$d3 \r\nEchoarea U Q  -$m1 1:1/1\r\nEchoarea TT P  -$s7 1:1/1\r\n", "",
-       "SQSET P 5 0 3\r\nSQSET Q 1 0 0\r\nSQSET P 0 7 0\r\n", "5 0 3 " + note2 + " / 1 0 0 / 0 0 0 " + note2,
+       "SQSET P 5 0 3\r\nSQSET Q 1 0 0\r\nSQSET P 5 7 3\r\n", "5 0 3 " + note2 + " / 1 0 0 / 0 0 0 " + note2,
        "Squish 5 0 3", "Squish 5 7 3"},
       {"area by area: a line alone *.MSG left with no limits keeps a bare -$",
        "EchoArea TT P -$m5\r\nEchoArea TT P 1:1/1\r\n", "", "", "6\n\n\nx\n\n\n\033", exitok,
-       "Echoarea TT P  -$m6 \r\nEchoarea TT P  -$ 1:1/1\r\n", "", "SQSET P 6 0 0\r\nSQSET P 0 0 0\r\n",
+       "Echoarea TT P  -$m6 \r\nEchoarea TT P  -$ 1:1/1\r\n", "", "SQSET P 6 0 0\r\nSQSET P 6 0 0\r\n",
        "5 0 0 " + note2 + " / 0 0 0 " + note2, "Squish 5 0 0", "Squish 6 0 0"},
+      // Each SQSET line carries what Squish reads once its line is written:
+      // area by area the lines after it count as they stand, so that the
+      // last one written is Squish's reading even after an Escape.
+      {"area by area, every answer empty, across an included file",
+       "EchoArea TT msg/one -$m100 -$d30\r\ninclude sub.cfg\r\n", "EchoArea TT msg/one -$s10\r\n", "",
+       "\n\n\nx\n\n\n\033", exitok, "", "", "SQSET msg/one 100 10 30\r\nSQSET msg/one 100 10 30\r\n",
+       "100 0 30 " + note2 + " / 0 10 0 " + note2, "Squish 100 10 30", "Squish 100 10 30"},
+      {"the same, Escape before the later line",
+       "EchoArea TT msg/one -$m100 -$d30\r\ninclude sub.cfg\r\n", "EchoArea TT msg/one -$s10\r\n", "",
+       "\n\n\n\033", exitok, "", "", "SQSET msg/one 100 10 30\r\n", "100 0 30 " + note2, "Squish 100 10 30",
+       "Squish 100 10 30"},
+      {"area by area, a Number removed that a later line keeps",
+       "EchoArea TT P -$m5\r\n" + other + "EchoArea TT P -$m8 -$s2\r\n", "", "", "0\n\n\nx\n\n\nx\n\n\n\033",
+       exitok, "Echoarea TT P  -$ \r\nEchoarea U Q  -$m1 1:1/1\r\nEchoarea TT P  -$m8  -$s2 \r\n", "",
+       "SQSET P 8 2 0\r\nSQSET Q 1 0 0\r\nSQSET P 8 2 0\r\n", "5 0 0 " + note2 + " / 1 0 0 / 8 2 0 " + note2,
+       "Squish 8 2 0", "Squish 8 2 0"},
+      // By tag the lines after count as the run writes them; one that
+      // Squish cannot read whole stays, and where it is the last, one more
+      // SQSET line says what Squish reads.
+      {"by tag, the last line too long to rewrite",
+       "EchoArea TT P -$m5 -$s9\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "", "TT", "\n0\n7\n",
+       exitok, "Echoarea TT P  -$m5  -$d7 \r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "",
+       "SQSET P 5 0 7\r\nSQSET P 5 8 7\r\n", "5 8 0 " + note2, "Squish 5 8 0", "Squish 5 8 7"},
+      // A line too long to hold, read in pieces, stands as it is: the SQSET
+      // lines of the others count it where it stands, in both modes, and
+      // the lines around it keep their place in the tag's count.
+      {"area by area, a line too long to hold between two",
+       "EchoArea TT P -$m5\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\nEchoArea TT P -$d3\r\n", "", "",
+       "\n\n\nx\n2\n\n\033", exitok,
+       "Echoarea TT P  -$m5 \r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\nEchoarea TT P  -$s2  -$d3 \r\n",
+       "", "SQSET P 5 8 3\r\nSQSET P 5 2 3\r\n", "5 0 0 " + note3 + " / 0 0 3 " + note3, "Squish 5 8 3",
+       "Squish 5 2 3"},
+      {"all, the last line too long to hold after one of the common shape",
+       "EchoArea TT P -$m5\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "", "all", "400 0 45\n",
+       exitok, "Echoarea TT P  -$m400  -$d45 \r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "",
+       "SQSET P 400 0 45\r\nSQSET P 400 8 45\r\n", "", "Squish 5 8 0", "Squish 400 8 45"},
       {"all: every line gets the universal limits, a Keep no line keeps",
        "EchoArea TT P1 -$m5\r\n" + other + "EchoArea TT P1 -$s9\r\n", "", "all", "400 0 45\n", exitok,
        "Echoarea TT P1  -$m400  -$d45 \r\nEchoarea U Q  -$m400  -$d45 1:1/1\r\nEchoarea TT P1  -$m400  -$d45 \r\n",
@@ -348,5 +394,85 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
     EXPECT_EQ(fs.has("setsq.bat") ? fs.get("setsq.bat") : "", row.sqset);
     EXPECT_EQ(screens(con.out), row.shown);
     EXPECT_EQ(tagreading(fs, "tt"), row.after);
+    // The last SQSET line for TT's base is what Squish reads for TT.
+    std::string last = lastsqset(fs.has("setsq.bat") ? fs.get("setsq.bat") : "", wordsof(row.cfg)[2]);
+    if (!last.empty()) {
+      EXPECT_EQ("Squish " + last, row.after);
+    }
   }
+}
+
+// --apply sets each base once, to the limits of the last SQSET line for it,
+// which is what Squish reads for the tag.
+TEST(Reading, ApplySetsTheBaseOfATagDefinedOnSeveralLinesOnce) {
+  const std::string cfg =
+      "EchoArea LOCAL.ONE msg/one -$m100 -$d30\r\n"
+      "EchoArea LOCAL.TWO msg/two -$m5\r\n"
+      "include sub/areas.cfg\r\n";
+  const std::string sub = "EchoArea LOCAL.ONE msg/one -$s10\r\n";
+  struct {
+    const char* what;
+    const char* input;  // area by area, every answer empty
+    const char* bat;
+    const char* said;
+    uint32_t two;  // the Number base two gets
+  } rows[] = {
+      {"every line", "\n\n\nx\n\n\nx\n\n\n\033",
+       "SQSET msg/one 100 10 30\r\nSQSET msg/two 5 0 0\r\nSQSET msg/one 100 10 30\r\n",
+       "LOCAL.ONE: 100 10 30 (was 50 0 0)\nLOCAL.TWO: 5 0 0 (was 9 0 0)\nBases set: 2\n", 5},
+      {"Escape before the later line", "\n\n\n\033", "SQSET msg/one 100 10 30\r\n",
+       "LOCAL.ONE: 100 10 30 (was 50 0 0)\nBases set: 1\n", 9},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fakefs fs;
+    fs.put("squish.cfg", cfg);
+    fs.put("sub/areas.cfg", sub);
+    fs.put("msg/one.sqd", sqdheader(50, 0, 0, 7) + "frames");
+    fs.put("msg/two.sqd", sqdheader(9, 0, 0, 3) + "frames");
+    EXPECT_EQ(tagreading(fs, "local.one"), "Squish 100 10 30");
+    fakeconsole con(row.input);
+    EXPECT_EQ(morvil(con, fs, {"squish.cfg", "-a", "--apply"}), exitok) << con.errors;
+    EXPECT_EQ(fs.get("setsq.bat"), row.bat);
+    EXPECT_NE(con.out.find(row.said), std::string::npos) << con.out;
+    EXPECT_EQ(fs.get("msg/one.sqd"), sqdheader(100, 10, 30, 7) + "frames");
+    EXPECT_EQ(fs.get("msg/two.sqd"), sqdheader(row.two, 0, 0, 3) + "frames");
+  }
+}
+
+// --list: a tag defined on several lines is one area, one row at its first
+// line with the type and limits Squish merges from all of them, and its
+// base is compared with those and counted once. A line too long to hold
+// at once is read in pieces into its tag's reading, and listed too.
+TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
+  const std::string pad(4100, 'x');
+  fakefs fs;
+  fs.put("squish.cfg",
+         "EchoArea RPT p/rpt -$m5\r\n"
+         "EchoArea MSGF p/msgf -$m5\r\n"
+         "EchoArea LOCAL.ONE msg/one -$m100 -$d30\r\n"
+         "include sub.cfg\r\n"
+         "EchoArea RPT p/rpt -0\r\n"
+         "EchoArea x msg/x -$s4 " + pad + "\r\n"
+         "EchoArea LONG msg/long -$d9 " + pad + "\r\n");
+  fs.put("sub.cfg", "EchoArea local.one msg/one -$s10\r\nEchoArea msgf p/msgf -f\r\nEchoArea X msg/x -$m1\r\n");
+  fs.put("p/rpt.sqd", sqdheader(5, 0, 0, 1) + "frames");
+  fs.put("p/msgf.sqd", sqdheader(5, 0, 0, 1) + "frames");
+  fs.put("msg/one.sqd", sqdheader(100, 10, 30, 7) + "frames");
+  fs.put("msg/x.sqd", sqdheader(2, 0, 0, 4) + "frames");
+  EXPECT_EQ(tagreading(fs, "rpt"), "pass-through 5 0 0");
+  EXPECT_EQ(tagreading(fs, "msgf"), "*.MSG 5 0 0");
+  EXPECT_EQ(tagreading(fs, "local.one"), "Squish 100 10 30");
+  EXPECT_EQ(tagreading(fs, "x"), "Squish 1 4 0");
+  fakeconsole con("");
+  EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--list"}), exitok) << con.errors;
+  EXPECT_EQ(con.out,
+            "Tag        Type          Number  Keep  Days  Base     Number  Keep  Days  Messages  Bytes\n"
+            "RPT        pass-through       -     -     -\n"
+            "MSGF       *.MSG              -     -     -\n"
+            "LOCAL.ONE  Squish           100    10    30  found       100    10    30         7    262\n"
+            "X          Squish             1     4     0  DIFFERS       2     0     0         4    262\n"
+            "LONG       Squish             0     0     9  no base\n"
+            "\n5 areas, 3 Squish areas, 2 bases found, 11 messages, 524 bytes\n"
+            "DIFFERS: the base holds other limits than the configuration gives\n");
 }

@@ -114,9 +114,12 @@ t_the_list_follows_includes_in_reading_order() {
   fixture
   run squish.cfg --list
   status_is 0
-  [ "$(awk 'NR > 1 && NF {print $1}' out | head -8 | tr '\n' ' ')" = "MAIN.ONE INC.ONE INC.PASS INC.MSG DEEP.ONE SHARED SHARED MAIN.TWO " ] ||
+  # SHARED, defined in areas.cfg and again after it, is one area: its row
+  # stands at its first line with the Number of its last.
+  [ "$(awk 'NR > 1 && NF {print $1}' out | head -7 | tr '\n' ' ')" = "MAIN.ONE INC.ONE INC.PASS INC.MSG DEEP.ONE SHARED MAIN.TWO " ] ||
     fail "the areas in reading order: $(cat out)"
-  grep -qF "8 areas, 6 Squish areas, 0 bases found" out || fail "totals: $(cat out)"
+  grep -qE '^SHARED +Squish +10 +0 +0 +no base$' out || fail "SHARED's merged limits: $(cat out)"
+  grep -qF "7 areas, 5 Squish areas, 0 bases found" out || fail "totals: $(cat out)"
 }
 
 # refused ARG...: the run stops with status 2, naming the include, and
