@@ -153,6 +153,11 @@ bool decodejournal(const std::string& text, std::vector<journalstep>& steps) {
   return steps.size() == count;
 }
 
+bool iscopyfile(filesystem& fs, const std::string& path, const journalstep& step) {
+  fileinfo info;
+  return statusof(fs, path, info) && info.volume == step.volume && info.index == step.index;
+}
+
 bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
   fileinfo info;
   if (!statusof(fs, path, info) || info.volume != step.volume || info.index != step.index || info.size != step.size)

@@ -49,6 +49,8 @@ bool decodejournal(const std::string& text, std::vector<journalstep>& steps);
 // the same size and checksum (read whole), or, where linked, modification
 // time.
 bool iscopy(filesystem& fs, const std::string& path, const journalstep& step);
+// Whether the file at path is the step's copy, whole or not: the same file.
+bool iscopyfile(filesystem& fs, const std::string& path, const journalstep& step);
 
 class journal {
  public:

@@ -77,13 +77,14 @@ bool outputs::close(std::string& why) {
     if ((writeflag && !o.out.copyattributes(like)) || !o.out.sync()) return why = o.out.error(), false;
   }
   // The batch keeps what the operator gave the one it replaces; a new one
-  // gets what any new file gets.
+  // gets what any new file gets. It is not synced: the journal holds its
+  // checksum, so a batch torn by a crash is found and every file put back.
   fileinfo old;
   std::string reason;
   bool replacing = statusof(fs, batchname, old) && old.regular;
   if (replacing ? !bat.copyattributes(old) : !fs.newfilemode(bath, reason))
     return why = replacing ? bat.error() : bat.path() + ": " + reason, false;
-  return bat.sync() || (why = bat.error(), false);
+  return bat.flush() || (why = bat.error(), false);
 }
 
 bool outputs::name(const std::vector<size_t>& which, bool batch, std::string& why) {

@@ -65,7 +65,7 @@ class outputs {
   // Hands everything written so far to the system. False with why set.
   bool flush(std::string& why);
   // Ends the writing: each outgoing output and the batch get their
-  // attributes and are synced; the others are flushed. False with why set.
+  // attributes; the outputs are synced, the others and the batch flushed. False with why set.
   bool close(std::string& why);
   // Names the outputs of the files which, and the batch's with batch, and
   // closes them. False with why set.

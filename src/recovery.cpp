@@ -95,11 +95,11 @@ earlier finishearlier(filesystem& fs, const std::string& path, std::string& said
       if (pending[i] && !fs.rename(steps[i].copy, steps[i].dest, why)) return failed(why);
   } else {
     // Every file as it was: its old content back, or, where there was
-    // none, the new file gone.
+    // none, the new file gone, whole or torn (setsq.bat is not synced).
     for (const journalstep& s : steps) {
       bool kept = !s.old.empty() && statusof(fs, s.old, info);
       if (kept && !fs.rename(s.old, s.dest, why)) return failed(why);
-      if (s.old.empty() && iscopy(fs, s.dest, s) && !fs.remove(s.dest, why)) return failed(why);
+      if (s.old.empty() && iscopyfile(fs, s.dest, s) && !fs.remove(s.dest, why)) return failed(why);
     }
   }
   if (!syncfolders(fs, steps, why) || !tidy(fs, steps, why, strays) || !fs.remove(path, why) ||

@@ -231,42 +231,59 @@ TEST(Crash, AnEditorRacingThePublishIsReported) {
 // backups too, from the journal's own names for them, not from the
 // backups, which the operator may have moved. A copy cut short and one of
 // its full size with a byte changed are both found, by the checksum taken
-// while it was written.
+// while it was written. setsq.bat is written unsynced, so a crash may tear
+// it before or after its rename: either way it is found and undone.
 TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
-  for (bool links : {true, false}) {
-    for (bool moved : {false, true}) {
-      for (bool cut : {true, false}) {
-        SCOPED_TRACE(std::string(links ? "linked" : "copied") + (moved ? ", a backup moved" : "") +
-                     (cut ? ", cut short" : ", a byte changed"));
-        fakefs probe;
-        put(probe);
-        probe.links = links;
-        const auto before = probe.contents();
-        ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
-        auto last = std::find(probe.log.begin(), probe.log.end(), "rename /work/sub/more.cfg");
-        ASSERT_NE(last, probe.log.end());
-        fakefs fs;
-        put(fs);
-        fs.links = links;
-        killedat(fs, int(last - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
-        std::vector<journalstep> steps;
-        ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
-        auto more = std::find_if(steps.begin(), steps.end(), [](const journalstep& s) { return s.dest == "/work/sub/more.cfg"; });
-        ASSERT_NE(more, steps.end());
-        std::string& copy = fs.files.at(fakefs::full(more->copy))->data;
-        if (cut)
-          copy.pop_back();
-        else
-          copy[copy.size() / 2] ^= 1;
-        if (moved) fs.files.erase("/work/areas.cfg.bak");
-        outcome second = runon(fs, looks);
-        // The first step found wanting is named.
-        std::string lost = moved ? "/work/areas.cfg.bak" : "/work/sub/more.cfg";
-        EXPECT_NE(second.errors.find("morvil: an earlier run was cut short while it published, and the new content of " +
-                                     lost + " was lost; put every file back as it was: /work/squish.cfg.bak, "),
-                  std::string::npos)
-            << second.errors;
-        EXPECT_EQ(fs.contents(), before);
+  struct tear {
+    const char* dest;   // the step whose new content is torn
+    const char* until;  // the run is killed on entry to this call
+    bool renamed;       // whether dest already is the torn copy
+  };
+  const tear tears[] = {
+      {"/work/sub/more.cfg", "rename /work/sub/more.cfg", false},
+      {"/work/setsq.bat", "rename /work/sub/more.cfg", false},
+      {"/work/setsq.bat", "syncfolder /work", true},
+  };
+  for (const tear& t : tears) {
+    for (bool links : {true, false}) {
+      for (bool moved : {false, true}) {
+        for (bool cut : {true, false}) {
+          SCOPED_TRACE(std::string(t.dest) + (t.renamed ? " renamed" : "") + (links ? ", linked" : ", copied") +
+                       (moved ? ", a backup moved" : "") + (cut ? ", cut short" : ", a byte changed"));
+          fakefs probe;
+          put(probe);
+          probe.links = links;
+          const auto before = probe.contents();
+          ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+          auto last = std::find(probe.log.begin(), probe.log.end(), t.until);
+          // The folder sync after the last rename, not the journal's own.
+          if (t.renamed) last = std::find(std::find(probe.log.begin(), probe.log.end(), "rename /work/setsq.bat"),
+                                          probe.log.end(), t.until);
+          ASSERT_NE(last, probe.log.end());
+          fakefs fs;
+          put(fs);
+          fs.links = links;
+          killedat(fs, int(last - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+          std::vector<journalstep> steps;
+          ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
+          auto step = std::find_if(steps.begin(), steps.end(), [&](const journalstep& s) { return s.dest == t.dest; });
+          ASSERT_NE(step, steps.end());
+          std::string& copy = fs.files.at(fakefs::full(t.renamed ? step->dest : step->copy))->data;
+          ASSERT_FALSE(copy.empty());
+          if (cut)
+            copy.pop_back();
+          else
+            copy[copy.size() / 2] ^= 1;
+          if (moved) fs.files.erase("/work/areas.cfg.bak");
+          outcome second = runon(fs, looks);
+          // The first step found wanting is named.
+          std::string lost = moved ? "/work/areas.cfg.bak" : t.dest;
+          EXPECT_NE(second.errors.find("morvil: an earlier run was cut short while it published, and the new content of " +
+                                       lost + " was lost; put every file back as it was: /work/squish.cfg.bak, "),
+                    std::string::npos)
+              << second.errors;
+          EXPECT_EQ(fs.contents(), before);
+        }
       }
     }
   }

@@ -168,7 +168,8 @@ TEST(Modes, CopiesArePrivateUntilPublishedThenTakeTheirSourcesMode) {
 
 // Everything renamed into place was synced first, and every folder that
 // got a new name was synced after: the new files, their backups (links or
-// copies), setsq.bat and the .zel copies.
+// copies) and the .zel copies. setsq.bat alone goes unsynced: the journal's
+// checksum tells a torn one (Crash.APublishWhoseCopyIsNotWholeIsUndone).
 // Mutations caught: no fsync at all (doswriter::sync() that only flushes);
 // a folder sync that does nothing (publisher::syncfolder() without
 // fs.syncfolder()).
@@ -181,7 +182,7 @@ TEST(Durability, EveryFileIsSyncedBeforeItsRenameAndEveryFolderAfter) {
       fs.links = links;
       fs.put("setsq.bat", "SQSET old 1 2 3\r\n");
       ASSERT_EQ(runon(fs, {"squish.cfg", "all", option}).status, exitok);
-      EXPECT_EQ(fs.unsynced, std::vector<std::string>{});
+      EXPECT_EQ(fs.unsynced, std::vector<std::string>{"/work/setsq.bat"});
       EXPECT_EQ(fs.dirty, std::set<std::string>{});
       EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\two 1 2 3\r\nSQSET c:\\one 1 2 3\r\nSQSET c:\\three 1 2 3\r\n");
     }

@@ -174,9 +174,10 @@ TEST(Publish, ABackupThatCannotBeStagedRemovesTheOnesStagedBefore) {
   putboth(probe);
   ASSERT_TRUE(publishrun(probe, true, false, {mainnew, incnew}).ok);
   EXPECT_EQ(probe.get("inc.cfg.bak"), incold);
-  // The new versions and the batch are synced, then the two staged copies.
+  // The new versions are synced (the batch is not), then the two staged
+  // copies.
   auto sync = probe.log.begin();
-  for (int n = 0; n < 5; ++n) sync = std::find(n ? sync + 1 : sync, probe.log.end(), "sync");
+  for (int n = 0; n < 4; ++n) sync = std::find(n ? sync + 1 : sync, probe.log.end(), "sync");
   ASSERT_NE(sync, probe.log.end());
 
   nolinks fs;
