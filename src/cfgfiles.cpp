@@ -30,26 +30,29 @@ bool openfile(filesystem& fs, const std::string& path, configfile& file, std::st
   return true;
 }
 
-// Up to size bytes of the file open as h into bytes. False with why set.
-bool readall(filesystem& fs, filesystem::handle h, const std::string& path, uint64_t size, std::string& bytes,
-             std::string& why) {
-  bytes.clear();
+// The checksum of up to size bytes of the file open as h. False with why
+// set.
+bool sumof(filesystem& fs, filesystem::handle h, const std::string& path, uint64_t size, bytesum& sum,
+           std::string& why) {
   char raw[1 << 16];
-  while (bytes.size() < size) {
-    long n = fs.read(h, raw, static_cast<size_t>(std::min<uint64_t>(sizeof raw, size - bytes.size())), why);
+  while (sum.size() < size) {
+    long n = fs.read(h, raw, static_cast<size_t>(std::min<uint64_t>(sizeof raw, size - sum.size())), why);
     if (n == 0) return true;
     if (n < 0) return why = path + ": read error: " + why, false;
-    bytes.append(raw, size_t(n));
+    sum.add(raw, size_t(n));
   }
   return true;
 }
 
-// Keeps a small file's bytes for the change check, then goes back to its
-// start for the pass. A file that cannot be read now is checked without.
+// Keeps a small file's checksum for the change check, then goes back to
+// its start for the pass. A file that cannot be read now is checked
+// without.
 bool keepbytes(filesystem& fs, configfile& file, std::string& why) {
   if (file.info.size > keptbytes) return true;
   std::string reason;
-  file.kept = readall(fs, file.h, file.path, file.info.size, file.bytes, reason);
+  bytesum sum;
+  file.kept = sumof(fs, file.h, file.path, file.info.size, sum, reason);
+  file.sum = sum.value();
   return fs.rewind(file.h, why) || (why = file.path + ": read error: " + why, false);
 }
 
@@ -139,20 +142,21 @@ bool configfiles::include(size_t from, const std::string& name, int lineno, cons
   return true;
 }
 
-bool configfiles::unchanged(size_t i, std::string& why, const std::string& at, bool* differs) {
+bool configfiles::unchanged(size_t i, std::string& why, const std::string& at, bool* differs, bool bytes) {
   if (differs) *differs = false;
   const configfile& file = files[i];
-  std::string path = at.empty() ? file.target : at, bytes;
+  std::string path = at.empty() ? file.target : at;
   fileinfo now;
   if (!fs.status(path, now, why)) return false;
   bool same = now.unchanged(file.info);
-  if (same && file.kept) {
+  if (same && file.kept && bytes) {
     filesystem::handle h = fs.openread(path, why);
     if (h == filesystem::nohandle) return false;
-    bool read = readall(fs, h, path, now.size + 1, bytes, why);
+    bytesum sum;
+    bool read = sumof(fs, h, path, now.size + 1, sum, why);
     closefile(fs, h);
     if (!read) return false;
-    same = bytes == file.bytes;
+    same = sum.size() == now.size && sum.value() == file.sum;
   }
   if (same) return true;
   if (differs) *differs = true;

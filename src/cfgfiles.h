@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "checksum.h"
 #include "fsys.h"
 
 // How deep includes may nest; the main configuration is level 0.
 const int maxlevel = 16;
-// The largest file whose bytes the change check compares.
+// The largest file whose bytes the change check compares (by their sum).
 const uint64_t keptbytes = 4 << 20;
 
 struct configfile {
@@ -23,8 +24,8 @@ struct configfile {
   std::string bak;     // its backup's name for messages: beside path when path is the file itself
   filesystem::handle h = filesystem::nohandle;
   fileinfo info;       // when it was opened
-  std::string bytes;   // its content then, where it is small enough to keep
-  bool kept = false;   // whether bytes holds it
+  uint64_t sum = 0;    // the checksum of its content then, where it is small enough to keep
+  bool kept = false;   // whether sum holds it
   int level = 0;
   std::vector<size_t> children;  // the files its Include lines name, in order
 };
@@ -63,13 +64,16 @@ class configfiles {
                size_t& index, std::string& why);
 
   // Whether file i is still as it was when it was opened: the same file,
-  // of the same size and modification time, and, where it was kept, the
-  // same bytes; why says how not. at: the name to look at instead of the
-  // file's own (where a swap has put the file that was in its place).
-  // differs tells a file that changed from one that could not be looked at.
-  bool unchanged(size_t i, std::string& why, const std::string& at = "", bool* differs = nullptr);
-  // Keeps file i's bytes for that check where it is small enough, and goes
-  // back to its start; before the file is first read. False with why set.
+  // of the same size and modification time, and, where it was kept and
+  // bytes is set, the same bytes (read whole and summed); why says how
+  // not. at: the name to look at instead of the file's own (where a swap
+  // has put the file that was in its place). differs tells a file that
+  // changed from one that could not be looked at.
+  bool unchanged(size_t i, std::string& why, const std::string& at = "", bool* differs = nullptr,
+                 bool bytes = true);
+  // Keeps the checksum of file i's bytes for that check where it is small
+  // enough, and goes back to its start; before the file is first read.
+  // False with why set.
   bool keep(size_t i, std::string& why);
   // Closes file i, and so drops its lock, before it is replaced: Windows
   // will not replace a file that is open.

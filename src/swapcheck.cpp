@@ -25,7 +25,9 @@ bool swapcheck::prepare(const std::vector<size_t>& changed, bool& notread, std::
       return false;
     }
     linked[i] = link;
-    if (link && !cfg.unchanged(i, why, stages.back())) return false;
+    // The same file as just checked, whose bytes the check after the
+    // publish compares again.
+    if (link && !cfg.unchanged(i, why, stages.back(), nullptr, false)) return false;
   }
   return true;
 }
@@ -38,12 +40,17 @@ bool swapcheck::placebackup(size_t n, const std::string& to, std::string& why) {
 
 bool swapcheck::swapin(size_t i, std::string& temp, bool& edited, std::string& why, std::string& notes) {
   const std::string& target = cfg.files[i].target;
-  if (!cfg.unchanged(i, why, "", &edited)) return false;
+  // Where the backup is a second name of the file read, an edit in place
+  // goes on into it, whose bytes checkbackups() compares; here the file's
+  // identity, size and time serve. A copied backup has no such check
+  // after, so the bytes are compared here.
+  bool bytes = !linked[i];
+  if (!cfg.unchanged(i, why, "", &edited, bytes)) return false;
   bool swapped = false;
   if (!fs.exchange(temp, target, swapped, why)) return false;
   if (swapped) {
     std::string reason;
-    if (!cfg.unchanged(i, why, temp, &edited)) {
+    if (!cfg.unchanged(i, why, temp, &edited, bytes)) {
       if (!fs.exchange(temp, target, swapped, reason)) why += "; " + reason;
       return false;
     }

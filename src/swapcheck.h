@@ -4,7 +4,10 @@
 // name of the file), once more right before its swap, and, where the
 // system swaps two names, on the file the swap took out of place, which is
 // swapped back when it is not the file read. After the publish each backup
-// that is a second name is checked to be the file read.
+// that is a second name is checked to be the file read. The bytes (by
+// their sum) are compared at the first check and, where the backup is a
+// second name of the file, after the publish, an edit in place being then
+// in the backup; else at each check around the swap.
 #ifndef MORVIL_SWAPCHECK_H
 #define MORVIL_SWAPCHECK_H
 
