@@ -102,6 +102,8 @@ bool areatagof(std::string_view line, std::string_view& tag) {
     auto parts = [n](char c) { return separates(c, n, true) || c == ';' || c == '\0'; };
     while (i < end && separates(line[i], n, false)) ++i;
     if (i == end || line[i] == ';' || line[i] == '\0') return false;
+    // That the path begins is all that is asked of it.
+    if (n == 2) break;
     size_t begin = i;
     // A word runs on over the control characters that do not part words.
     while ((i = wordend(line.data(), i, end)) < end && !parts(line[i])) ++i;
