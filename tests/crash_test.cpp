@@ -235,14 +235,14 @@ TEST(Crash, AnEditorRacingThePublishIsReported) {
 // it before or after its rename: either way it is found and undone.
 TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
   struct tear {
-    const char* dest;   // the step whose new content is torn
+    const char* dest;   // the step whose new content is torn, by its name's end
     const char* until;  // the run is killed on entry to this call
     bool renamed;       // whether dest already is the torn copy
   };
   const tear tears[] = {
-      {"/work/sub/more.cfg", "rename /work/sub/more.cfg", false},
-      {"/work/setsq.bat", "rename /work/sub/more.cfg", false},
-      {"/work/setsq.bat", "syncfolder /work", true},
+      {"more.cfg", "rename /work/sub/more.cfg", false},
+      {"setsq.bat", "rename /work/sub/more.cfg", false},
+      {"setsq.bat", "syncfolder /work", true},
   };
   for (const tear& t : tears) {
     for (bool links : {true, false}) {
@@ -266,7 +266,11 @@ TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
           killedat(fs, int(last - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
           std::vector<journalstep> steps;
           ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
-          auto step = std::find_if(steps.begin(), steps.end(), [&](const journalstep& s) { return s.dest == t.dest; });
+          // The system's own form of the working folder's name.
+          const std::string name = t.dest;
+          auto step = std::find_if(steps.begin(), steps.end(), [&](const journalstep& s) {
+            return s.dest.size() > name.size() && s.dest.compare(s.dest.size() - name.size(), name.size(), name) == 0;
+          });
           ASSERT_NE(step, steps.end());
           std::string& copy = fs.files.at(fakefs::full(t.renamed ? step->dest : step->copy))->data;
           ASSERT_FALSE(copy.empty());
@@ -277,7 +281,7 @@ TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
           if (moved) fs.files.erase("/work/areas.cfg.bak");
           outcome second = runon(fs, looks);
           // The first step found wanting is named.
-          std::string lost = moved ? "/work/areas.cfg.bak" : t.dest;
+          std::string lost = moved ? "/work/areas.cfg.bak" : step->dest;
           EXPECT_NE(second.errors.find("morvil: an earlier run was cut short while it published, and the new content of " +
                                        lost + " was lost; put every file back as it was: /work/squish.cfg.bak, "),
                     std::string::npos)
