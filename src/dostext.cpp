@@ -166,6 +166,7 @@ void doswriter::attach(filesystem& system, filesystem::handle handle, const std:
   used = 0;
   offset = 0;
   early = synced;
+  sum = bytesum();
   if (!buf) buf.reset(new char[chunk + roomslack]);
 }
 
@@ -179,6 +180,7 @@ bool doswriter::put(const char* data, size_t size) {
   if (!fs->write(h, data, size, why)) return fail(why);
   if (early) fs->writeback(h, offset, size);
   offset += size;
+  sum.add(data, size);
   return true;
 }
 

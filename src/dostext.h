@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "checksum.h"
 #include "fsys.h"
 
 class doswriter;
@@ -106,6 +107,10 @@ class doswriter {
   bool close();
   const std::string& error() const { return err; }
   const std::string& path() const { return name; }
+  // The checksum and length of everything handed to the file, taken as it
+  // went, so that nothing needs to be read back to describe the file; kept
+  // after close(), until the next attach().
+  const bytesum& written() const { return sum; }
 
  private:
   bool fail(const std::string& why);
@@ -119,6 +124,7 @@ class doswriter {
   size_t used = 0;
   uint64_t offset = 0;  // where the buffer goes in the file
   bool early = false;   // ask for writeback block by block
+  bytesum sum;
 };
 
 #endif

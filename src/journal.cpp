@@ -1,13 +1,14 @@
 #include "journal.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "fshelp.h"
 #include "tempfiles.h"
 
 namespace {
 
-const char header[] = "morvil journal 1\n";
+const char header[] = "morvil journal 2\n";
 
 std::string escaped(const std::string& path) {
   std::string out;
@@ -46,6 +47,9 @@ std::string hex(uint64_t value) {
   return out;
 }
 
+// A copy's check: its checksum, or for a linked copy its modification time.
+std::string check(const journalstep& s) { return s.linked ? "t" + std::to_string(s.mtime) : hex(s.sum); }
+
 bool number(const std::string& text, uint64_t& value, int base = 10) {
   if (text.empty() || text.size() > 20) return false;
   value = 0;
@@ -54,6 +58,16 @@ bool number(const std::string& text, uint64_t& value, int base = 10) {
     if (d < 0) return false;
     value = value * uint64_t(base) + uint64_t(d);
   }
+  return true;
+}
+
+bool readcheck(const std::string& field, journalstep& s) {
+  s.linked = !field.empty() && field[0] == 't';
+  if (!s.linked) return field.size() == 16 && number(field, s.sum, 16);
+  bool negative = field.size() > 1 && field[1] == '-';
+  uint64_t t = 0;
+  if (!number(field.substr(negative ? 2 : 1), t) || t > uint64_t(std::numeric_limits<int64_t>::max())) return false;
+  s.mtime = negative ? -int64_t(t) : int64_t(t);
   return true;
 }
 
@@ -106,15 +120,10 @@ std::string journalname(const std::string& main) {
   return infolder(folderof(main), mark.substr(0, mark.size() - 1) + ".journal");
 }
 
-uint64_t checksum(const char* data, size_t size, uint64_t sum) {
-  for (size_t i = 0; i < size; ++i) sum = (sum ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
-  return sum;
-}
-
 std::string encodejournal(const std::vector<journalstep>& steps) {
   std::string text = header;
   for (const journalstep& s : steps)
-    text += "step\t" + escaped(s.dest) + "\t" + escaped(s.copy) + "\t" + std::to_string(s.size) + "\t" + hex(s.sum) +
+    text += "step\t" + escaped(s.dest) + "\t" + escaped(s.copy) + "\t" + std::to_string(s.size) + "\t" + check(s) +
             "\t" + std::to_string(s.volume) + "\t" + std::to_string(s.index) + "\t" +
             (s.old.empty() ? std::string("-") : escaped(s.old)) + "\n";
   return text + "end " + std::to_string(steps.size()) + " " + hex(checksum(text.data(), text.size())) + "\n";
@@ -136,7 +145,7 @@ bool decodejournal(const std::string& text, std::vector<journalstep>& steps) {
     std::vector<std::string> f = split(line, '\t');
     journalstep s;
     if (f.size() != 8 || f[0] != "step" || !unescaped(f[1], s.dest) || !unescaped(f[2], s.copy) ||
-        !number(f[3], s.size) || !number(f[4], s.sum, 16) || !number(f[5], s.volume) || !number(f[6], s.index) ||
+        !number(f[3], s.size) || !readcheck(f[4], s) || !number(f[5], s.volume) || !number(f[6], s.index) ||
         (f[7] != "-" && !unescaped(f[7], s.old)))
       return false;
     steps.push_back(s);
@@ -144,20 +153,20 @@ bool decodejournal(const std::string& text, std::vector<journalstep>& steps) {
   return steps.size() == count;
 }
 
-bool describecopy(filesystem& fs, const std::string& path, journalstep& step, std::string& why) {
+bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
+  fileinfo info;
+  if (!statusof(fs, path, info) || info.volume != step.volume || info.index != step.index || info.size != step.size)
+    return false;
+  if (step.linked) return info.mtime == step.mtime;
+  std::string why;
   filesystem::handle in = fs.openread(path, why);
   if (in == filesystem::nohandle) return false;
-  fileinfo info;
-  bool ok = fs.status(in, info, why);
-  step.volume = info.volume, step.index = info.index, step.size = 0, step.sum = checksum(nullptr, 0);
+  bytesum sum;
   char raw[1 << 16];
-  for (long n = 1; ok && n > 0;) {
-    n = fs.read(in, raw, sizeof raw, why);
-    if (n < 0) ok = false, why = path + ": read error: " + why;
-    if (n > 0) step.size += uint64_t(n), step.sum = checksum(raw, size_t(n), step.sum);
-  }
+  long n;
+  while ((n = fs.read(in, raw, sizeof raw, why)) > 0) sum.add(raw, size_t(n));
   closefile(fs, in);
-  return ok;
+  return n == 0 && sum.size() == step.size && sum.value() == step.sum;
 }
 
 journal::~journal() {
@@ -187,21 +196,32 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
     why = reason;
     return false;
   };
+  std::string folder = folderof(path);
   for (journalstep& s : steps) {
     std::string reason;
     fileinfo info;
-    if (!absolute(fs, s.dest, reason) || !absolute(fs, s.copy, reason) || !describecopy(fs, s.copy, s, reason))
+    if (!absolute(fs, s.dest, reason) || !absolute(fs, s.copy, reason) || !fs.status(s.copy, info, reason))
       return fail(reason);
+    s.volume = info.volume, s.index = info.index;
+    if (s.linked) s.size = info.size, s.mtime = info.mtime;
+    if (info.size != s.size)
+      return fail(s.copy + ": holds " + std::to_string(info.size) + " bytes, not the " + std::to_string(s.size) +
+                  " written");
     if (statusof(fs, s.dest, info) && !keepold(fs, s.dest, s.old, reason)) return fail(reason);
     if (!s.old.empty() && !absolute(fs, s.old, reason)) return fail(reason);
     for (const std::string& f : {folderof(s.dest), folderof(s.copy)})
-      if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+      if (f != folder && std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
   }
-  // The names the journal refers to reach the disk before it does.
+  // The names the journal refers to reach the disk no later than it does:
+  // those in other folders before it is written, those beside it with it,
+  // by the one sync of its folder. No rename is made before that sync, so
+  // whichever of those names a loss of power before it spares, the files
+  // stay one set: old, or new once the next run finishes a journal whose
+  // copies all survived.
   std::string reason;
   for (const std::string& f : folders)
     if (!fs.syncfolder(f, reason)) return fail(reason);
-  std::string text = encodejournal(steps), folder = folderof(path);
+  std::string text = encodejournal(steps);
   h = fs.createtemp(folder, temp, reason);
   if (h == filesystem::nohandle) return fail(reason);
   bool busy = false;

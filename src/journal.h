@@ -8,25 +8,33 @@
 // publish ends; a journal that nobody holds belongs to a run that is gone.
 //
 // The text, one line each:
-//   morvil journal 1
-//   step <dest> <copy> <size> <checksum> <volume> <index> <old>   (TAB-parted)
+//   morvil journal 2
+//   step <dest> <copy> <size> <check> <volume> <index> <old>   (TAB-parted)
 //   end <steps> <checksum of every line before>
 // Paths are absolute, with '%', TAB, CR and LF written %25, %09, %0D, %0A;
-// <old> is "-" where the file did not exist. A journal without its whole
-// end line is taken as never written.
+// <old> is "-" where the file did not exist. <check> is the copy's checksum
+// (checksum.h) in 16 hex digits, or, for a copy that is a second name of a
+// file the run did not write (a backup made by a link), "t" and its
+// modification time in nanoseconds. A journal without its whole end line
+// is taken as never written.
 #ifndef MORVIL_JOURNAL_H
 #define MORVIL_JOURNAL_H
 
 #include <string>
 #include <vector>
 
+#include "checksum.h"
 #include "fsys.h"
 
 struct journalstep {
   std::string dest;             // the file published
   std::string copy;             // the new copy that is renamed to dest
   uint64_t size = 0, sum = 0;   // the copy's length and checksum
-  uint64_t volume = 0, index = 0;  // and its identity
+  // The copy is a second name of a file the run did not write: it is told
+  // by its modification time instead of a checksum.
+  bool linked = false;
+  int64_t mtime = 0;
+  uint64_t volume = 0, index = 0;  // the copy's identity
   std::string old;              // dest's old content, kept by the journal; empty when there was none
 };
 
@@ -37,11 +45,10 @@ std::string encodejournal(const std::vector<journalstep>& steps);
 // False for a text that is not a whole journal.
 bool decodejournal(const std::string& text, std::vector<journalstep>& steps);
 
-// The checksum of the text journals and copies are checked by.
-uint64_t checksum(const char* data, size_t size, uint64_t sum = 14695981039346656037ull);
-// Reads the file at path whole: its length, checksum and identity into
-// step's size, sum, volume and index. False with why set.
-bool describecopy(filesystem& fs, const std::string& path, journalstep& step, std::string& why);
+// Whether the file at path is the step's copy, whole: the same file, of
+// the same size and checksum (read whole), or, where linked, modification
+// time.
+bool iscopy(filesystem& fs, const std::string& path, const journalstep& step);
 
 class journal {
  public:
@@ -50,10 +57,13 @@ class journal {
   journal(const journal&) = delete;
   journal& operator=(const journal&) = delete;
 
-  // Describes each step's copy, keeps each existing dest's old content
-  // under a temporary name, makes those names durable, then writes the
-  // journal at path, flushed and locked. Relative paths are made absolute.
-  // False with why set, nothing of it left.
+  // Takes each step's size and checksum as given (they were taken while
+  // the copy was written) and the copy's identity, and for a linked copy
+  // its size and modification time, from the system; keeps each existing
+  // dest's old content under a temporary name; then writes the journal at
+  // path, flushed and locked, and makes it and every name it lists
+  // durable. Relative paths are made absolute. False with why set, nothing
+  // of it left.
   bool begin(const std::string& path, std::vector<journalstep> steps, std::string& why);
   bool active() const { return inplace; }
   // The publish ended, whole or not: the old contents kept and the journal

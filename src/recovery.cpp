@@ -13,15 +13,6 @@ std::string listof(const std::vector<std::string>& names) {
   return list;
 }
 
-// Whether the file at path is the step's new copy, whole.
-bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
-  fileinfo info;
-  if (!statusof(fs, path, info) || info.volume != step.volume || info.index != step.index) return false;
-  journalstep now;
-  std::string why;
-  return describecopy(fs, path, now, why) && now.size == step.size && now.sum == step.sum;
-}
-
 bool samefile(filesystem& fs, const std::string& a, const std::string& b) {
   fileinfo x, y;
   return statusof(fs, a, x) && statusof(fs, b, y) && x.samefile(y);

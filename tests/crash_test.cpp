@@ -8,22 +8,12 @@
 #include <iterator>
 
 #include "fakeconsole.h"
+#include "runmorvil.h"
 #include "fakefs.h"
 #include "journal.h"
 #include "morvil.h"
 
 namespace {
-
-struct outcome {
-  int status;
-  std::string out, errors;
-};
-
-outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input = "1 2 3") {
-  fakeconsole con(input);
-  int status = morvil(con, fs, args);
-  return {status, con.out, con.errors};
-}
 
 struct cfgfile {
   const char* path;
@@ -229,36 +219,45 @@ TEST(Crash, AnEditorRacingThePublishIsReported) {
 // A new copy that is not whole (the system stopped before its data was on
 // the disk, or it was touched): every file is put back as it was, the
 // backups too, from the journal's own names for them, not from the
-// backups, which the operator may have moved.
+// backups, which the operator may have moved. A copy cut short and one of
+// its full size with a byte changed are both found, by the checksum taken
+// while it was written.
 TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
   for (bool links : {true, false}) {
     for (bool moved : {false, true}) {
-      SCOPED_TRACE(std::string(links ? "linked" : "copied") + (moved ? ", a backup moved" : ""));
-      fakefs probe;
-      put(probe);
-      probe.links = links;
-      const auto before = probe.contents();
-      ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
-      auto last = std::find(probe.log.begin(), probe.log.end(), "rename /work/sub/more.cfg");
-      ASSERT_NE(last, probe.log.end());
-      fakefs fs;
-      put(fs);
-      fs.links = links;
-      killedat(fs, int(last - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
-      std::vector<journalstep> steps;
-      ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
-      auto more = std::find_if(steps.begin(), steps.end(), [](const journalstep& s) { return s.dest == "/work/sub/more.cfg"; });
-      ASSERT_NE(more, steps.end());
-      fs.files.at(fakefs::full(more->copy))->data.pop_back();
-      if (moved) fs.files.erase("/work/areas.cfg.bak");
-      outcome second = runon(fs, looks);
-      // The first step found wanting is named.
-      std::string lost = moved ? "/work/areas.cfg.bak" : "/work/sub/more.cfg";
-      EXPECT_NE(second.errors.find("morvil: an earlier run was cut short while it published, and the new content of " +
-                                   lost + " was lost; put every file back as it was: /work/squish.cfg.bak, "),
-                std::string::npos)
-          << second.errors;
-      EXPECT_EQ(fs.contents(), before);
+      for (bool cut : {true, false}) {
+        SCOPED_TRACE(std::string(links ? "linked" : "copied") + (moved ? ", a backup moved" : "") +
+                     (cut ? ", cut short" : ", a byte changed"));
+        fakefs probe;
+        put(probe);
+        probe.links = links;
+        const auto before = probe.contents();
+        ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+        auto last = std::find(probe.log.begin(), probe.log.end(), "rename /work/sub/more.cfg");
+        ASSERT_NE(last, probe.log.end());
+        fakefs fs;
+        put(fs);
+        fs.links = links;
+        killedat(fs, int(last - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+        std::vector<journalstep> steps;
+        ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
+        auto more = std::find_if(steps.begin(), steps.end(), [](const journalstep& s) { return s.dest == "/work/sub/more.cfg"; });
+        ASSERT_NE(more, steps.end());
+        std::string& copy = fs.files.at(fakefs::full(more->copy))->data;
+        if (cut)
+          copy.pop_back();
+        else
+          copy[copy.size() / 2] ^= 1;
+        if (moved) fs.files.erase("/work/areas.cfg.bak");
+        outcome second = runon(fs, looks);
+        // The first step found wanting is named.
+        std::string lost = moved ? "/work/areas.cfg.bak" : "/work/sub/more.cfg";
+        EXPECT_NE(second.errors.find("morvil: an earlier run was cut short while it published, and the new content of " +
+                                     lost + " was lost; put every file back as it was: /work/squish.cfg.bak, "),
+                  std::string::npos)
+            << second.errors;
+        EXPECT_EQ(fs.contents(), before);
+      }
     }
   }
 }

@@ -290,6 +290,9 @@ TEST(DosText, WritesGoOutInBlocksAndSyncedFilesAskForWriteback) {
     EXPECT_TRUE(out.close());
     std::string all = text + "12345" + big;
     EXPECT_EQ(fs.get(name), all);
+    // The checksum taken as the blocks went out is the file's.
+    EXPECT_EQ(out.written().size(), all.size());
+    EXPECT_EQ(out.written().value(), checksum(all.data(), all.size()));
     // Every write but the last is a whole block, and each is hinted when
     // the file will be synced.
     std::vector<size_t> blocks(all.size() / block, block);

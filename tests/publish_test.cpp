@@ -81,15 +81,15 @@ TEST(Publish, BacksUpEveryChangedFileFirstThenReplacesThemInOrderThenTheBatch) {
   putboth(fs);
   outcome got = publishrun(fs, true, false, {mainnew, incnew});
   ASSERT_TRUE(got.ok) << got.why;
-  // The backups staged, the journal's own names for the old files made
-  // durable, the journal written, then every rename with its folder synced,
-  // then the journal removed with a sync of its own.
+  // The backups staged, the journal's own names for the old files made,
+  // the journal written, the folder that holds them all synced once, then
+  // every rename, the folder synced once more (the working folder is the
+  // same), then the journal removed with a sync of its own.
   EXPECT_EQ(publishing(fs), (std::vector<std::string>{
                                 "link /work/squish.cfg", "link /work/inc.cfg", "link /work/squish.cfg",
-                                "link /work/inc.cfg", "syncfolder /work", "rename /work/.morvil-6d114da5.journal",
-                                "syncfolder /work", "rename /work/squish.cfg.bak", "rename /work/inc.cfg.bak",
-                                "rename /work/squish.cfg", "syncfolder /work", "rename /work/inc.cfg",
-                                "syncfolder /work", "rename /work/setsq.bat", "syncfolder /work",
+                                "link /work/inc.cfg", "rename /work/.morvil-6d114da5.journal", "syncfolder /work",
+                                "rename /work/squish.cfg.bak", "rename /work/inc.cfg.bak", "rename /work/squish.cfg",
+                                "rename /work/inc.cfg", "rename /work/setsq.bat", "syncfolder /work",
                                 "syncfolder /work"}));
   auto removed = std::find(fs.log.begin(), fs.log.end(), "remove /work/.morvil-6d114da5.journal");
   ASSERT_NE(removed, fs.log.end());
