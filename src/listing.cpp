@@ -8,11 +8,11 @@
 #include "dostext.h"
 #include "dialogue.h"
 #include "journal.h"
-#include "pass.h"
 #include "recovery.h"
 #include "sqbase.h"
 #include "sqcfg.h"
 #include "text.h"
+#include "walk.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "preview.h"
 #include "recovery.h"
 #include "tempfiles.h"
+#include "walk.h"
 
 namespace {
 

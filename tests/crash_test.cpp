@@ -8,22 +8,12 @@
 #include <iterator>
 
 #include "fakeconsole.h"
+#include "runmorvil.h"
 #include "fakefs.h"
 #include "journal.h"
 #include "morvil.h"
 
 namespace {
-
-struct outcome {
-  int status;
-  std::string out, errors;
-};
-
-outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input = "1 2 3") {
-  fakeconsole con(input);
-  int status = morvil(con, fs, args);
-  return {status, con.out, con.errors};
-}
 
 struct cfgfile {
   const char* path;

@@ -11,23 +11,11 @@
 #include <new>
 
 #include "fakeconsole.h"
+#include "runmorvil.h"
 #include "fakefs.h"
 #include "morvil.h"
 
 namespace {
-
-struct outcome {
-  int status;
-  std::string out, errors;
-};
-
-outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input = "1 2 3",
-              const std::string& lostoutput = "") {
-  fakeconsole con(input);
-  con.failwrites = lostoutput;
-  int status = morvil(con, fs, args);
-  return {status, con.out, con.errors};
-}
 
 // The main file includes one file beside it and one from a folder below.
 const char mainfile[] = "include areas.cfg\r\nEchoArea ONE c:\\one -$m5 1:1/1\r\ninclude sub/more.cfg\r\n";

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "fakeconsole.h"
+#include "runmorvil.h"
 #include "fakefs.h"
 #include "fakeprocess.h"
 #include "morvil.h"
@@ -15,17 +16,6 @@
 #include "sqdheader.h"
 
 namespace {
-
-struct outcome {
-  int status;
-  std::string out, errors;
-};
-
-outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input = "1 2 3") {
-  fakeconsole con(input);
-  int status = morvil(con, fs, args);
-  return {status, con.out, con.errors};
-}
 
 // A file of a configuration, as it was and as a run with the universal
 // limits 1 2 3 rewrites it.

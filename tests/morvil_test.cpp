@@ -5,23 +5,13 @@
 #include "cfgfiles.h"
 #include "dialogue.h"
 #include "fakeconsole.h"
+#include "runmorvil.h"
 #include "fakefs.h"
 #include "morvil.h"
 #include "pass.h"
 #include "sqcfg.h"
 
 namespace {
-
-struct outcome {
-  int status;
-  std::string out, errors;
-};
-
-outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input) {
-  fakeconsole con(input);
-  int status = morvil(con, fs, args);
-  return {status, con.out, con.errors};
-}
 
 const char onearea[] = "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m200 -$d60 1:234/1\r\n";
 

@@ -1,0 +1,108 @@
+#include "finish.h"
+
+#include <new>
+
+#include "cfgfiles.h"
+#include "console.h"
+#include "dialogue.h"
+#include "fsys.h"
+#include "preview.h"
+#include "process.h"
+#include "publish.h"
+
+namespace {
+
+// The end of one run, over what its pass left.
+class passend {
+ public:
+  passend(console& c, filesystem& f, const runsettings& r, configfiles& config, publisher& p, const passresult& g)
+      : con(c), fs(f), run(r), cfg(config), pub(p), got(g) {}
+  int finish();
+
+ private:
+  int showdiff();
+  // After publishing: the closing text, and the bases set with --apply.
+  int closingof();
+
+  console& con;
+  filesystem& fs;
+  const runsettings& run;
+  configfiles& cfg;
+  publisher& pub;
+  const passresult& got;
+};
+
+int passend::finish() {
+  if (run.diffflag) return showdiff();
+  // From here the run goes to its end before an interrupt is acted on: what
+  // was published is followed by the bases set and the closing text that
+  // says where the backups are.
+  holdinterrupts();
+  struct release {
+    ~release() { releaseinterrupts(); }
+  } held;
+  // A run that found no area for its tag publishes nothing of its own, and
+  // so removes no copy an earlier run left.
+  std::string why;
+  if (!pub.publish(got.written > 0, why, !got.notfound)) return fail(con, why);
+
+  int status = exitok;
+  try {
+    status = closingof();
+  } catch (const std::bad_alloc&) {
+    con.report("morvil: out of memory after the files were published");
+    status = exitfailed;
+  }
+  // What went wrong once the files were in place is said last.
+  std::string lost = con.takeoutputerror();
+  if (!lost.empty()) {
+    con.report("morvil: standard output: " + lost + "; the files were published all the same");
+    status = exitfailed;
+  }
+  if (!pub.trouble().empty()) status = fail(con, pub.trouble());
+  return status;
+}
+
+int passend::closingof() {
+  if (got.notfound) {
+    tagnotfound(con, run, got.choice.notsquish(), got.choice.suggestions());
+    return exitnotfound;
+  }
+  closing end;
+  bool allset = !run.applyflag || applybases(con, fs, folderof(run.cfgpath), got.toapply, end.applied);
+  end.tag = run.tag;
+  end.definitions = got.choice.definitions();
+  end.backups = pub.backups();
+  end.mainreplaced = pub.published(0);
+  for (size_t i = 0; run.writeflag && i < cfg.files.size(); ++i)
+    if (!pub.published(i)) end.leftalone.push_back(got.from[i].empty() ? cfg.files[i].path : got.from[i]);
+  for (size_t i = 1; i < cfg.files.size(); ++i)
+    if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
+  closingtext(con, end);
+  return allset ? exitok : exitfailed;
+}
+
+// --diff: in place of publishing and the closing text, what -w would have
+// changed and what setsq.bat would hold. Nothing is left of the run.
+int passend::showdiff() {
+  if (got.notfound) {
+    tagnotfound(con, run, got.choice.notsquish(), got.choice.suggestions());
+    return exitnotfound;
+  }
+  std::string text, why;
+  if (!pub.nameversions(got.written > 0, why)) return fail(con, why);
+  std::vector<std::string> news;
+  for (size_t i = 0; i < cfg.files.size(); ++i) news.push_back(pub.replaces(i) ? pub.newversion(i) : "");
+  bool ok = previewtext(fs, cfg, news, got.written > 0 ? pub.newbatch() : "", text, why);
+  std::string left = pub.discard();
+  if (!ok) return fail(con, why + (left.empty() ? "" : "; " + left));
+  con.write(text);
+  return left.empty() ? exitok : fail(con, left);
+}
+
+}  // namespace
+
+int finishpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, publisher& pub,
+               const passresult& got) {
+  return passend(con, fs, run, cfg, pub, got).finish();
+}

@@ -1,0 +1,200 @@
+#include "walk.h"
+
+#include <set>
+
+#include "cfgfiles.h"
+#include "console.h"
+#include "dostext.h"
+#include "fastline.h"
+#include "settings.h"
+#include "sqcfg.h"
+#include "text.h"
+
+bool mayinclude(std::string_view line) {
+  char c = line.empty() ? 0 : line[0];
+  return c == 'i' || c == 'I' || isblank(c) || c == '\b';
+}
+
+namespace {
+
+// An Include name is followed past the cut up to this length, beyond what
+// any system opens.
+const size_t maxname = 32768;
+
+// Whether the name of the Include line head runs on past the head: a head
+// one character shorter then gives another name.
+bool nameruns(std::string_view head, const std::string& name) {
+  std::string shorter;
+  return !includename(head.substr(0, head.size() - 1), shorter) || shorter != name;
+}
+
+// Reads the rest of a cut line piece by piece, holding none of it: sets
+// found when it holds "echoarea" in any case, also across two pieces,
+// continues name while name runs on (when name is given), and feeds scan
+// (when given) until it knows the line's kind and tag. False on a read
+// error.
+bool readrest(dosreader& reader, std::string_view head, bool& found, std::string* name, linescan* scan) {
+  const size_t keep = 7;  // one less than "echoarea"
+  std::string tail(head.substr(head.size() - std::min(head.size(), keep)));
+  for (std::string_view piece; reader.more(piece);) {
+    if (scan && !scan->known()) scan->feed(piece);
+    size_t n = 0;
+    for (; name && n < piece.size() && name->size() < maxname; ++n) {
+      char c = piece[n];
+      if (isblank(c) || c == '\b' || c == ';' || c == '\0' || c == '\r' || c == '\n') break;
+      *name += c;
+    }
+    if (name && (n < piece.size() || name->size() == maxname)) name = nullptr;
+    if (found) continue;
+    std::string across = tail;
+    across.append(piece.substr(0, keep));
+    found = containsnocase(across, "echoarea") || containsnocase(piece, "echoarea");
+    tail = (tail + std::string(piece.substr(piece.size() - std::min(piece.size(), keep))));
+    tail.erase(0, tail.size() - std::min(tail.size(), keep));
+  }
+  return !reader.failed();
+}
+
+}  // namespace
+
+configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
+    : con(c), cfg(config), each(std::move(e)) {}
+
+bool configwalk::file(size_t i, std::string& why) {
+  chain.push_back(i);
+  if (!cfg.keep(i, why)) return false;
+  dosreader reader;
+  reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
+  // A walk that hands its lines over hands them whole.
+  if (!each) reader.cutat(cutlength);
+  std::string_view line;
+  std::string name;
+  for (int lineno = 1; reader.next(line); ++lineno) {
+    if (each) {
+      each(line);
+    } else {
+      whoosh.spinit(con);
+      con.pause(1);
+    }
+    bool comment = line[0] == ';';
+    // Most lines that hold the word begin with it.
+    bool counts = !comment && (isechoarea(line, 0) || containsnocase(line, "echoarea"));
+    bool include = mayinclude(line) && includename(line, name);
+    if (reader.cut()) {
+      // The rest of the line overwrites its start.
+      bool found = comment || counts;
+      linescan scan;
+      scan.feed(line);
+      if (!readrest(reader, line, found, include && nameruns(line, name) ? &name : nullptr, tags ? &scan : nullptr))
+        break;
+      scan.finish();
+      counts = !comment && found;
+      if (counts) ++counter;
+      if (counts && tags && scan.isarea()) tags->see(scan.tag);
+    } else if (counts) {
+      ++counter;
+      std::string_view tag;
+      if (tags && areatagof(line, tag)) tags->see(tag);
+    }
+    if (!include) continue;
+    size_t known = cfg.files.size(), k = 0;
+    if (!cfg.include(i, name, lineno, chain, k, why) || (k >= known && !file(k, why))) return false;
+  }
+  if (reader.failed()) {
+    why = reader.error();
+    return false;
+  }
+  chain.pop_back();
+  return true;
+}
+
+namespace {
+
+// Reads the files again, from file i on, in the order Squish reads them,
+// and hands each line but the Include lines to each. A line too long to
+// hold goes to eachcut with the reader of its rest, when eachcut is given,
+// and is passed over otherwise.
+bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_view)>& each,
+               std::vector<bool>& visited, std::string& why,
+               const std::function<void(std::string_view, dosreader&)>& eachcut = nullptr) {
+  visited[i] = true;
+  configfile& source = cfg.files[i];
+  if (!cfg.fsys().rewind(source.h, why)) {
+    why = source.path + ": read error: " + why;
+    return false;
+  }
+  dosreader reader;
+  reader.attach(cfg.fsys(), source.h, source.path);
+  reader.cutat(cutlength);
+  std::string_view line;
+  std::string name;
+  size_t child = 0;
+  while (reader.next(line)) {
+    if (mayinclude(line) && includename(line, name)) {
+      size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      if (next < visited.size() && !visited[next] && !readagain(cfg, next, each, visited, why, eachcut)) return false;
+    } else if (reader.cut()) {
+      if (eachcut) eachcut(line, reader);
+    } else {
+      each(line);
+    }
+  }
+  if (!reader.failed()) return true;
+  why = reader.error();
+  return false;
+}
+
+}  // namespace
+
+bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why,
+               const std::function<void(std::string_view, dosreader&)>& eachcut) {
+  std::vector<bool> visited(cfg.files.size(), false);
+  return readagain(cfg, 0, each, visited, why, eachcut);
+}
+
+bool mergetags(configfiles& cfg, areatags& tags, std::string& why) {
+  if (!tags.repeats()) return true;
+  sqcfg r;
+  auto each = [&](std::string_view line) { tags.add(line, r); };
+  // A line too long to hold is read in pieces, and only so far unless its
+  // tag is one of those kept.
+  auto eachcut = [&](std::string_view head, dosreader& reader) {
+    linescan scan;
+    scan.feed(head);
+    std::string_view piece;
+    while (!scan.known() && reader.more(piece)) scan.feed(piece);
+    if (!scan.known()) scan.finish();
+    if (!scan.isarea() || !tags.kept(scan.tag)) return;
+    while (reader.more(piece)) scan.feed(piece);
+    scan.finish();
+    tags.add(scan);
+  };
+  if (!readlines(cfg, each, why, eachcut)) return false;
+  tags.settle();
+  return true;
+}
+
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
+  configwalk count(con, cfg);
+  count.tags = tags;
+  if (!count.file(0, why) || (tags && !mergetags(cfg, *tags, why))) return false;
+  con.write(" \n\n");
+  areact = count.counter;
+  return true;
+}
+
+bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int& areact, areatags& tags,
+                std::vector<std::string>& group, std::string& why) {
+  if (!countarea(con, cfg, areact, why, &tags)) return false;
+  sqcfg r;
+  std::set<std::string> seen;  // lower case
+  std::string toolong;
+  return readlines(
+      cfg,
+      [&](std::string_view line) {
+        if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r).squish() && r.fits(toolong) &&
+            seen.insert(lower(r.areatag)).second)
+          group.push_back(r.areatag);
+      },
+      why);
+}

@@ -1,0 +1,79 @@
+// The walk over the configuration's files in the order Squish reads them,
+// each Include line followed where it stands: the count of the area lines
+// with the first look for repeated tags, the reading again that the second
+// look and --list use, and the tags of a group. Also the rules of reading
+// that the line pass shares: where a line is cut, and which lines may be
+// Include lines.
+#ifndef MORVIL_WALK_H
+#define MORVIL_WALK_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "swirly.h"
+#include "tags.h"
+
+class configfiles;
+class console;
+class dosreader;
+
+// Lines longer than this, line end included, are ones Squish does not read:
+// they are read only so far and the rest streamed through.
+const size_t cutlength = 4097;
+
+// Whether line may be an Include line: one that begins with the keyword's
+// first letter or a gap. Most lines are not, and are told by their first
+// byte.
+bool mayinclude(std::string_view line);
+
+// Reads file i of cfg and the files it includes, in the order Squish reads
+// them, opening the included ones into cfg as they are met; counts the
+// area lines (one more than the lines that contain "echoarea" in any case
+// and do not begin with ';') and hands each line to each, or, without it,
+// turns the spinner. False with why set when a file cannot be read or an
+// include is refused.
+class configwalk {
+ public:
+  configwalk(console& con, configfiles& cfg, std::function<void(std::string_view)> each = nullptr);
+  bool file(size_t i, std::string& why);
+  int counter = 1;
+  areatags* tags = nullptr;  // when set, every area line's tag is seen by it
+
+ private:
+  console& con;
+  configfiles& cfg;
+  std::function<void(std::string_view)> each;
+  swirly whoosh;
+  std::vector<size_t> chain;  // the files being read, the main one first
+};
+
+// Counts the area lines of the configuration by a configwalk over its main
+// file, the spinner turning, into areact. When tags is given, it also
+// finds the tags defined on more lines than one and merges their lines.
+// False with why set as there.
+bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags = nullptr);
+
+// Reads the configuration again from its main file, in the order Squish
+// reads it, each included file once, and hands each line but the Include
+// lines to each. A line too long to hold goes to eachcut with its start
+// and the reader of its rest, when eachcut is given, and is passed over
+// otherwise. False with why set when a file cannot be read.
+bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why,
+               const std::function<void(std::string_view, dosreader&)>& eachcut = nullptr);
+
+// The second look of areatags over the configuration, once a configwalk
+// with tags has read it: the lines of the tags kept are merged. False with
+// why set as there.
+bool mergetags(configfiles& cfg, areatags& tags, std::string& why);
+
+// countarea() with tags, and the tags of the areas the group mode handles
+// that match pattern, in reading order: Squish areas by the reading of all
+// the lines of their tag, with a line Squish reads whole. Each tag comes
+// once however many lines define it. False with why set as there.
+bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int& areact, areatags& tags,
+                std::vector<std::string>& group, std::string& why);
+
+#endif
