@@ -1,6 +1,7 @@
 #include "tempfiles.h"
 
 #include "process.h"
+#include "text.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string markof(const std::string& mainpath) {
   bool casefold = std::string(folderseparators).find('\\') != std::string::npos;
   uint32_t h = 2166136261u;  // FNV-1a
   for (char c : mainpath) {
-    if (casefold && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (casefold) c = lower(c);
     h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   }
   const char hex[] = "0123456789abcdef";

@@ -18,11 +18,7 @@ asking() {
   "$@" <feed >out 2>err &
   runner=$!
   exec 3>feed
-  local i
-  for i in $(seq 100); do
-    grep -q "Number:" out 2>/dev/null && return 0
-    sleep 0.1
-  done
+  inside out "Number:" && return 0
   fail "the run never asked: $(cat out err)"
   return 1
 }

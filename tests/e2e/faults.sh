@@ -194,11 +194,7 @@ waiting() {
     exec "$MORVIL" "$@" <feed >out1 2>err1
   ) &
   waiter=$!
-  local i
-  for i in $(seq 100); do
-    grep -q "Number:" out1 2>/dev/null && return 0
-    sleep 0.1
-  done
+  inside out1 "Number:" && return 0
   fail "the first run never asked: $(cat out1 err1)"
 }
 

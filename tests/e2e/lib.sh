@@ -109,6 +109,17 @@ bigcfg() {
   printf '%s' "$text"
 }
 
+# inside FILE TEXT: waits up to 10 s until a process in the background has
+# written TEXT into FILE; false when it never does.
+inside() {
+  local i
+  for i in $(seq 100); do
+    grep -q -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Terminal scenarios: each has a tmux server of its own, on a socket in its
 # folder; screen reads the pane, waitfor REGEX waits up to 20 s for it.
 tm() { tmux -u -S "$PWD/tmux.sock" "$@"; }

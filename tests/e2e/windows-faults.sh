@@ -102,11 +102,7 @@ hold() {
   wine "$MORVIL_WINHOLD" "$1" "$2" <hold.in >hold.out 2>&1 &
   holder=$!
   exec 7>hold.in
-  local i
-  for i in $(seq 100); do
-    grep -q holding hold.out && return 0
-    sleep 0.1
-  done
+  inside hold.out holding && return 0
   fail "the reader did not open $1: $(cat hold.out)"
   return 1
 }
