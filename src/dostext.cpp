@@ -13,6 +13,9 @@ const size_t slack = 1 << 14;
 // The writer's buffer runs this far past its block, so that text formatted
 // in place at the block's end need not wait for a block of its own.
 const size_t roomslack = 1 << 14;
+// The writeback of a file to be flushed is asked for a megabyte at a time:
+// block by block the requests cost the system more than they save.
+const uint64_t writebackspan = 1 << 20;
 
 }  // namespace
 
@@ -23,6 +26,7 @@ void dosreader::attach(filesystem& system, filesystem::handle handle, const std:
   err.clear();
   rest.clear();
   len = pos = scanned = 0;
+  taken = linestart = 0;
   cutting = pending = ended = marked = false;
 }
 
@@ -74,6 +78,7 @@ bool dosreader::fill() {
 std::string_view dosreader::take(size_t size) {
   std::string_view part(buf.get() + pos, size);
   pos += size;
+  taken += size;
   scanned = 0;
   return part;
 }
@@ -90,6 +95,7 @@ bool dosreader::next(std::string_view& line) {
   for (std::string_view piece; pending;)
     if (!more(piece) && failed()) return false;
   cutting = false;
+  linestart = taken;
   for (;;) {
     size_t have = len - pos;
     size_t look = cutlimit > 0 ? std::min(have, cutlimit) : have;
@@ -164,7 +170,7 @@ void doswriter::attach(filesystem& system, filesystem::handle handle, const std:
   name = path;
   err.clear();
   used = 0;
-  offset = 0;
+  offset = unasked = 0;
   early = synced;
   sum = bytesum();
   if (!buf) buf.reset(new char[chunk + roomslack]);
@@ -178,8 +184,11 @@ bool doswriter::fail(const std::string& why) {
 bool doswriter::put(const char* data, size_t size) {
   std::string why;
   if (!fs->write(h, data, size, why)) return fail(why);
-  if (early) fs->writeback(h, offset, size);
   offset += size;
+  if (early && offset - unasked >= writebackspan) {
+    fs->writeback(h, unasked, offset - unasked);
+    unasked = offset;
+  }
   sum.add(data, size);
   return true;
 }

@@ -43,6 +43,8 @@ class dosreader {
   bool next(std::string_view& line);
   // Whether the line next() handed over last was cut.
   bool cut() const { return cutting; }
+  // Where in the file the line next() handed over last begins.
+  uint64_t where() const { return linestart; }
   // The next piece of the rest of a cut line, at most a block of it, its
   // line end in the last piece; valid until the next call. False when
   // nothing is left of the line, and on a read error.
@@ -69,6 +71,7 @@ class dosreader {
   // scanned bytes hold no line end. Never zeroed, only read into.
   std::unique_ptr<char[]> buf;
   size_t cap = 0, len = 0, pos = 0, scanned = 0;
+  uint64_t taken = 0, linestart = 0;  // the bytes handed over, and where the last line began
   size_t cutlimit = 0;
   bool cutting = false, pending = false;  // pending: a cut line's rest is unread
   bool ended = false, marked = false;
@@ -84,7 +87,7 @@ class doswriter {
 
   // Writes into the open, empty file h, which close() closes. synced: the
   // file will be flushed to the disk with sync(), so the system is asked to
-  // start writing each block as soon as it is handed over, and the final
+  // start writing each megabyte as soon as it is handed over, and the final
   // sync waits for less.
   void attach(filesystem& fs, filesystem::handle h, const std::string& name, bool synced = false);
   bool isopen() const { return h != filesystem::nohandle; }
@@ -122,8 +125,9 @@ class doswriter {
   std::string name, err;
   std::unique_ptr<char[]> buf;  // a block and some; its first used bytes are written
   size_t used = 0;
-  uint64_t offset = 0;  // where the buffer goes in the file
-  bool early = false;   // ask for writeback block by block
+  uint64_t offset = 0;   // where the buffer goes in the file
+  uint64_t unasked = 0;  // where the writeback not yet asked for begins
+  bool early = false;    // ask for writeback as the file is written
   bytesum sum;
 };
 

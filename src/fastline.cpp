@@ -4,25 +4,14 @@
 #include <cstring>
 
 #include "sqcfg.h"
+#include "sqwords.h"
 #include "text.h"
 
 namespace {
 
-// What a character is to the scan: part of a word, a blank (space, TAB),
-// the cut (';'), or a control character, which the scan leaves to sqcfg.
-enum charclass : unsigned char { wordchar, blankchar, cutchar, controlchar };
-
-struct classes {
-  unsigned char of[256];
-  constexpr classes() : of() {
-    for (int c = 0; c < 32; ++c) of[c] = controlchar;
-    of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] = blankchar;
-    of[static_cast<unsigned char>(';')] = cutchar;
-  }
-};
-constexpr classes table;
-
-inline unsigned char classof(char c) { return table.of[static_cast<unsigned char>(c)]; }
+// A control character, which the scan leaves to sqcfg: a byte below ' '
+// other than TAB.
+inline bool iscontrol(char c) { return static_cast<unsigned char>(c) < ' ' && c != '\t'; }
 
 void appendnumber(std::string& to, uint32_t value) {
   char digits[16];
@@ -38,16 +27,6 @@ inline char* put(char* to, const char* from, size_t size) {
 inline char* put(char* to, std::string_view text) { return put(to, text.data(), text.size()); }
 
 }  // namespace
-
-bool isechoarea(std::string_view text, size_t pos) {
-  if (pos > text.size() || text.size() - pos < 8) return false;
-  // Setting bit 5 makes an upper-case letter lower case, and makes no
-  // other code a lower-case letter.
-  uint64_t word, keyword;
-  std::memcpy(&word, text.data() + pos, 8);
-  std::memcpy(&keyword, "echoarea", 8);
-  return (word | 0x2020202020202020u) == keyword;
-}
 
 fastline::fastline(uint32_t number, uint32_t keep, uint32_t days) {
   // As sqcfg writes them: each limit that is not 0 as " -$xN ".
@@ -66,7 +45,8 @@ fastline::fastline(uint32_t number, uint32_t keep, uint32_t days) {
 fastline::verdict fastline::see(std::string_view text) {
   if (limits.empty() || text.size() > maxline) return verdict::general;
   line = text;
-  tag = path = std::string_view();
+  tag = std::string_view();
+  path = std::string_view();
   was = {0, 0, 0};
   const char* s = text.data();
   size_t end = text.size();
@@ -88,17 +68,16 @@ fastline::verdict fastline::see(std::string_view text) {
   limitmask = 0;
   bool squish = false, inflags = true;
   for (;;) {
-    while (i < end && classof(s[i]) == blankchar) ++i;
+    while (i < end && isblank(s[i])) ++i;
     if (i == end) break;
-    unsigned char k = classof(s[i]);
-    if (k == cutchar) {
+    if (s[i] == ';') {
       cut = i;
       break;
     }
-    if (k == controlchar || count == maxwords) return verdict::general;
+    if (iscontrol(s[i]) || count == maxwords) return verdict::general;
     size_t begin = i;
     i = wordend(s, i, end);
-    if (i < end && classof(s[i]) == controlchar) return verdict::general;
+    if (i < end && iscontrol(s[i])) return verdict::general;
     words[count] = {static_cast<uint32_t>(begin), static_cast<uint32_t>(i)};
     size_t w = count++;
     if (w < 3) {

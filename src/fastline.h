@@ -13,10 +13,6 @@
 #include <string>
 #include <string_view>
 
-// Whether text holds the keyword echoarea at pos, its letters in any case:
-// the word compared at once.
-bool isechoarea(std::string_view text, size_t pos);
-
 class fastline {
  public:
   // The limits every area gets; with all three 0 every line is left to

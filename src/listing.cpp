@@ -69,12 +69,13 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   areatags tags;
   configwalk walk(con, cfg, [](std::string_view) {});
   walk.tags = &tags;
-  if (!walk.file(0, why) || !mergetags(cfg, tags, why)) return fail(con, why);
+  if (!walk.file(0, why)) return fail(con, why);
+  tags.settle();
   std::set<std::string> listed;  // the tags defined more than once, in lower case
   sqcfg r;
-  auto each = [&](std::string_view line) {
+  auto each = [&](std::string_view line, lineplace where) {
     if (!r.seeset(line)) return;
-    tagreading area = tags.of(r);
+    tagreading area = tags.of(r, where);
     if (area.lines > 1 && !listed.insert(lower(r.areatag)).second) return;
     ++areas;
     std::string type = area.passthru ? "pass-through" : basetypename(area.type);
@@ -102,10 +103,10 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   };
   // A line too long to hold at once comes in pieces; it is listed too,
   // read whole.
-  auto whole = [&](std::string_view head, dosreader& reader) {
+  auto whole = [&](std::string_view head, dosreader& reader, lineplace where) {
     std::string line(head);
     for (std::string_view piece; reader.more(piece);) line.append(piece);
-    each(line);
+    each(line, where);
   };
   if (!readlines(cfg, each, why, whole)) return fail(con, why);
   con.write(rows.text());

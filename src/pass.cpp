@@ -24,7 +24,7 @@ using limits = std::array<uint32_t, 3>;
 // at the end.
 class linepass {
  public:
-  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, const areatags& t)
+  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, areatags& t)
       : con(c), fs(f), run(r), cfg(config), tags(t),
         // --diff publishes nothing: its new versions are written where a
         // run without -w writes them, and only read back.
@@ -42,7 +42,7 @@ class linepass {
 
  private:
   bool passfile(size_t file);
-  bool handle(size_t file, std::string_view line);
+  bool handle(size_t file, std::string_view line, lineplace where);
   void unreadable(const std::string& areatag, const std::string& why);
   bool rewrite(size_t file, std::string_view line);
   bool handlelong(size_t file, std::string_view head, dosreader& reader);
@@ -68,7 +68,7 @@ class linepass {
   filesystem& fs;
   const runsettings& run;
   configfiles& cfg;
-  const areatags& tags;
+  areatags& tags;
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
   std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
@@ -135,6 +135,7 @@ bool linepass::rewrite(size_t file, std::string_view line) {
 // that would be changed. A line of a tag defined on several lines counts
 // as one that stands.
 bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader) {
+  const lineplace where{file, reader.where()};
   doswriter& out = pub.file(file);
   if (!copy(file, head)) return false;
   linescan scan;
@@ -149,7 +150,7 @@ bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader)
   }
   scan.finish();
   if (escape || !scan.isarea()) return true;
-  tagreading merged = tags.of(scan);
+  tagreading merged = tags.of(scan, where);
   if (choice.leftalone(scan.tag, merged)) return true;
   tagbatch::repeatline at = repeats.meet(scan.tag, merged);
   std::string why;
@@ -157,7 +158,7 @@ bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader)
   return stands(at, limitwords::of(scan), merged.lines);
 }
 
-bool linepass::handle(size_t file, std::string_view line) {
+bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   // The fast path takes the common line of the universal mode, but not one
   // whose tag may be defined on other lines too: the lines of those keep
   // their count in repeats.
@@ -171,7 +172,7 @@ bool linepass::handle(size_t file, std::string_view line) {
   if (!r.seeset(line)) return copy(file, line);
   // Whether the area is handled, and in the single-area mode the limits
   // it has, Squish decides from all the lines that define its tag.
-  tagreading merged = tags.of(r);
+  tagreading merged = tags.of(r, where);
   if (choice.leftalone(r.areatag, merged)) return copy(file, line);
   // A tag defined on several lines: what its lines before this one set as
   // written, and, area by area, what those after it set as they stand.
@@ -255,7 +256,7 @@ bool linepass::passfile(size_t file) {
       if (!handlelong(file, line, reader)) return false;
       continue;
     }
-    if (!(escape ? copy(file, line) : handle(file, line))) return false;
+    if (!(escape ? copy(file, line) : handle(file, line, {file, reader.where()}))) return false;
   }
   if (reader.failed()) {
     problem = reader.error();
@@ -270,7 +271,7 @@ bool linepass::passfile(size_t file) {
 
 }  // namespace
 
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags) {
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags) {
   linepass pass(con, fs, run, cfg, tags);
   return pass.pass();
 }

@@ -21,6 +21,6 @@ class filesystem;
 // and closing text, or with --diff the diff of what it would publish (see
 // preview.h); tags holds the reading of every tag, as countarea() merged
 // it. Returns the exit status.
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, const areatags& tags);
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags);
 
 #endif

@@ -94,7 +94,31 @@ bool withinlimits(std::string_view line, std::string& why) {
   return withinlimits(facts.length, facts.words, why);
 }
 
+namespace {
+
+// areatagof() for the common line, which begins with the keyword and has
+// only blanks between its first three words: true with tag set, false for
+// a line of any other shape.
+bool commontag(std::string_view line, std::string_view& tag) {
+  const char* s = line.data();
+  size_t end = line.size(), i = 9;
+  if (end < 12 || !isechoarea(line, 0) || !isblank(s[8])) return false;
+  while (i < end && isblank(s[i])) ++i;
+  size_t begin = i;
+  i = wordend(s, i, end);
+  if (i == begin || i == end || !isblank(s[i])) return false;
+  size_t tagend = i;
+  while (i < end && isblank(s[i])) ++i;
+  // The path begins with a character that is part of a word.
+  if (i == end || static_cast<unsigned char>(s[i]) <= ' ' || s[i] == ';') return false;
+  tag = line.substr(begin, tagend - begin);
+  return true;
+}
+
+}  // namespace
+
 bool areatagof(std::string_view line, std::string_view& tag) {
+  if (commontag(line, tag)) return true;
   // The first three words, parted at blanks, TABs and backspaces, before
   // the first ';' or NUL: the line is read only that far.
   size_t end = bodyend(line), i = 0;

@@ -69,6 +69,18 @@ inline size_t wordend(const char* text, size_t i, size_t end) {
   return i;
 }
 
+// Whether text holds the keyword echoarea at pos, its letters in any case:
+// the word compared at once.
+inline bool isechoarea(std::string_view text, size_t pos) {
+  if (pos > text.size() || text.size() - pos < 8) return false;
+  // Setting bit 5 makes an upper-case letter lower case, and makes no
+  // other code a lower-case letter.
+  uint64_t word, keyword;
+  std::memcpy(&word, text.data() + pos, 8);
+  std::memcpy(&keyword, "echoarea", 8);
+  return (word | 0x2020202020202020u) == keyword;
+}
+
 // Whether c parts words where word n (counting from 0) is to begin, or
 // within word n (inside). Squish splits the keyword, the tag and the path
 // at blanks, TABs and backspaces, and begins the rest of the line at the

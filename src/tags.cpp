@@ -1,5 +1,8 @@
 #include "tags.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "text.h"
 
 void limitwords::add(const limitwords& later) {
@@ -9,38 +12,90 @@ void limitwords::add(const limitwords& later) {
   if (later.given & 4u) days = later.days;
 }
 
+void tagreading::addlater(const tagreading& later) {
+  lines += later.lines;
+  if (later.typed) type = later.type, typed = true;
+  passthru = passthru || later.passthru;
+  limitwords::add(later);
+}
+
 namespace {
 
-// The filter: 2^23 bits, four of them for each tag. The tags kept, which
-// are few, get one bit each of 2^20, so that most lines of a large
-// configuration pass by them at the cost of one bit tested.
-const uint64_t filterbits = uint64_t{1} << 23;
-const int filterprobes = 4;
+// The filter's bits come in blocks of 512, a cache line each, and each tag
+// sets eight bits of one block: with few tags in a block hardly any tag
+// is mistaken for another. The tags kept, which are few, get one bit
+// each of 2^20, so that most lines of a large configuration pass by them
+// at the cost of one bit tested.
+const int filterprobes = 8;
+const uint64_t blockbits = 512;
 const uint64_t keptsize = uint64_t{1} << 20;
 
-// FNV-1a of the tag in lower case.
+// Eight bytes of text, one in each lane of x, with A to Z made lower case.
+uint64_t lowered(uint64_t x) {
+  // A byte of bit 7 clear is an upper-case letter when adding 0x3F sets
+  // its bit 7 and adding 0x25 does not; neither sum carries into the next
+  // byte.
+  const uint64_t ones = 0x0101010101010101u, highs = ones * 0x80;
+  uint64_t low7 = x & ~highs;
+  uint64_t upper = (low7 + ones * 0x3F) & ~(low7 + ones * 0x25) & ~x & highs;
+  return x | upper >> 2;
+}
+
+template <typename word>
+uint64_t load(const char* p) {
+  word x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// The last n bytes of a tag, 1 to 7, in the lanes of one word: some bytes
+// may be taken twice, which a hash allows.
+uint64_t tailof(const char* p, size_t n) {
+  if (n >= 4) return load<uint32_t>(p) << 32 | load<uint32_t>(p + n - 4);
+  auto byte = [&](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+  return byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1);
+}
+
+// A hash of the tag in lower case, eight bytes at a time, the length
+// mixed in and the result mixed so that every bit depends on every byte.
 uint64_t taghash(std::string_view tag) {
-  uint64_t h = 14695981039346656037ull;
-  for (char c : tag) h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
-  return h;
+  const uint64_t mul = 0x9E3779B97F4A7C15u;
+  uint64_t h = tag.size() * mul;
+  size_t i = 0;
+  for (; i + 8 <= tag.size(); i += 8) h = (h ^ lowered(load<uint64_t>(tag.data() + i))) * mul, h ^= h >> 29;
+  if (i < tag.size()) h = (h ^ lowered(tailof(tag.data() + i, tag.size() - i))) * mul;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  return h ^ (h >> 33);
 }
 
 }  // namespace
 
-void areatags::see(std::string_view tag) {
+areatags::areatags(int filterlog) : filterbits(uint64_t{1} << std::max(filterlog, 9)) {}
+
+bool areatags::see(std::string_view tag, lineplace where) {
   if (filter.empty()) filter.assign(filterbits / 64, 0);
-  uint64_t h = taghash(tag), step = (h >> 32) | 1u;
+  uint64_t h = taghash(tag);
+  // The block from the high bits; the bits in it nine bits at a time from
+  // the low bits, then from the high bits of the hash mixed once more.
+  uint64_t* block = &filter[(h >> 40) % (filterbits / blockbits) * (blockbits / 64)];
+  uint64_t more = (h * 0x9E3779B97F4A7C15u) >> 28;
   bool seen = true;
-  for (int i = 0; i < filterprobes; ++i, h += step) {
-    uint64_t bit = h & (filterbits - 1), mask = uint64_t{1} << (bit % 64);
-    seen = seen && (filter[bit / 64] & mask);
-    filter[bit / 64] |= mask;
+  for (int i = 0; i < filterprobes; ++i, h >>= 9) {
+    if (i == filterprobes / 2) h = more;
+    uint64_t bit = h & (blockbits - 1), mask = uint64_t{1} << (bit % 64);
+    seen = seen && (block[bit / 64] & mask);
+    block[bit / 64] |= mask;
   }
-  if (!seen) return;
+  if (!seen) return false;
   if (keptbits.empty()) keptbits.assign(keptsize / 64, 0);
   h = taghash(tag) & (keptsize - 1);
   keptbits[h / 64] |= uint64_t{1} << (h % 64);
-  tags.emplace(lower(std::string(tag)), tagreading());
+  current = tags.emplace(lower(std::string(tag)), keptag()).first;
+  if (current->second.seen.lines == 0) current->second.first = where;
+  return true;
 }
 
 bool areatags::kept(std::string_view tag) const {
@@ -49,33 +104,21 @@ bool areatags::kept(std::string_view tag) const {
   return keptbits[h / 64] & (uint64_t{1} << (h % 64));
 }
 
-void areatags::add(std::string_view line, sqcfg& r) {
-  std::string_view tag;
-  if (!areatagof(line, tag) || !kept(tag)) return;
-  std::string key = lower(std::string(tag));
-  auto found = tags.find(key);
-  if (found == tags.end() || !r.seeset(line)) return;
-  note(key, found->second, limitwords::of(r));
-  found->second.add(r);
-}
-
-void areatags::add(const linescan& scan) {
-  if (!scan.isarea() || !kept(scan.tag)) return;
-  std::string key = lower(scan.tag);
-  auto found = tags.find(key);
-  if (found == tags.end()) return;
-  note(key, found->second, limitwords::of(scan));
-  found->second.add(scan);
-}
-
 // Line by line only once the tag proves to repeat: the first line's limits
 // are then those merged so far.
-void areatags::note(const std::string& key, const tagreading& merged, const limitwords& own) {
-  if (merged.lines == 0) return;
-  std::vector<limitwords>& lines = later[key];
-  if (merged.lines == 1) lines.push_back(merged);
-  lines.push_back(own);
+template <typename reading>
+void areatags::merge(const reading& r) {
+  tagreading& seen = current->second.seen;
+  if (seen.lines > 0) {
+    std::vector<limitwords>& lines = later[current->first];
+    if (seen.lines == 1) lines.push_back(seen);
+    lines.push_back(limitwords::of(r));
+  }
+  seen.add(r);
 }
+
+void areatags::add(const sqcfg& r) { merge(r); }
+void areatags::add(const linescan& scan) { merge(scan); }
 
 void areatags::settle() {
   for (auto& tag : later) {
@@ -89,27 +132,33 @@ void areatags::settle() {
   }
 }
 
-const limitwords* areatags::after(const std::string& tag, int k) const {
-  auto found = later.find(tag);
-  if (found == later.end() || k < 0 || static_cast<size_t>(k) >= found->second.size()) return nullptr;
-  return &found->second[static_cast<size_t>(k)];
-}
-
-namespace {
-
 template <typename reading>
-tagreading readingof(const areatags& tags, const std::unordered_map<std::string, tagreading>& kept,
-                     const std::string& tag, const reading& r) {
-  if (tags.kept(tag)) {
-    auto found = kept.find(lower(tag));
-    if (found != kept.end() && found->second.lines > 0) return found->second;
-  }
+tagreading areatags::readingof(const std::string& tag, const reading& r, lineplace where) {
   tagreading alone;
   alone.add(r);
-  return alone;
+  if (!kept(tag)) return alone;
+  auto found = tags.find(lower(tag));
+  if (found == tags.end() || found->second.seen.lines == 0) return alone;
+  keptag& t = found->second;
+  if (t.front == keptag::lead::unknown) {
+    // The first line of the tag that a pass meets: the first seen, or the
+    // one line before it.
+    t.front = where == t.first ? keptag::lead::none : keptag::lead::before;
+    t.merged = t.front == keptag::lead::none ? tagreading() : alone;
+    t.merged.addlater(t.seen);
+  }
+  return t.merged;
 }
 
-}  // namespace
+tagreading areatags::of(const sqcfg& r, lineplace where) { return readingof(r.areatag, r, where); }
+tagreading areatags::of(const linescan& scan, lineplace where) { return readingof(scan.tag, scan, where); }
 
-tagreading areatags::of(const sqcfg& r) const { return readingof(*this, tags, r.areatag, r); }
-tagreading areatags::of(const linescan& scan) const { return readingof(*this, tags, scan.tag, scan); }
+const limitwords* areatags::after(const std::string& tag, int k) const {
+  auto found = tags.find(tag);
+  if (found == tags.end() || found->second.merged.lines < 2 || k < 0 || k >= found->second.merged.lines)
+    return nullptr;
+  if (found->second.front == keptag::lead::before && k-- == 0) return &found->second.seen;
+  auto lines = later.find(tag);
+  if (lines == later.end()) return k == 0 ? &nothing : nullptr;
+  return static_cast<size_t>(k) < lines->second.size() ? &lines->second[static_cast<size_t>(k)] : nullptr;
+}

@@ -35,58 +35,91 @@ struct limitwords {
 struct tagreading : limitwords {
   int lines = 0;
   basetype type = basetype::msg;
+  bool typed = false;  // some line has a word that sets the type
   bool passthru = false;
   // Merges one more line, read whole (sqcfg) or in pieces (linescan).
   template <typename reading>
   void add(const reading& r) {
     ++lines;
-    if (r.typed) type = r.type;
+    if (r.typed) type = r.type, typed = true;
     passthru = passthru || r.passthru;
     limitwords::add(of(r));
   }
+  // Merges the lines of later, which come after these.
+  void addlater(const tagreading& later);
   bool squish() const { return !passthru && type == basetype::squish; }
 };
 
+// Where a line begins: the file, by its index among the configuration's
+// files, and the offset in it.
+struct lineplace {
+  size_t file = 0;
+  uint64_t offset = 0;
+  bool operator==(const lineplace& other) const { return file == other.file && offset == other.offset; }
+};
+
 // The tags defined on more lines than one, compared as Squish compares
-// them (A to Z in any case), each with its reading. A first look notes
-// every tag in a filter of fixed size, so that memory stays flat however
-// many areas there are; a tag that may have been noted before is kept by
-// name, and a second look merges the lines of those tags. For a tag that
-// is defined more than once it also keeps, line by line, what the lines
-// after each one set.
+// them (A to Z in any case), each with its reading, found in the one look
+// over the configuration that counts its areas. Every tag is noted in a
+// filter of fixed size, so that memory stays flat however many areas
+// there are. A tag the filter may have noted before is kept by name, and
+// from then on each of its lines is merged into its reading. Every line of
+// a tag but its first is so merged; the first is then either one of those
+// (the filter mistook it) or the one line before them, which the passes
+// that follow meet first, in reading order, and merge in front. For a tag
+// defined more than once it also keeps, line by line, what the lines after
+// each one set.
 class areatags {
  public:
-  // The first look: notes the tag of one area line.
-  void see(std::string_view tag);
-  // Whether a second look is needed: some tag may be defined twice.
-  bool repeats() const { return !tags.empty(); }
-  // The second look: merges an area line into its tag's reading when the
-  // first look kept the tag; r is room to take the line apart.
-  void add(std::string_view line, sqcfg& r);
+  // A filter of 2^filterlog bits; the default holds a million tags with
+  // few mistakes.
+  explicit areatags(int filterlog = 23);
+
+  // The look: notes the tag of the area line at where. True when the tag
+  // is kept: the line's reading is then to be handed to add().
+  bool see(std::string_view tag, lineplace where);
+  void add(const sqcfg& r);
   void add(const linescan& scan);  // the same, for a line read in pieces
-  // Ends the second look.
+  // Ends the look.
   void settle();
-  // The reading of r's tag: the merged one, or that of r's line alone.
-  tagreading of(const sqcfg& r) const;
-  tagreading of(const linescan& scan) const;
+
+  // Whether the look kept tag; false when no other line surely defines it.
+  bool kept(std::string_view tag) const;
+  // The reading of r's tag, for r's line at where, as a pass in reading
+  // order meets it: the merged one, or that of r's line alone. A pass
+  // that asks about a tag asks at each of its lines.
+  tagreading of(const sqcfg& r, lineplace where);
+  tagreading of(const linescan& scan, lineplace where);
   // For a tag (in lower case) defined on several lines, the limits that
   // its lines after line k (0 for the first, in reading order) set, merged;
-  // null for a tag defined once. Needs settle().
+  // null for a tag defined once. Needs of() at its first line.
   const limitwords* after(const std::string& tag, int k) const;
-  // Whether the first look kept tag; false when no other line surely
-  // defines it.
-  bool kept(std::string_view tag) const;
 
  private:
-  // The second look at one more line of a kept tag, whose own limits are
-  // own, before it is merged into the tag's reading merged.
-  void note(const std::string& key, const tagreading& merged, const limitwords& own);
+  // A tag kept: the line it was kept at, the lines from there on merged,
+  // and, once a pass has met its first line, whether that is one more line
+  // before them, and all its lines merged.
+  struct keptag {
+    lineplace first;
+    tagreading seen;
+    enum class lead { unknown, none, before } front = lead::unknown;
+    tagreading merged;
+  };
+  template <typename reading>
+  void merge(const reading& r);
+  template <typename reading>
+  tagreading readingof(const std::string& tag, const reading& r, lineplace where);
+
+  uint64_t filterbits;
   std::vector<uint64_t> filter;  // bits, set for each tag seen
-  std::unordered_map<std::string, tagreading> tags;  // by tag in lower case
+  std::unordered_map<std::string, keptag> tags;  // by tag in lower case
   std::vector<uint64_t> keptbits;  // a smaller filter of the tags kept
-  // For each tag defined more than once, line by line: what the line sets
-  // until settle(), and from then on what the lines after it set.
+  decltype(tags)::iterator current;  // the tag see() kept last
+  // For each tag seen on more than one line, line by line from its first
+  // line seen: what the line sets until settle(), and from then on what
+  // the lines after it set.
   std::unordered_map<std::string, std::vector<limitwords>> later;
+  limitwords nothing;  // what the lines after a tag's last line set
 };
 
 #endif

@@ -5,7 +5,6 @@
 #include "cfgfiles.h"
 #include "console.h"
 #include "dostext.h"
-#include "fastline.h"
 #include "settings.h"
 #include "sqcfg.h"
 #include "text.h"
@@ -31,13 +30,18 @@ bool nameruns(std::string_view head, const std::string& name) {
 // Reads the rest of a cut line piece by piece, holding none of it: sets
 // found when it holds "echoarea" in any case, also across two pieces,
 // continues name while name runs on (when name is given), and feeds scan
-// (when given) until it knows the line's kind and tag. False on a read
-// error.
-bool readrest(dosreader& reader, std::string_view head, bool& found, std::string* name, linescan* scan) {
+// (when given) until it knows the line's kind and tag, and on to the end
+// when whole is set then. known is called each time scan has been fed.
+// False on a read error.
+bool readrest(dosreader& reader, std::string_view head, bool& found, std::string* name, linescan* scan,
+              const std::function<void()>& known, const bool& whole) {
   const size_t keep = 7;  // one less than "echoarea"
   std::string tail(head.substr(head.size() - std::min(head.size(), keep)));
   for (std::string_view piece; reader.more(piece);) {
-    if (scan && !scan->known()) scan->feed(piece);
+    if (scan && (!scan->known() || whole)) {
+      scan->feed(piece);
+      known();
+    }
     size_t n = 0;
     for (; name && n < piece.size() && name->size() < maxname; ++n) {
       char c = piece[n];
@@ -80,21 +84,33 @@ bool configwalk::file(size_t i, std::string& why) {
     // Most lines that hold the word begin with it.
     bool counts = !comment && (isechoarea(line, 0) || containsnocase(line, "echoarea"));
     bool include = mayinclude(line) && includename(line, name);
+    lineplace where{i, reader.where()};
     if (reader.cut()) {
       // The rest of the line overwrites its start.
       bool found = comment || counts;
       linescan scan;
       scan.feed(line);
-      if (!readrest(reader, line, found, include && nameruns(line, name) ? &name : nullptr, tags ? &scan : nullptr))
+      // Once its tag is known, a line whose tag is kept is read to its end
+      // for the reading that tags merges.
+      bool asked = false, whole = false;
+      auto known = [&]() {
+        if (asked || !tags || !scan.known()) return;
+        asked = true;
+        whole = scan.isarea() && tags->see(scan.tag, where);
+      };
+      known();
+      if (!readrest(reader, line, found, include && nameruns(line, name) ? &name : nullptr, tags ? &scan : nullptr,
+                    known, whole))
         break;
       scan.finish();
+      known();
       counts = !comment && found;
       if (counts) ++counter;
-      if (counts && tags && scan.isarea()) tags->see(scan.tag);
+      if (whole) tags->add(scan);
     } else if (counts) {
       ++counter;
       std::string_view tag;
-      if (tags && areatagof(line, tag)) tags->see(tag);
+      if (tags && areatagof(line, tag) && tags->see(tag, where) && reading.seeset(line)) tags->add(reading);
     }
     if (!include) continue;
     size_t known = cfg.files.size(), k = 0;
@@ -111,12 +127,11 @@ bool configwalk::file(size_t i, std::string& why) {
 namespace {
 
 // Reads the files again, from file i on, in the order Squish reads them,
-// and hands each line but the Include lines to each. A line too long to
-// hold goes to eachcut with the reader of its rest, when eachcut is given,
-// and is passed over otherwise.
-bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_view)>& each,
-               std::vector<bool>& visited, std::string& why,
-               const std::function<void(std::string_view, dosreader&)>& eachcut = nullptr) {
+// and hands each line but the Include lines to each, with its place. A
+// line too long to hold goes to eachcut with the reader of its rest, when
+// eachcut is given, and is passed over otherwise.
+bool readagain(configfiles& cfg, size_t i, const linehandler& each, std::vector<bool>& visited, std::string& why,
+               const cutlinehandler& eachcut) {
   visited[i] = true;
   configfile& source = cfg.files[i];
   if (!cfg.fsys().rewind(source.h, why)) {
@@ -134,9 +149,9 @@ bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_
       size_t next = child < source.children.size() ? source.children[child++] : visited.size();
       if (next < visited.size() && !visited[next] && !readagain(cfg, next, each, visited, why, eachcut)) return false;
     } else if (reader.cut()) {
-      if (eachcut) eachcut(line, reader);
+      if (eachcut) eachcut(line, reader, lineplace{i, reader.where()});
     } else {
-      each(line);
+      each(line, lineplace{i, reader.where()});
     }
   }
   if (!reader.failed()) return true;
@@ -146,38 +161,16 @@ bool readagain(configfiles& cfg, size_t i, const std::function<void(std::string_
 
 }  // namespace
 
-bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why,
-               const std::function<void(std::string_view, dosreader&)>& eachcut) {
+bool readlines(configfiles& cfg, const linehandler& each, std::string& why, const cutlinehandler& eachcut) {
   std::vector<bool> visited(cfg.files.size(), false);
   return readagain(cfg, 0, each, visited, why, eachcut);
-}
-
-bool mergetags(configfiles& cfg, areatags& tags, std::string& why) {
-  if (!tags.repeats()) return true;
-  sqcfg r;
-  auto each = [&](std::string_view line) { tags.add(line, r); };
-  // A line too long to hold is read in pieces, and only so far unless its
-  // tag is one of those kept.
-  auto eachcut = [&](std::string_view head, dosreader& reader) {
-    linescan scan;
-    scan.feed(head);
-    std::string_view piece;
-    while (!scan.known() && reader.more(piece)) scan.feed(piece);
-    if (!scan.known()) scan.finish();
-    if (!scan.isarea() || !tags.kept(scan.tag)) return;
-    while (reader.more(piece)) scan.feed(piece);
-    scan.finish();
-    tags.add(scan);
-  };
-  if (!readlines(cfg, each, why, eachcut)) return false;
-  tags.settle();
-  return true;
 }
 
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
   configwalk count(con, cfg);
   count.tags = tags;
-  if (!count.file(0, why) || (tags && !mergetags(cfg, *tags, why))) return false;
+  if (!count.file(0, why)) return false;
+  if (tags) tags->settle();
   con.write(" \n\n");
   areact = count.counter;
   return true;
@@ -189,12 +182,19 @@ bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int&
   sqcfg r;
   std::set<std::string> seen;  // lower case
   std::string toolong;
-  return readlines(
-      cfg,
-      [&](std::string_view line) {
-        if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r).squish() && r.fits(toolong) &&
-            seen.insert(lower(r.areatag)).second)
-          group.push_back(r.areatag);
-      },
-      why);
+  auto each = [&](std::string_view line, lineplace where) {
+    if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r, where).squish() && r.fits(toolong) &&
+        seen.insert(lower(r.areatag)).second)
+      group.push_back(r.areatag);
+  };
+  // A line too long for Squish joins no group, but it is met as one of its
+  // tag's lines.
+  auto eachcut = [&](std::string_view head, dosreader& reader, lineplace where) {
+    linescan scan;
+    scan.feed(head);
+    for (std::string_view piece; reader.more(piece);) scan.feed(piece);
+    scan.finish();
+    if (scan.isarea() && tagmatches(pattern, scan.tag)) tags.of(scan, where);
+  };
+  return readlines(cfg, each, why, eachcut);
 }

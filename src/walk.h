@@ -1,7 +1,7 @@
 // The walk over the configuration's files in the order Squish reads them,
 // each Include line followed where it stands: the count of the area lines
-// with the first look for repeated tags, the reading again that the second
-// look and --list use, and the tags of a group. Also the rules of reading
+// with the look for repeated tags, the reading again that --list and the
+// group mode use, and the tags of a group. Also the rules of reading
 // that the line pass shares: where a line is cut, and which lines may be
 // Include lines.
 #ifndef MORVIL_WALK_H
@@ -48,26 +48,27 @@ class configwalk {
   std::function<void(std::string_view)> each;
   swirly whoosh;
   std::vector<size_t> chain;  // the files being read, the main one first
+  sqcfg reading;              // a line whose tag tags keeps, read whole
 };
 
 // Counts the area lines of the configuration by a configwalk over its main
 // file, the spinner turning, into areact. When tags is given, it also
-// finds the tags defined on more lines than one and merges their lines.
+// finds the tags defined on more lines than one and merges their lines
+// (areatags).
 // False with why set as there.
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags = nullptr);
 
+// What readlines() hands each line to, with the place where it begins;
+// and a line too long to hold, with its start and the reader of its rest.
+using linehandler = std::function<void(std::string_view, lineplace)>;
+using cutlinehandler = std::function<void(std::string_view, dosreader&, lineplace)>;
+
 // Reads the configuration again from its main file, in the order Squish
 // reads it, each included file once, and hands each line but the Include
-// lines to each. A line too long to hold goes to eachcut with its start
-// and the reader of its rest, when eachcut is given, and is passed over
-// otherwise. False with why set when a file cannot be read.
-bool readlines(configfiles& cfg, const std::function<void(std::string_view)>& each, std::string& why,
-               const std::function<void(std::string_view, dosreader&)>& eachcut = nullptr);
-
-// The second look of areatags over the configuration, once a configwalk
-// with tags has read it: the lines of the tags kept are merged. False with
-// why set as there.
-bool mergetags(configfiles& cfg, areatags& tags, std::string& why);
+// lines to each. A line too long to hold goes to eachcut, when it is
+// given, and is passed over otherwise. False with why set when a file
+// cannot be read.
+bool readlines(configfiles& cfg, const linehandler& each, std::string& why, const cutlinehandler& eachcut = nullptr);
 
 // countarea() with tags, and the tags of the areas the group mode handles
 // that match pattern, in reading order: Squish areas by the reading of all

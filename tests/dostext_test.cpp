@@ -293,13 +293,15 @@ TEST(DosText, WritesGoOutInBlocksAndSyncedFilesAskForWriteback) {
     // The checksum taken as the blocks went out is the file's.
     EXPECT_EQ(out.written().size(), all.size());
     EXPECT_EQ(out.written().value(), checksum(all.data(), all.size()));
-    // Every write but the last is a whole block, and each is hinted when
-    // the file will be synced.
+    // Every write but the last is a whole block. When the file will be
+    // synced, each whole megabyte written is hinted; the five blocks and
+    // some bytes make one, and the sync takes the rest.
     std::vector<size_t> blocks(all.size() / block, block);
     blocks.push_back(all.size() % block);
     EXPECT_EQ(fs.writes, blocks);
+    ASSERT_EQ(blocks.size(), 6u);
     std::vector<std::pair<uint64_t, uint64_t>> hints;
-    for (size_t i = 0; synced && i < blocks.size(); ++i) hints.emplace_back(i * block, blocks[i]);
+    if (synced) hints.emplace_back(0, 4 * block);
     EXPECT_EQ(fs.hints, hints);
   }
 }
@@ -335,9 +337,9 @@ TEST(DosText, WritebackIsAskedForThroughTheRegistryOfTemporaries) {
   std::string name, err;
   doswriter out;
   out.attach(fs, fs.createtemp(".", name, err), name, true);
-  EXPECT_TRUE(out.write(std::string(3 << 17, 'x')));
+  EXPECT_TRUE(out.write(std::string(5 << 18, 'x')));
   EXPECT_TRUE(out.close());
-  std::vector<std::pair<uint64_t, uint64_t>> hints = {{0, 1 << 18}, {1 << 18, 1 << 17}};
+  std::vector<std::pair<uint64_t, uint64_t>> hints = {{0, 1 << 20}};
   EXPECT_EQ(inner.hints, hints);
   EXPECT_TRUE(fs.remove(name, err));
 }
