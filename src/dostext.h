@@ -45,6 +45,9 @@ class dosreader {
   bool cut() const { return cutting; }
   // Where in the file the line next() handed over last begins.
   uint64_t where() const { return linestart; }
+  // The bytes read and not yet handed over, from the next line on: valid
+  // as a line is, and as long as the next line.
+  std::string_view ahead() const { return {buf.get() + pos, len - pos}; }
   // The next piece of the rest of a cut line, at most a block of it, its
   // line end in the last piece; valid until the next call. False when
   // nothing is left of the line, and on a read error.

@@ -94,11 +94,6 @@ bool withinlimits(std::string_view line, std::string& why) {
   return withinlimits(facts.length, facts.words, why);
 }
 
-namespace {
-
-// areatagof() for the common line, which begins with the keyword and has
-// only blanks between its first three words: true with tag set, false for
-// a line of any other shape.
 bool commontag(std::string_view line, std::string_view& tag) {
   const char* s = line.data();
   size_t end = line.size(), i = 9;
@@ -114,8 +109,6 @@ bool commontag(std::string_view line, std::string_view& tag) {
   tag = line.substr(begin, tagend - begin);
   return true;
 }
-
-}  // namespace
 
 bool areatagof(std::string_view line, std::string_view& tag) {
   if (commontag(line, tag)) return true;

@@ -33,6 +33,11 @@ bool withinlimits(std::string_view line, std::string& why);
 // The tag of an area line as sqcfg::seeset() takes it, without taking the
 // rest of the line apart; false for a line that is not an area line.
 bool areatagof(std::string_view line, std::string_view& tag);
+// The same for the common line, which begins with the keyword and has only
+// blanks between its first three words; false for a line of any other
+// shape. Nothing past the start of the path is read, so text may run on
+// past the line.
+bool commontag(std::string_view text, std::string_view& tag);
 
 class sqcfg {
  public:

@@ -27,7 +27,7 @@ namespace {
 // each of 2^20, so that most lines of a large configuration pass by them
 // at the cost of one bit tested.
 const int filterprobes = 8;
-const uint64_t blockbits = 512;
+const uint64_t blockbits = 512;  // as blockof() takes them
 const uint64_t keptsize = uint64_t{1} << 20;
 
 // Eight bytes of text, one in each lane of x, with A to Z made lower case.
@@ -75,12 +75,32 @@ uint64_t taghash(std::string_view tag) {
 
 areatags::areatags(int filterlog) : filterbits(uint64_t{1} << std::max(filterlog, 9)) {}
 
+void areatags::expect(uint64_t bytes) {
+  if (!filter.empty()) return;
+  uint64_t bits = uint64_t{1} << 20;
+  while (bits < bytes / 2 && bits < filterbits) bits *= 2;
+  filterbits = std::min(bits, filterbits);
+}
+
+uint64_t areatags::hashof(std::string_view tag) const {
+  return tag.data() == fetched.data() && tag.size() == fetched.size() ? fetchedhash : taghash(tag);
+}
+
+void areatags::prefetch(std::string_view tag) {
+  if (filter.empty()) filter.assign(filterbits / 64, 0);
+  fetched = tag;
+  fetchedhash = taghash(tag);
+#if defined(__GNUC__)
+  __builtin_prefetch(blockof(fetchedhash), 1);
+#endif
+}
+
 bool areatags::see(std::string_view tag, lineplace where) {
   if (filter.empty()) filter.assign(filterbits / 64, 0);
-  uint64_t h = taghash(tag);
+  uint64_t h = hashof(tag);
   // The block from the high bits; the bits in it nine bits at a time from
   // the low bits, then from the high bits of the hash mixed once more.
-  uint64_t* block = &filter[(h >> 40) % (filterbits / blockbits) * (blockbits / 64)];
+  uint64_t* block = blockof(h);
   uint64_t more = (h * 0x9E3779B97F4A7C15u) >> 28;
   bool seen = true;
   for (int i = 0; i < filterprobes; ++i, h >>= 9) {

@@ -71,13 +71,21 @@ struct lineplace {
 // each one set.
 class areatags {
  public:
-  // A filter of 2^filterlog bits; the default holds a million tags with
-  // few mistakes.
+  // A filter of at most 2^filterlog bits; the default holds a million
+  // tags with few mistakes.
   explicit areatags(int filterlog = 23);
+  // Before the look: sizes the filter for a configuration of about this
+  // many bytes, a bit for every two (at least 2^20), so that a small one
+  // gets a small filter.
+  void expect(uint64_t bytes);
 
   // The look: notes the tag of the area line at where. True when the tag
   // is kept: the line's reading is then to be handed to add().
   bool see(std::string_view tag, lineplace where);
+  // Fetches the part of the filter that see() will look at for tag, so
+  // that it is at hand by then; see() of the same bytes (tag where it is)
+  // takes its hash from here.
+  void prefetch(std::string_view tag);
   void add(const sqcfg& r);
   void add(const linescan& scan);  // the same, for a line read in pieces
   // Ends the look.
@@ -110,7 +118,12 @@ class areatags {
   template <typename reading>
   tagreading readingof(const std::string& tag, const reading& r, lineplace where);
 
+  uint64_t* blockof(uint64_t hash) { return &filter[(hash >> 40) % (filterbits / 512) * 8]; }
+  uint64_t hashof(std::string_view tag) const;
+
   uint64_t filterbits;
+  std::string_view fetched;  // the tag prefetch() was given last, and its hash
+  uint64_t fetchedhash = 0;
   std::vector<uint64_t> filter;  // bits, set for each tag seen
   std::unordered_map<std::string, keptag> tags;  // by tag in lower case
   std::vector<uint64_t> keptbits;  // a smaller filter of the tags kept

@@ -67,11 +67,13 @@ configwalk::configwalk(console& c, configfiles& config, std::function<void(std::
 bool configwalk::file(size_t i, std::string& why) {
   chain.push_back(i);
   if (!cfg.keep(i, why)) return false;
+  if (tags && chain.size() == 1) tags->expect(cfg.files[i].info.size);
   dosreader reader;
   reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
   // A walk that hands its lines over hands them whole.
   if (!each) reader.cutat(cutlength);
-  std::string_view line;
+  std::string_view line, nexttag;
+  const char* nextline = nullptr;  // where the line of nexttag begins
   std::string name;
   for (int lineno = 1; reader.next(line); ++lineno) {
     if (each) {
@@ -109,8 +111,19 @@ bool configwalk::file(size_t i, std::string& why) {
       if (whole) tags->add(scan);
     } else if (counts) {
       ++counter;
-      std::string_view tag;
-      if (tags && areatagof(line, tag) && tags->see(tag, where) && reading.seeset(line)) tags->add(reading);
+      // The tag of a line of the common shape was found when the line
+      // before it ended.
+      std::string_view tag = nexttag;
+      if (tags && (line.data() == nextline || areatagof(line, tag)) && tags->see(tag, where) && reading.seeset(line))
+        tags->add(reading);
+    }
+    // The next line's part of the filter is fetched while this one is
+    // done with.
+    nextline = nullptr;
+    std::string_view rest = reader.ahead();
+    if (tags && commontag(rest, nexttag)) {
+      nextline = rest.data();
+      tags->prefetch(nexttag);
     }
     if (!include) continue;
     size_t known = cfg.files.size(), k = 0;
