@@ -33,6 +33,9 @@ class console {
   // next frame overwrites this one.
   virtual void drawinplace(char c) = 0;
   virtual void pause(int milliseconds) = 0;
+  // Whether spinner frames and pauses show; a loop over many lines may
+  // leave them out when they do not.
+  virtual bool animated() const { return true; }
 
   // Reads one key without echo: its character code, escape for Escape and
   // at the end of input, extendedkey for a key that sends a sequence.

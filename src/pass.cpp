@@ -77,6 +77,7 @@ class linepass {
   sqcfg r;                    // one record serves every area in turn
   std::string out, batline;  // and one rewritten line and SQSET line
   swirly whoosh;
+  const bool animated = con.animated();  // the spinner shows
   bool escape = false;
   int written = 0;  // areas written to the batch
   areachoice choice;  // which areas are handled, and the named area's lines
@@ -126,7 +127,7 @@ bool linepass::rewrite(size_t file, std::string_view line) {
   out.wrote(size);
   ++written;
   if (run.applyflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
-  whoosh.spinit(con);
+  if (animated) whoosh.spinit(con);
   return true;
 }
 
@@ -214,7 +215,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   }
 
   if (run.allflag == runmode::all || run.allflag == runmode::group) {
-    whoosh.spinit(con);
+    if (animated) whoosh.spinit(con);
   } else if (run.allflag == runmode::perarea) {
     if (!pub.flush(problem)) return false;
     escape = askescape(con, run.writeflag);

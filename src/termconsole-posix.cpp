@@ -94,6 +94,8 @@ void termconsole::drawinplace(char c) {
   if (sys->screen) write(std::string("\0337") + c + "\0338");
 }
 
+bool termconsole::animated() const { return sys->screen; }
+
 void termconsole::pause(int milliseconds) {
   if (!sys->screen) return;
   struct timespec t = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};

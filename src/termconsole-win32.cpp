@@ -97,6 +97,8 @@ void termconsole::drawinplace(char c) {
   SetConsoleCursorPosition(sys->out, info.dwCursorPosition);
 }
 
+bool termconsole::animated() const { return sys->screen; }
+
 void termconsole::pause(int milliseconds) {
   if (sys->screen) Sleep(static_cast<DWORD>(milliseconds));
 }

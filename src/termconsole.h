@@ -24,6 +24,7 @@ class termconsole : public console {
   void flush() override;
   void clearscreen() override;
   void drawinplace(char c) override;
+  bool animated() const override;
   void pause(int milliseconds) override;
   int readkey() override;
   using console::readanswer;

@@ -75,10 +75,11 @@ bool configwalk::file(size_t i, std::string& why) {
   std::string_view line, nexttag;
   const char* nextline = nullptr;  // where the line of nexttag begins
   std::string name;
+  const bool animated = con.animated();
   for (int lineno = 1; reader.next(line); ++lineno) {
     if (each) {
       each(line);
-    } else {
+    } else if (animated) {
       whoosh.spinit(con);
       con.pause(1);
     }
