@@ -118,7 +118,7 @@ class areatags {
   template <typename reading>
   tagreading readingof(const std::string& tag, const reading& r, lineplace where);
 
-  uint64_t* blockof(uint64_t hash) { return &filter[(hash >> 40) % (filterbits / 512) * 8]; }
+  uint64_t* blockof(uint64_t hash) { return &filter[((hash >> 40) & (filterbits / 512 - 1)) * 8]; }
   uint64_t hashof(std::string_view tag) const;
 
   uint64_t filterbits;
