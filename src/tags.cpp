@@ -27,7 +27,7 @@ namespace {
 // each of 2^20, so that most lines of a large configuration pass by them
 // at the cost of one bit tested.
 const int filterprobes = 8;
-const uint64_t blockbits = 512;  // as blockof() takes them
+const uint64_t blockbits = 512;
 const uint64_t keptsize = uint64_t{1} << 20;
 
 // Eight bytes of text, one in each lane of x, with A to Z made lower case.
@@ -82,6 +82,11 @@ void areatags::expect(uint64_t bytes) {
   filterbits = std::min(bits, filterbits);
 }
 
+// The block from the hash's high bits.
+uint64_t* areatags::blockof(uint64_t hash) {
+  return &filter[((hash >> 40) & (filterbits / blockbits - 1)) * (blockbits / 64)];
+}
+
 uint64_t areatags::hashof(std::string_view tag) const {
   return tag.data() == fetched.data() && tag.size() == fetched.size() ? fetchedhash : taghash(tag);
 }
@@ -98,8 +103,8 @@ void areatags::prefetch(std::string_view tag) {
 bool areatags::see(std::string_view tag, lineplace where) {
   if (filter.empty()) filter.assign(filterbits / 64, 0);
   uint64_t h = hashof(tag);
-  // The block from the high bits; the bits in it nine bits at a time from
-  // the low bits, then from the high bits of the hash mixed once more.
+  // The bits in the block nine bits at a time from the hash's low bits,
+  // then from the high bits of the hash mixed once more.
   uint64_t* block = blockof(h);
   uint64_t more = (h * 0x9E3779B97F4A7C15u) >> 28;
   bool seen = true;

@@ -61,7 +61,7 @@ struct lineplace {
 // The tags defined on more lines than one, compared as Squish compares
 // them (A to Z in any case), each with its reading, found in the one look
 // over the configuration that counts its areas. Every tag is noted in a
-// filter of fixed size, so that memory stays flat however many areas
+// filter of bounded size, so that memory stays flat however many areas
 // there are. A tag the filter may have noted before is kept by name, and
 // from then on each of its lines is merged into its reading. Every line of
 // a tag but its first is so merged; the first is then either one of those
@@ -75,8 +75,8 @@ class areatags {
   // tags with few mistakes.
   explicit areatags(int filterlog = 23);
   // Before the look: sizes the filter for a configuration of about this
-  // many bytes, a bit for every two (at least 2^20), so that a small one
-  // gets a small filter.
+  // many bytes, a bit for every two bytes (at least 2^20 bits), so that a
+  // small one gets a small filter.
   void expect(uint64_t bytes);
 
   // The look: notes the tag of the area line at where. True when the tag
@@ -118,7 +118,7 @@ class areatags {
   template <typename reading>
   tagreading readingof(const std::string& tag, const reading& r, lineplace where);
 
-  uint64_t* blockof(uint64_t hash) { return &filter[((hash >> 40) & (filterbits / 512 - 1)) * 8]; }
+  uint64_t* blockof(uint64_t hash);
   uint64_t hashof(std::string_view tag) const;
 
   uint64_t filterbits;

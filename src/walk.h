@@ -53,9 +53,8 @@ class configwalk {
 
 // Counts the area lines of the configuration by a configwalk over its main
 // file, the spinner turning, into areact. When tags is given, it also
-// finds the tags defined on more lines than one and merges their lines
-// (areatags).
-// False with why set as there.
+// finds the tags defined on more lines than one and merges their lines,
+// as areatags does. False with why set as there.
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags = nullptr);
 
 // What readlines() hands each line to, with the place where it begins;
