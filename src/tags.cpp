@@ -73,13 +73,13 @@ uint64_t taghash(std::string_view tag) {
 
 }  // namespace
 
-areatags::areatags(int filterlog) : filterbits(uint64_t{1} << std::max(filterlog, 9)) {}
+areatags::areatags(int filterlog) : mostbits(uint64_t{1} << std::max(filterlog, 9)), filterbits(mostbits) {}
 
 void areatags::expect(uint64_t bytes) {
   if (!filter.empty()) return;
   uint64_t bits = uint64_t{1} << 20;
-  while (bits < bytes / 2 && bits < filterbits) bits *= 2;
-  filterbits = std::min(bits, filterbits);
+  while (bits < bytes / 2 && bits < mostbits) bits *= 2;
+  filterbits = std::min(bits, mostbits);
 }
 
 // The block from the hash's high bits.

@@ -74,9 +74,10 @@ class areatags {
   // A filter of at most 2^filterlog bits; the default holds a million
   // tags with few mistakes.
   explicit areatags(int filterlog = 23);
-  // Before the look: sizes the filter for a configuration of about this
-  // many bytes, a bit for every two bytes (at least 2^20 bits), so that a
-  // small one gets a small filter.
+  // Before the look's first tag: sizes the filter for a configuration of
+  // about this many bytes, a bit for every two bytes (at least 2^20 bits),
+  // so that a small one gets a small filter. Once a tag is noted the size
+  // stays.
   void expect(uint64_t bytes);
 
   // The look: notes the tag of the area line at where. True when the tag
@@ -121,7 +122,7 @@ class areatags {
   uint64_t* blockof(uint64_t hash);
   uint64_t hashof(std::string_view tag) const;
 
-  uint64_t filterbits;
+  uint64_t mostbits, filterbits;  // the filter's size at most, and as it is
   std::string_view fetched;  // the tag prefetch() was given last, and its hash
   uint64_t fetchedhash = 0;
   std::vector<uint64_t> filter;  // bits, set for each tag seen

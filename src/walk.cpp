@@ -67,7 +67,13 @@ configwalk::configwalk(console& c, configfiles& config, std::function<void(std::
 bool configwalk::file(size_t i, std::string& why) {
   chain.push_back(i);
   if (!cfg.keep(i, why)) return false;
-  if (tags && chain.size() == 1) tags->expect(cfg.files[i].info.size);
+  if (tags) {
+    // The filter is sized when the first area line is met, for the files
+    // opened by then: those included before it count.
+    uint64_t bytes = 0;
+    for (const configfile& f : cfg.files) bytes += f.info.size;
+    tags->expect(bytes);
+  }
   dosreader reader;
   reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
   // A walk that hands its lines over hands them whole.

@@ -208,4 +208,25 @@ TEST(Tags, AGroupMeetsATagsFirstLineReadInPieces) {
   }
 }
 
+// The filter is sized for the files opened when the first area line is
+// met, an included one too: with every tag defined once, few are kept.
+TEST(Tags, AFilterSizedForTheIncludedFilesKeepsFewTags) {
+  fakefs fs;
+  std::string areas;
+  for (int i = 0; i < 100000; ++i) areas += "EchoArea AREA." + std::to_string(i) + " c:\\msg\\area" + std::to_string(i) + "\r\n";
+  fs.put("squish.cfg", "Include areas.cfg\r\n");
+  fs.put("areas.cfg", areas);
+  fakeconsole con("");
+  configfiles cfg(fs);
+  std::string why;
+  ASSERT_TRUE(cfg.openmain("squish.cfg", why)) << why;
+  areatags tags;
+  int count = 0;
+  ASSERT_TRUE(countarea(con, cfg, count, why, &tags)) << why;
+  EXPECT_EQ(count, 100001);
+  int kept = 0;
+  for (int i = 0; i < 100000; ++i) kept += tags.kept("AREA." + std::to_string(i));
+  EXPECT_LT(kept, 100);
+}
+
 }  // namespace
