@@ -19,8 +19,21 @@ void appendnumber(std::string& to, uint32_t value) {
   to.append(digits, done.ptr);
 }
 
+// Copies size bytes: the short pieces of a line, most of them, eight bytes
+// at a time without a call, the last eight overlapping; nothing is read or
+// written outside the two ranges.
 inline char* put(char* to, const char* from, size_t size) {
-  std::memcpy(to, from, size);
+  if (size < 8 || size > 64) {
+    std::memcpy(to, from, size);
+    return to + size;
+  }
+  uint64_t chunk;
+  for (size_t i = 0; i + 8 < size; i += 8) {
+    std::memcpy(&chunk, from + i, 8);
+    std::memcpy(to + i, &chunk, 8);
+  }
+  std::memcpy(&chunk, from + size - 8, 8);
+  std::memcpy(to + size - 8, &chunk, 8);
   return to + size;
 }
 

@@ -100,7 +100,10 @@ TEST(Fastline, AgreesWithTheGeneralWayOnEveryShape) {
   const std::vector<std::string> pool = {"-$",    "/$",   "-$m5", "-$M",   "/$s7", "-$d-3", "-$D99999", "-$x",
                                          "-p1:2", "1:2/3", "-",   "/",     "#x",   "-0",    "-f",       "-t2",
                                          "-T1",   "x;y",  "-$m\v5", "a\bb", "\bz",  "w\r",   "\0"s};
-  const std::vector<std::string> heads = {"EchoArea T p", " echoarea\tT\tp", "ECHOAREA T  p", "EchoArea T"};
+  // Tags and paths of every length class the rewrite copies by.
+  const std::vector<std::string> heads = {"EchoArea T p", " echoarea\tT\tp", "ECHOAREA T  p", "EchoArea T",
+                                          "EchoArea AREA.12345 c:\\msg\\area12345",
+                                          "EchoArea " + std::string(40, 'T') + " " + std::string(70, 'p')};
   const std::vector<std::string> gaps = {" ", "\t", "  ", " \t "};
   const std::vector<std::string> comments = {"", " ; c", ";", "; -$m5 \b"};
   const std::vector<std::string> ends = {"\r\n", "\n", "", "\r", "\r\r\n", " \r\n"};
