@@ -52,6 +52,8 @@ class fastline {
   struct span {
     uint32_t begin, end;
   };
+  void split(const char* s, size_t end, size_t& stop, bool& toomany);
+  void splitmasked(const char* s, size_t end, size_t& stop);
   std::string limits;     // " -$mN  -$sK  -$dD ", those not 0
   std::string setlimits;  // " N K D\r\n"
   std::string_view line;

@@ -103,6 +103,7 @@ TEST(Fastline, AgreesWithTheGeneralWayOnEveryShape) {
   // Tags and paths of every length class the rewrite copies by.
   const std::vector<std::string> heads = {"EchoArea T p", " echoarea\tT\tp", "ECHOAREA T  p", "EchoArea T",
                                           "EchoArea AREA.12345 c:\\msg\\area12345",
+                                          "EchoArea " + std::string(25, 'T') + " " + std::string(27, 'p'),
                                           "EchoArea " + std::string(40, 'T') + " " + std::string(70, 'p')};
   const std::vector<std::string> gaps = {" ", "\t", "  ", " \t "};
   const std::vector<std::string> comments = {"", " ; c", ";", "; -$m5 \b"};
