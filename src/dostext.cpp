@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const char eofmark = 26;
@@ -16,6 +20,21 @@ const size_t roomslack = 1 << 14;
 // The writeback of a file to be flushed is asked for a megabyte at a time:
 // block by block the requests cost the system more than they save.
 const uint64_t writebackspan = 1 << 20;
+
+// The first LF of the size bytes at p, or null. Most lines are short: the
+// first 128 bytes are looked at sixteen at a time here, the rest by the
+// library.
+const char* findnewline(const char* p, size_t size) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= size && i < 128; i += 16) {
+    int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf));
+    if (hit) return p + i + __builtin_ctz(static_cast<unsigned>(hit));
+  }
+#endif
+  return static_cast<const char*>(std::memchr(p + i, '\n', size - i));
+}
 
 }  // namespace
 
@@ -103,9 +122,9 @@ bool dosreader::next(std::string_view& line) {
     // linear in its length.
     if (scanned < look) {
       const char* from = buf.get() + pos;
-      const void* nl = std::memchr(from + scanned, '\n', look - scanned);
+      const char* nl = findnewline(from + scanned, look - scanned);
       if (nl) {
-        line = take(static_cast<size_t>(static_cast<const char*>(nl) - from) + 1);
+        line = take(static_cast<size_t>(nl - from) + 1);
         return true;
       }
       scanned = look;
