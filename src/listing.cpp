@@ -67,7 +67,7 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   // A tag defined on several lines is one area to Squish: one row, at its
   // first line, with what Squish merges from all of them.
   areatags tags;
-  configwalk walk(con, cfg, [](std::string_view) {});
+  configwalk walk(con, cfg, false);
   walk.tags = &tags;
   if (!walk.file(0, why)) return fail(con, why);
   tags.settle();

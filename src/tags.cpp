@@ -87,22 +87,19 @@ uint64_t* areatags::blockof(uint64_t hash) {
   return &filter[((hash >> 40) & (filterbits / blockbits - 1)) * (blockbits / 64)];
 }
 
-uint64_t areatags::hashof(std::string_view tag) const {
-  return tag.data() == fetched.data() && tag.size() == fetched.size() ? fetchedhash : taghash(tag);
-}
-
-void areatags::prefetch(std::string_view tag) {
+uint64_t areatags::fetch(std::string_view tag) {
   if (filter.empty()) filter.assign(filterbits / 64, 0);
-  fetched = tag;
-  fetchedhash = taghash(tag);
+  uint64_t h = taghash(tag);
 #if defined(__GNUC__)
-  __builtin_prefetch(blockof(fetchedhash), 1);
+  __builtin_prefetch(blockof(h), 1);
 #endif
+  return h;
 }
 
-bool areatags::see(std::string_view tag, lineplace where) {
+bool areatags::see(std::string_view tag, lineplace where) { return see(tag, where, taghash(tag)); }
+
+bool areatags::see(std::string_view tag, lineplace where, uint64_t h) {
   if (filter.empty()) filter.assign(filterbits / 64, 0);
-  uint64_t h = hashof(tag);
   // The bits in the block nine bits at a time from the hash's low bits,
   // then from the high bits of the hash mixed once more.
   uint64_t* block = blockof(h);

@@ -83,10 +83,11 @@ class areatags {
   // The look: notes the tag of the area line at where. True when the tag
   // is kept: the line's reading is then to be handed to add().
   bool see(std::string_view tag, lineplace where);
+  // The same, with the hash fetch() gave for these bytes.
+  bool see(std::string_view tag, lineplace where, uint64_t hash);
   // Fetches the part of the filter that see() will look at for tag, so
-  // that it is at hand by then; see() of the same bytes (tag where it is)
-  // takes its hash from here.
-  void prefetch(std::string_view tag);
+  // that it is at hand by then, and gives the tag's hash for see().
+  uint64_t fetch(std::string_view tag);
   void add(const sqcfg& r);
   void add(const linescan& scan);  // the same, for a line read in pieces
   // Ends the look.
@@ -120,11 +121,8 @@ class areatags {
   tagreading readingof(const std::string& tag, const reading& r, lineplace where);
 
   uint64_t* blockof(uint64_t hash);
-  uint64_t hashof(std::string_view tag) const;
 
   uint64_t mostbits, filterbits;  // the filter's size at most, and as it is
-  std::string_view fetched;  // the tag prefetch() was given last, and its hash
-  uint64_t fetchedhash = 0;
   std::vector<uint64_t> filter;  // bits, set for each tag seen
   std::unordered_map<std::string, keptag> tags;  // by tag in lower case
   std::vector<uint64_t> keptbits;  // a smaller filter of the tags kept

@@ -61,8 +61,7 @@ bool readrest(dosreader& reader, std::string_view head, bool& found, std::string
 
 }  // namespace
 
-configwalk::configwalk(console& c, configfiles& config, std::function<void(std::string_view)> e)
-    : con(c), cfg(config), each(std::move(e)) {}
+configwalk::configwalk(console& c, configfiles& config, bool spin) : con(c), cfg(config), spinning(spin) {}
 
 bool configwalk::file(size_t i, std::string& why) {
   chain.push_back(i);
@@ -76,16 +75,14 @@ bool configwalk::file(size_t i, std::string& why) {
   }
   dosreader reader;
   reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
-  // A walk that hands its lines over hands them whole.
-  if (!each) reader.cutat(cutlength);
+  reader.cutat(cutlength);
   std::string_view line, nexttag;
   const char* nextline = nullptr;  // where the line of nexttag begins
+  uint64_t nexthash = 0;
   std::string name;
-  const bool animated = con.animated();
+  const bool animated = spinning && con.animated();
   for (int lineno = 1; reader.next(line); ++lineno) {
-    if (each) {
-      each(line);
-    } else if (animated) {
+    if (animated) {
       whoosh.spinit(con);
       con.pause(1);
     }
@@ -118,11 +115,16 @@ bool configwalk::file(size_t i, std::string& why) {
       if (whole) tags->add(scan);
     } else if (counts) {
       ++counter;
-      // The tag of a line of the common shape was found when the line
-      // before it ended.
-      std::string_view tag = nexttag;
-      if (tags && (line.data() == nextline || areatagof(line, tag)) && tags->see(tag, where) && reading.seeset(line))
-        tags->add(reading);
+      // The tag of a line of the common shape was found, and its hash
+      // taken, when the line before it ended.
+      std::string_view tag;
+      bool seen = false;
+      if (tags && line.data() == nextline) {
+        seen = tags->see(nexttag, where, nexthash);
+      } else if (tags && areatagof(line, tag)) {
+        seen = tags->see(tag, where);
+      }
+      if (seen && reading.seeset(line)) tags->add(reading);
     }
     // The next line's part of the filter is fetched while this one is
     // done with.
@@ -130,7 +132,7 @@ bool configwalk::file(size_t i, std::string& why) {
     std::string_view rest = reader.ahead();
     if (tags && commontag(rest, nexttag)) {
       nextline = rest.data();
-      tags->prefetch(nexttag);
+      nexthash = tags->fetch(nexttag);
     }
     if (!include) continue;
     size_t known = cfg.files.size(), k = 0;

@@ -32,12 +32,11 @@ bool mayinclude(std::string_view line);
 // Reads file i of cfg and the files it includes, in the order Squish reads
 // them, opening the included ones into cfg as they are met; counts the
 // area lines (one more than the lines that contain "echoarea" in any case
-// and do not begin with ';') and hands each line to each, or, without it,
-// turns the spinner. False with why set when a file cannot be read or an
-// include is refused.
+// and do not begin with ';'), turning the spinner when spinning. False with
+// why set when a file cannot be read or an include is refused.
 class configwalk {
  public:
-  configwalk(console& con, configfiles& cfg, std::function<void(std::string_view)> each = nullptr);
+  configwalk(console& con, configfiles& cfg, bool spinning = true);
   bool file(size_t i, std::string& why);
   int counter = 1;
   areatags* tags = nullptr;  // when set, every area line's tag is seen by it
@@ -45,7 +44,7 @@ class configwalk {
  private:
   console& con;
   configfiles& cfg;
-  std::function<void(std::string_view)> each;
+  const bool spinning;
   swirly whoosh;
   std::vector<size_t> chain;  // the files being read, the main one first
   sqcfg reading;              // a line whose tag tags keeps, read whole

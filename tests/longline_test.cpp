@@ -259,4 +259,27 @@ TEST(Longlines, AnIncludeLineOfAnyLengthIsFollowed) {
   }
 }
 
+// --list reads the files that the other modes read, each where its Include
+// line stands: an Include line whose name begins past the first part of
+// the line is passed over by both, and the next Include line's file is
+// listed there, not the one passed over.
+TEST(Longlines, ListingReadsTheFilesTheOtherModesRead) {
+  smallreads fs;
+  fs.put("squish.cfg", "Include" + std::string(4100, ' ') + "a.cfg\r\nInclude b.cfg\r\n");
+  fs.put("a.cfg", "EchoArea AAA c:\\a -$m1\r\n");
+  fs.put("b.cfg", "EchoArea BBB c:\\b -$m2\r\n");
+  configfiles cfg(fs);
+  std::string err;
+  ASSERT_TRUE(cfg.openmain("squish.cfg", err));
+  fakeconsole con;
+  int count = 0;
+  ASSERT_TRUE(countarea(con, cfg, count, err)) << err;
+  ASSERT_EQ(cfg.files.size(), 2u);
+  EXPECT_EQ(cfg.files[1].path, "b.cfg");
+  run got = passon(fs, {"squish.cfg", "--list"}, "");
+  EXPECT_EQ(got.status, exitok);
+  EXPECT_NE(got.out.find("\nBBB "), std::string::npos) << got.out;
+  EXPECT_EQ(got.out.find("AAA"), std::string::npos) << got.out;
+}
+
 }  // namespace

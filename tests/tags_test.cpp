@@ -229,4 +229,32 @@ TEST(Tags, AFilterSizedForTheIncludedFilesKeepsFewTags) {
   EXPECT_LT(kept, 100);
 }
 
+// The reader's buffer is refilled from its start: a tag that lands where
+// the last tag fetched ahead stood, of the same length, is still told by
+// its own bytes. Here CCCC's first line starts the second fill at the
+// place of BBBB's line, which was fetched ahead; CCCC has two lines.
+TEST(Tags, ATagWhereAnotherStoodBeforeARefillIsReadByItsOwnBytes) {
+  const size_t refill = (1 << 18) - 5;  // the first fill ends in CCCC's first line
+  std::string config = "\nEchoArea BBBB c:\\b\r\n";
+  while (config.size() + 1000 < refill) config += ";" + std::string(997, 'x') + "\r\n";
+  config += ";" + std::string(refill - config.size() - 3, 'y') + "\r\n";
+  const std::string first = " EchoArea CCCC c:\\c -$m5\r\n", second = "EchoArea CCCC c:\\c -$m7\r\n";
+  const lineplace places[] = {{0, config.size()}, {0, config.size() + first.size()}};
+  config += first + second;
+  fakefs fs;
+  fs.put("squish.cfg", config);
+  fakeconsole con("");
+  configfiles cfg(fs);
+  std::string why;
+  ASSERT_TRUE(cfg.openmain("squish.cfg", why)) << why;
+  areatags tags;
+  int count = 0;
+  ASSERT_TRUE(countarea(con, cfg, count, why, &tags)) << why;
+  sqcfg r;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(r.seeset(i == 0 ? first : second));
+    EXPECT_EQ(text(tags.of(r, places[i])), "2 Squish given 1: 7 0 0") << "line " << i;
+  }
+}
+
 }  // namespace
