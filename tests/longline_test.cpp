@@ -237,6 +237,19 @@ TEST(Longlines, CountWhereverTheirRestHoldsEchoarea) {
   }
 }
 
+// The count over squish.cfg on fs: the number of areas, and the files it
+// read into paths, in order.
+int countfiles(filesystem& fs, std::vector<std::string>& paths) {
+  configfiles cfg(fs);
+  std::string err;
+  EXPECT_TRUE(cfg.openmain("squish.cfg", err)) << err;
+  fakeconsole con;
+  int count = 0;
+  EXPECT_TRUE(countarea(con, cfg, count, err)) << err;
+  for (const configfile& f : cfg.files) paths.push_back(f.path);
+  return count;
+}
+
 TEST(Longlines, AnIncludeLineOfAnyLengthIsFollowed) {
   // The name within the line's first part, and one that runs past it.
   const std::string longname = std::string(4200, 'n') + ".cfg";
@@ -247,15 +260,9 @@ TEST(Longlines, AnIncludeLineOfAnyLengthIsFollowed) {
     std::string include = "Include " + name + " " + std::string(5000, 'x') + " EchoArea\r\n";
     fs.put("squish.cfg", "EchoArea A a -$m1\r\n" + include + "EchoArea C c -$m3\r\n");
     fs.put(name, "EchoArea B b -$m2\r\n");
-    configfiles cfg(fs);
-    std::string err;
-    ASSERT_TRUE(cfg.openmain("squish.cfg", err));
-    fakeconsole con;
-    int count = 0;
-    ASSERT_TRUE(countarea(con, cfg, count, err)) << err;
-    EXPECT_EQ(count, 5);
-    ASSERT_EQ(cfg.files.size(), 2u);
-    EXPECT_EQ(cfg.files[1].path, name);
+    std::vector<std::string> paths;
+    EXPECT_EQ(countfiles(fs, paths), 5);
+    EXPECT_EQ(paths, (std::vector<std::string>{"squish.cfg", name}));
   }
 }
 
@@ -268,14 +275,9 @@ TEST(Longlines, ListingReadsTheFilesTheOtherModesRead) {
   fs.put("squish.cfg", "Include" + std::string(4100, ' ') + "a.cfg\r\nInclude b.cfg\r\n");
   fs.put("a.cfg", "EchoArea AAA c:\\a -$m1\r\n");
   fs.put("b.cfg", "EchoArea BBB c:\\b -$m2\r\n");
-  configfiles cfg(fs);
-  std::string err;
-  ASSERT_TRUE(cfg.openmain("squish.cfg", err));
-  fakeconsole con;
-  int count = 0;
-  ASSERT_TRUE(countarea(con, cfg, count, err)) << err;
-  ASSERT_EQ(cfg.files.size(), 2u);
-  EXPECT_EQ(cfg.files[1].path, "b.cfg");
+  std::vector<std::string> paths;
+  countfiles(fs, paths);
+  EXPECT_EQ(paths, (std::vector<std::string>{"squish.cfg", "b.cfg"}));
   run got = passon(fs, {"squish.cfg", "--list"}, "");
   EXPECT_EQ(got.status, exitok);
   EXPECT_NE(got.out.find("\nBBB "), std::string::npos) << got.out;

@@ -208,6 +208,17 @@ TEST(Tags, AGroupMeetsATagsFirstLineReadInPieces) {
   }
 }
 
+// The count's look over squish.cfg on fs into tags: the number of areas.
+int look(fakefs& fs, areatags& tags) {
+  fakeconsole con("");
+  configfiles cfg(fs);
+  std::string why;
+  EXPECT_TRUE(cfg.openmain("squish.cfg", why)) << why;
+  int count = 0;
+  EXPECT_TRUE(countarea(con, cfg, count, why, &tags)) << why;
+  return count;
+}
+
 // The filter is sized for the files opened when the first area line is
 // met, an included one too: with every tag defined once, few are kept.
 TEST(Tags, AFilterSizedForTheIncludedFilesKeepsFewTags) {
@@ -216,14 +227,8 @@ TEST(Tags, AFilterSizedForTheIncludedFilesKeepsFewTags) {
   for (int i = 0; i < 100000; ++i) areas += "EchoArea AREA." + std::to_string(i) + " c:\\msg\\area" + std::to_string(i) + "\r\n";
   fs.put("squish.cfg", "Include areas.cfg\r\n");
   fs.put("areas.cfg", areas);
-  fakeconsole con("");
-  configfiles cfg(fs);
-  std::string why;
-  ASSERT_TRUE(cfg.openmain("squish.cfg", why)) << why;
   areatags tags;
-  int count = 0;
-  ASSERT_TRUE(countarea(con, cfg, count, why, &tags)) << why;
-  EXPECT_EQ(count, 100001);
+  EXPECT_EQ(look(fs, tags), 100001);
   int kept = 0;
   for (int i = 0; i < 100000; ++i) kept += tags.kept("AREA." + std::to_string(i));
   EXPECT_LT(kept, 100);
@@ -243,13 +248,8 @@ TEST(Tags, ATagWhereAnotherStoodBeforeARefillIsReadByItsOwnBytes) {
   config += first + second;
   fakefs fs;
   fs.put("squish.cfg", config);
-  fakeconsole con("");
-  configfiles cfg(fs);
-  std::string why;
-  ASSERT_TRUE(cfg.openmain("squish.cfg", why)) << why;
   areatags tags;
-  int count = 0;
-  ASSERT_TRUE(countarea(con, cfg, count, why, &tags)) << why;
+  EXPECT_EQ(look(fs, tags), 4);
   sqcfg r;
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(r.seeset(i == 0 ? first : second));
