@@ -82,17 +82,8 @@ t_configuration_on_another_file_system() {
 }
 
 t_symlinked_configuration_replaces_its_target() {
-  mkdir real
-  put real/squish.cfg "$CFG"
-  ln -s real/squish.cfg squish.cfg
-  printf '1 2 3' >input
-  run squish.cfg all -w
-  status_is 0
-  [ -L squish.cfg ] || fail "the link was replaced by a file"
-  samedos real/squish.cfg "$NEW"
-  samedos real/squish.cfg.bak "$CFG"
+  linkedrun
   absent squish.zel
-  absent squish.cfg.bak
 }
 
 t_permission_bits_and_owner_are_kept() {

@@ -102,6 +102,22 @@ mkbase() {
     "$@" >"$1.sqd"
 }
 
+# linkedrun: squish.cfg a symbolic link to real/squish.cfg, run with all -w;
+# the link stays one, its target and the backup beside the target hold the
+# new and the old configuration, and no backup is made beside the link.
+linkedrun() {
+  mkdir real
+  put real/squish.cfg "$CFG"
+  ln -s real/squish.cfg squish.cfg
+  printf '1 2 3' >input
+  run squish.cfg all -w
+  status_is 0
+  [ "$(readlink squish.cfg)" = real/squish.cfg ] || fail "squish.cfg is no longer the link: $(ls -l squish.cfg)"
+  samedos real/squish.cfg "$NEW"
+  samedos real/squish.cfg.bak "$CFG"
+  absent squish.cfg.bak
+}
+
 # bigcfg N: a configuration of N area lines.
 bigcfg() {
   local i text="Address 1:1/1"$'\n'

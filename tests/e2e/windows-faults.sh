@@ -156,16 +156,7 @@ t_another_program_holding_an_included_file() {
 t_a_linked_configuration_stays_a_link() {
   # wine cannot make a Windows symbolic link (its CreateSymbolicLinkW and
   # mklink make nothing), but shows a POSIX one as one.
-  mkdir real
-  put real/squish.cfg "$CFG"
-  ln -s real/squish.cfg squish.cfg
-  printf '1 2 3' >input
-  run squish.cfg all -w
-  status_is 0
-  [ "$(readlink squish.cfg)" = real/squish.cfg ] || fail "squish.cfg is no longer the link: $(ls -l squish.cfg)"
-  samedos real/squish.cfg "$NEW"
-  samedos real/squish.cfg.bak "$CFG"
-  absent squish.cfg.bak
+  linkedrun
   grep -qF 'real\squish.cfg.bak' out || fail "the backup is not named where it is: $(cat out)"
   no_temporaries
 }
