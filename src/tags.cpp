@@ -82,13 +82,13 @@ void areatags::expect(uint64_t bytes) {
   filterbits = std::min(bits, mostbits);
 }
 
-// The block from the hash's high bits.
+// The block from the hash's high bits; the filter is made at the first.
 uint64_t* areatags::blockof(uint64_t hash) {
+  if (filter.empty()) filter.assign(filterbits / 64, 0);
   return &filter[((hash >> 40) & (filterbits / blockbits - 1)) * (blockbits / 64)];
 }
 
 uint64_t areatags::fetch(std::string_view tag) {
-  if (filter.empty()) filter.assign(filterbits / 64, 0);
   uint64_t h = taghash(tag);
 #if defined(__GNUC__)
   __builtin_prefetch(blockof(h), 1);
@@ -98,8 +98,8 @@ uint64_t areatags::fetch(std::string_view tag) {
 
 bool areatags::see(std::string_view tag, lineplace where) { return see(tag, where, taghash(tag)); }
 
-bool areatags::see(std::string_view tag, lineplace where, uint64_t h) {
-  if (filter.empty()) filter.assign(filterbits / 64, 0);
+bool areatags::see(std::string_view tag, lineplace where, uint64_t hash) {
+  uint64_t h = hash;
   // The bits in the block nine bits at a time from the hash's low bits,
   // then from the high bits of the hash mixed once more.
   uint64_t* block = blockof(h);
@@ -113,7 +113,7 @@ bool areatags::see(std::string_view tag, lineplace where, uint64_t h) {
   }
   if (!seen) return false;
   if (keptbits.empty()) keptbits.assign(keptsize / 64, 0);
-  h = taghash(tag) & (keptsize - 1);
+  h = hash & (keptsize - 1);
   keptbits[h / 64] |= uint64_t{1} << (h % 64);
   current = tags.emplace(lower(std::string(tag)), keptag()).first;
   if (current->second.seen.lines == 0) current->second.first = where;
