@@ -19,6 +19,7 @@ bool areachoice::leftalone(const std::string& areatag, const tagreading& merged)
     return true;
   }
   if (run.allflag == runmode::group && !tagmatches(run.tag, areatag)) return true;
+  if (run.allflag == runmode::policy && !run.policy.ruleof(areatag)) return true;
   if (!merged.squish()) {
     if (named && whynot.empty())
       whynot = (merged.passthru                     ? std::string("is a pass-through area")
@@ -36,14 +37,21 @@ void areachoice::unreadable(const std::string& areatag) {
 
 // In the group mode a tag defined on several lines is one area: every line
 // gets what the first got, the limits the operator set and for the others
-// what Squish reads for the tag.
+// what Squish reads for the tag. So do the areas of a policy, by their
+// rule, and those of limits given by --set that keep some of their own.
 void areachoice::setlimits(sqcfg& r, const tagreading& merged) {
-  if (run.allflag == runmode::all) return r.univset(run.num, run.kep, run.dys);
-  if (run.allflag != runmode::group) return r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
+  if (run.everylimit()) return r.univset(run.num, run.kep, run.dys);
+  if (single() && found) return r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
   auto first = grouplimits.find(lower(r.areatag));
   if (first != grouplimits.end()) return r.univset(first->second[0], first->second[1], first->second[2]);
-  r.univset(run.groupsets[0] ? run.num : merged.number, run.groupsets[1] ? run.kep : merged.keep,
-            run.groupsets[2] ? run.dys : merged.days);
+  const bool* sets = run.groupsets;
+  const uint32_t given[3] = {run.num, run.kep, run.dys};
+  const uint32_t* values = given;
+  if (run.allflag == runmode::policy) {
+    const limitrule* rule = run.policy.ruleof(r.areatag);
+    sets = rule->sets, values = rule->values;
+  }
+  r.univset(sets[0] ? values[0] : merged.number, sets[1] ? values[1] : merged.keep, sets[2] ? values[2] : merged.days);
   grouplimits[lower(r.areatag)] = {r.number, r.keep, r.days};
 }
 

@@ -9,6 +9,7 @@
 #include "listing.h"
 #include "journal.h"
 #include "pass.h"
+#include "preset.h"
 #include "preview.h"
 #include "recovery.h"
 #include "tempfiles.h"
@@ -82,6 +83,10 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     return exitusage;
   }
   if (run.listflag) return listareas(con, fs, run);
+  if (run.allflag == runmode::policy && !loadpolicy(fs, run.policy, why)) {
+    con.report("morvil: " + why + "; nothing was changed");
+    return exitusage;
+  }
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
@@ -98,8 +103,11 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   int areact = 0;
   areatags tags;
   std::vector<std::string> group;
-  bool counted = run.allflag == runmode::group ? countgroup(con, cfg, run.tag, areact, tags, group, why)
-                                               : countarea(con, cfg, areact, why, &tags);
+  // Limits given without the dialogue are said with the count of the
+  // areas they reach, which the group's count gives.
+  bool counted = run.allflag == runmode::group || run.presetflag
+                     ? countgroup(con, cfg, presetpattern(run), areact, tags, group, why)
+                     : countarea(con, cfg, areact, why, &tags);
   if (!counted) return fail(con, why);
   // With every file locked, what earlier runs of this configuration left
   // beside its files and here is theirs, and they are gone.
@@ -109,6 +117,16 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (!sweeptemporaries(fs, folders, tempmark(), said)) return fail(con, said);
   if (!said.empty()) con.report(said);
 
+  if (run.presetflag) {
+    if (run.allflag == runmode::policy) keepruled(run.policy, group);
+    if (run.allflag == runmode::group && group.empty()) {
+      tagnotfound(con, run, "", {});
+      return exitnotfound;
+    }
+    // A tag not found, or not a Squish area, is said by the pass.
+    if (run.allflag != runmode::single || !group.empty()) con.write(presetline(run, group.size()));
+    return configpass(con, fs, run, cfg, tags);
+  }
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);
     if (got == univread::escaped) return stopped(con, fs, run, cfg);

@@ -163,7 +163,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   // The fast path takes the common line of the universal mode, but not one
   // whose tag may be defined on other lines too: the lines of those keep
   // their count in repeats.
-  if (run.allflag == runmode::all) {
+  if (run.everylimit()) {
     fastline::verdict taken = fast.see(line);
     if (taken != fastline::verdict::general && (fast.tag.empty() || !tags.kept(fast.tag))) {
       if (taken == fastline::verdict::copied) return copy(file, line);
@@ -214,7 +214,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
     if (out != line) pub.markchanged(file, newlimit);
   }
 
-  if (run.allflag == runmode::all || run.allflag == runmode::group) {
+  if (run.allflag != runmode::perarea && run.allflag != runmode::single) {
     if (animated) whoosh.spinit(con);
   } else if (run.allflag == runmode::perarea) {
     if (!pub.flush(problem)) return false;

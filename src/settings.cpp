@@ -23,7 +23,39 @@ bool refuse(const std::string& reason, std::string& why) {
 }
 
 bool standsalone(const std::string& word) { return word == "--help" || word == "--version"; }
-bool anywhere(const std::string& word) { return word == "--list" || word == "--apply" || word == "--diff"; }
+bool anywhere(const std::string& word) {
+  return word == "--list" || word == "--apply" || word == "--diff" || word == "--set" || word == "--policy";
+}
+
+// Takes --set's or --policy's word, value, into run.
+bool takepreset(const std::string& option, const std::string& value, runsettings& run, std::string& why) {
+  if (run.presetflag) return refuse("--set and --policy: one of them, once", why);
+  run.presetflag = true;
+  if (option == "--policy") {
+    run.policy.path = value;
+    return true;
+  }
+  limitrule rule;
+  if (!readsetword(value, rule, why)) return false;
+  run.setword = value;
+  uint32_t* limits[3] = {&run.num, &run.kep, &run.dys};
+  for (int f = 0; f < 3; ++f) run.groupsets[f] = rule.sets[f], *limits[f] = rule.values[f];
+  return true;
+}
+
+// What --set and --policy ask of the mode word, once it is read.
+bool presetmode(const std::vector<std::string>& args, runsettings& run, std::string& why) {
+  if (!run.presetflag) return true;
+  if (!run.policy.path.empty()) {
+    if (args.size() >= 2 && !optionof(args[1]))
+      return refuse("--policy gives each area the limits of its rules; it takes no mode word", why);
+    run.allflag = runmode::policy;
+    return true;
+  }
+  if (run.allflag == runmode::perarea)
+    return refuse("--set needs a mode word (all, a tag or a pattern): area by area the limits are asked", why);
+  return true;
+}
 
 }  // namespace
 
@@ -78,6 +110,14 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
       run.applyflag = true;
     } else if (i > 0 && all[i] == "--diff") {
       run.diffflag = true;
+    } else if (i > 0 && (all[i] == "--set" || all[i] == "--policy")) {
+      // The word after it is its value; a file whose name begins with '-'
+      // is named ./-name.
+      if (i + 1 == all.size() || all[i + 1].empty() || (all[i] == "--policy" && all[i + 1][0] == '-'))
+        return refuse(all[i] + (all[i] == "--set" ? " needs the limits, as in --set 500,,30" : " needs a file's name"),
+                      why);
+      if (!takepreset(all[i], all[i + 1], run, why)) return false;
+      ++i;
     } else {
       args.push_back(all[i]);
     }
@@ -87,7 +127,7 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
   const std::string& first = args[0];
   if (optionof(first) || anywhere(first)) return refuse(first + " must follow the configuration's name", why);
   if (!first.empty() && first[0] == '-') return refuse("unknown option " + first, why);
-  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag))
+  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag || run.presetflag))
     return refuse("--list takes no mode or option", why);
   if (args.size() > 3) return refuse("too many words: a mode word and one option at most follow the name", why);
   run.cfgpath = first;
@@ -116,7 +156,7 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
     if (!option) return refuse("only -w or -a may follow the mode word, not " + (word.empty() ? "an empty word" : word), why);
     setoption(option, run);
   }
-  return true;
+  return presetmode(args, run, why);
 }
 
 bool ispattern(std::string_view word) { return word.find_first_of("*?") != std::string_view::npos; }
