@@ -133,7 +133,8 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     if (got == univread::unreadable) {
       con.report(
           "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
-          "to 4294967294, Days to 65534; nothing was changed");
+          "to 4294967294, Days to 65534; nothing was changed. To keep a limit as each area has it, "
+          "leave its field empty in --set (all --set 500,,30) or its answer empty after the pattern '*'");
       return exitusage;
     }
   }
