@@ -47,7 +47,7 @@ struct runsettings {
 
 // Exit statuses.
 const int exitok = 0;
-const int exitusage = 1;     // the usage text, no configuration, or unreadable universal values
+const int exitusage = 1;     // the usage text, no configuration, unreadable universal values or policy
 const int exitfailed = 2;    // a file could not be read, written or locked
 const int exitnotfound = 3;  // the named area was not found
 
