@@ -1,5 +1,6 @@
 #include "areachoice.h"
 
+#include "limitrange.h"
 #include "text.h"
 
 namespace {
@@ -39,7 +40,11 @@ void areachoice::unreadable(const std::string& areatag) {
 // gets what the first got, the limits the operator set and for the others
 // what Squish reads for the tag. So do the areas of a policy, by their
 // rule, and those of limits given by --set that keep some of their own.
+// Where the area's own Keep or Number with those given by --set or a
+// policy would leave Keep not at least 2 below Number, the area keeps its
+// own limits.
 void areachoice::setlimits(sqcfg& r, const tagreading& merged) {
+  said.clear();
   if (run.everylimit()) return r.univset(run.num, run.kep, run.dys);
   if (single() && found) return r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
   auto first = grouplimits.find(lower(r.areatag));
@@ -51,7 +56,13 @@ void areachoice::setlimits(sqcfg& r, const tagreading& merged) {
     const limitrule* rule = run.policy.ruleof(r.areatag);
     sets = rule->sets, values = rule->values;
   }
-  r.univset(sets[0] ? values[0] : merged.number, sets[1] ? values[1] : merged.keep, sets[2] ? values[2] : merged.days);
+  uint32_t number = sets[0] ? values[0] : merged.number, keep = sets[1] ? values[1] : merged.keep;
+  if (!run.presetflag || keepbelownumber(number, keep) || (!sets[0] && !sets[1])) {
+    r.univset(number, keep, sets[2] ? values[2] : merged.days);
+  } else {
+    said = r.areatag + ": " + keepnumbernote(number, keep) + "; the limits are left as they were";
+    r.univset(merged.number, merged.keep, merged.days);
+  }
   grouplimits[lower(r.areatag)] = {r.number, r.keep, r.days};
 }
 

@@ -40,8 +40,10 @@ std::string readvalues(const std::string_view (&words)[3], std::string_view keep
     std::string wrong = readvalue(fields[f], words[f], keepword, got.sets[f], got.values[f]);
     if (!wrong.empty()) return wrong;
   }
-  if (got.sets[0] && got.sets[1] && !keepbelownumber(got.values[0], got.values[1]))
-    return keepnumbernote(got.values[0], got.values[1]);
+  // A Keep not given is checked as 0, the most a Number can allow, so
+  // that a Number no area's Keep can go with is refused here.
+  uint32_t keep = got.sets[1] ? got.values[1] : 0;
+  if (got.sets[0] && !keepbelownumber(got.values[0], keep)) return keepnumbernote(got.values[0], keep);
   rule = got;
   return "";
 }

@@ -145,6 +145,48 @@ TEST(Set, EachModeSetsTheGivenLimitsAndKeepsTheEmptyFields) {
   }
 }
 
+// A given limit that would leave an area's Keep not at least 2 below its
+// Number, with the area's own other limit, leaves that area as it was and
+// says so; the other areas get what was given.
+TEST(Set, AnAreaWhoseOwnLimitMeetsTheGivenOneKeepsItsOwn) {
+  const std::string left = "; the limits are left as they were\n";
+  struct {
+    std::vector<std::string> args;
+    const char* batch;
+    std::vector<std::string> notes;
+  } rows[] = {
+      {{"all", "--set", "101,,"},
+       "c:\\msg\\ruos2 101 20 0\nc:\\msg\\tech 1000 100 90\nc:\\msg\\rulocal 101 0 7\n"
+       "c:\\msg\\dup 101 40 0\nc:\\msg\\dup 101 40 0\n",
+       {"TECH: Keep 100 is not at least 2 below Number 101: Squish would damage the base"}},
+      {{"all", "--set", ",299,"},
+       "c:\\msg\\ruos2 200 20 0\nc:\\msg\\tech 1000 299 90\nc:\\msg\\rulocal 0 299 7\n"
+       "c:\\msg\\dup 300 40 0\nc:\\msg\\dup 300 40 0\n",
+       {"RU.OS2: Keep 299 is not at least 2 below Number 200: Squish would damage the base",
+        "DUP: Keep 299 is not at least 2 below Number 300: Squish would damage the base"}},
+      {{"--policy", "p.pol"}, "c:\\msg\\tech 1000 100 90\nc:\\msg\\dup 42 40 0\nc:\\msg\\dup 42 40 0\n",
+       {"TECH: Keep 100 is not at least 2 below Number 101: Squish would damage the base"}},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    fakefs fs;
+    fixture(fs);
+    fs.put("p.pol", "TECH 101 - -\nDUP 42 - -\n");
+    std::vector<std::string> args{"squish.cfg"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    args.push_back("-a");
+    run got = morvilon(fs, args);
+    EXPECT_EQ(got.status, exitok) << got.errors;
+    EXPECT_EQ(batchof(fs.get("setsq.bat")), row.batch);
+    for (const std::string& note : row.notes)
+      EXPECT_NE(got.out.find("\n    " + note + left), std::string::npos) << note << "\n" << got.out;
+    // Each note once, however many lines define the area.
+    size_t count = 0;
+    for (size_t at = got.out.find(left); at != std::string::npos; at = got.out.find(left, at + 1)) ++count;
+    EXPECT_EQ(count, row.notes.size()) << got.out;
+  }
+}
+
 // Empty fields everywhere change no limit: -w leaves both files as they
 // are, and says so.
 TEST(Set, ThreeEmptyFieldsAreAnIdleRun) {
