@@ -37,7 +37,6 @@ bool takepreset(const std::string& option, const std::string& value, runsettings
   }
   limitrule rule;
   if (!readsetword(value, rule, why)) return false;
-  run.setword = value;
   uint32_t* limits[3] = {&run.num, &run.kep, &run.dys};
   for (int f = 0; f < 3; ++f) run.groupsets[f] = rule.sets[f], *limits[f] = rule.values[f];
   return true;

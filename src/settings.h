@@ -35,7 +35,6 @@ struct runsettings {
   // --set, groupsets, num, kep and dys hold them in every mode, as the
   // group mode holds its answers.
   bool presetflag = false;
-  std::string setword;     // --set's word as typed
   limitpolicy policy;      // --policy: its file's name, and its rules once read
 
   // Whether the universal mode gives every area the same three limits,
