@@ -23,6 +23,8 @@ class passend {
   int showdiff();
   // After publishing: the closing text, and the bases set with --apply.
   int closingof();
+  // Whether setsq.bat is published.
+  bool batchout() const;
 
   console& con;
   filesystem& fs;
@@ -31,6 +33,14 @@ class passend {
   publisher& pub;
   const passresult& got;
 };
+
+bool passend::batchout() const {
+  if (got.written == 0) return false;
+  if (!run.writeflag) return true;
+  for (size_t i = 0; i < cfg.files.size(); ++i)
+    if (pub.replaces(i)) return true;
+  return false;
+}
 
 int passend::finish() {
   if (run.diffflag) return showdiff();
@@ -44,7 +54,7 @@ int passend::finish() {
   // A run that found no area for its tag publishes nothing of its own, and
   // so removes no copy an earlier run left.
   std::string why;
-  if (!pub.publish(got.written > 0, why, !got.notfound)) return fail(con, why);
+  if (!pub.publish(batchout(), why, !got.notfound)) return fail(con, why);
 
   int status = exitok;
   try {
@@ -74,8 +84,9 @@ int passend::closingof() {
   end.definitions = got.choice.definitions();
   end.backups = pub.backups();
   end.mainreplaced = pub.published(0);
+  end.batchwritten = batchout();
   for (size_t i = 0; run.writeflag && i < cfg.files.size(); ++i)
-    if (!pub.published(i)) end.leftalone.push_back(got.from[i].empty() ? cfg.files[i].path : got.from[i]);
+    if (!pub.published(i) && got.holds[i]) end.leftalone.push_back(got.from[i].empty() ? cfg.files[i].path : got.from[i]);
   for (size_t i = 1; i < cfg.files.size(); ++i)
     if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
   closingtext(con, end);

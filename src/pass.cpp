@@ -24,20 +24,22 @@ using limits = std::array<uint32_t, 3>;
 // at the end.
 class linepass {
  public:
-  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, areatags& t)
-      : con(c), fs(f), run(r), cfg(config), tags(t),
+  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, areatags& t, int offered)
+      : con(c), fs(f), run(r), cfg(config), tags(t), offered(offered),
         // --diff publishes nothing: its new versions are written where a
         // run without -w writes them, and only read back.
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
-        visited(config.files.size(), false), from(config.files.size()), choice(r),
+        visited(config.files.size(), false), from(config.files.size()), holds(config.files.size(), false), choice(r),
         repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) return stopped();
+    // The spinner's last frame does not stay behind the text.
+    if (animated && spins()) con.drawinplace(' ');
     std::string why;
     if (!pub.close(why)) return fail(con, why);
     if (!outputok()) return stopped();
-    return finishpass(con, fs, run, cfg, pub, {written, choice.notfound() && !escape, choice, toapply, from});
+    return finishpass(con, fs, run, cfg, pub, {written, choice.notfound() && !escape, choice, toapply, from, holds});
   }
 
  private:
@@ -47,6 +49,7 @@ class linepass {
   bool rewrite(size_t file, std::string_view line);
   bool handlelong(size_t file, std::string_view head, dosreader& reader);
   bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
+  bool spins() const { return run.allflag == runmode::all || run.allflag == runmode::group; }
   bool writefailed(const doswriter& w) {
     problem = w.error();
     return false;
@@ -69,9 +72,12 @@ class linepass {
   const runsettings& run;
   configfiles& cfg;
   areatags& tags;
+  const int offered;  // the screens the dialogue shows area by area, 0 when not counted
+  int shown = 0;      // and those shown so far
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
   std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
+  std::vector<bool> holds;    // for each file of cfg: whether it holds an area line
   std::string problem;        // why the pass stopped
 
   sqcfg r;                    // one record serves every area in turn
@@ -150,6 +156,7 @@ bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader)
     return false;
   }
   scan.finish();
+  if (scan.isarea()) holds[file] = true;
   if (escape || !scan.isarea()) return true;
   tagreading merged = tags.of(scan, where);
   if (choice.leftalone(scan.tag, merged)) return true;
@@ -166,11 +173,13 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   if (run.allflag == runmode::all) {
     fastline::verdict taken = fast.see(line);
     if (taken != fastline::verdict::general && (fast.tag.empty() || !tags.kept(fast.tag))) {
+      if (!fast.tag.empty()) holds[file] = true;
       if (taken == fastline::verdict::copied) return copy(file, line);
       return rewrite(file, line);
     }
   }
   if (!r.seeset(line)) return copy(file, line);
+  holds[file] = true;
   // Whether the area is handled, and in the single-area mode the limits
   // it has, Squish decides from all the lines that define its tag.
   tagreading merged = tags.of(r, where);
@@ -192,7 +201,11 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   if (choice.asks()) {
     if (!pub.flush(problem) || !outputok()) return false;
     if (run.allflag == runmode::single) r.univset(merged.number, merged.keep, merged.days);
-    showcurrent(con, r, from[file], merged.lines);
+    ++shown;
+    std::string bearing = offered > 0 && run.allflag == runmode::perarea && animated
+                              ? "Area " + std::to_string(shown) + " of " + std::to_string(offered)
+                              : "";
+    showcurrent(con, r, from[file], merged.lines, bearing);
     if (!newset(con, r)) {
       escape = true;
       return stand();
@@ -257,6 +270,7 @@ bool linepass::passfile(size_t file) {
       if (!handlelong(file, line, reader)) return false;
       continue;
     }
+    if (escape && !holds[file] && r.seeset(line)) holds[file] = true;
     if (!(escape ? copy(file, line) : handle(file, line, {file, reader.where()}))) return false;
   }
   if (reader.failed()) {
@@ -272,7 +286,7 @@ bool linepass::passfile(size_t file) {
 
 }  // namespace
 
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags) {
-  linepass pass(con, fs, run, cfg, tags);
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags, int offered) {
+  linepass pass(con, fs, run, cfg, tags, offered);
   return pass.pass();
 }

@@ -41,6 +41,12 @@ bool writeto(HANDLE h, bool console, const std::string& text) {
   return true;
 }
 
+// A timer that wakes within the millisecond rather than at the clock's next
+// tick (15.6 ms); older systems refuse the flag.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x2
+#endif
+
 bool modifier(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || key == VK_LWIN ||
          key == VK_RWIN || key == VK_NUMLOCK || key == VK_SCROLL || key == VK_APPS;
@@ -54,6 +60,8 @@ struct termconsole::system {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   bool screen = isconsole(out);  // output is a console: screen control through its API
   bool errconsole = isconsole(err);
+  HANDLE timer = nullptr;  // the pause's, made at the first pause
+  bool timertried = false;
 };
 
 termconsole::termconsole() : sys(new system) {
@@ -64,6 +72,7 @@ termconsole::termconsole() : sys(new system) {
 termconsole::~termconsole() {
   flush();
   restoreconsole();
+  if (sys->timer) CloseHandle(sys->timer);
 }
 
 bool termconsole::writeout(const std::string& text, std::string& reason) {
@@ -99,8 +108,28 @@ void termconsole::drawinplace(char c) {
 
 bool termconsole::animated() const { return sys->screen; }
 
+// Sleep() would last a whole clock tick however short the pause: a
+// high-resolution timer waits the milliseconds asked, and where the system
+// has none the performance counter is watched, the processor given up
+// meanwhile.
 void termconsole::pause(int milliseconds) {
-  if (sys->screen) Sleep(static_cast<DWORD>(milliseconds));
+  if (!sys->screen || milliseconds <= 0) return;
+  if (!sys->timertried) {
+    sys->timertried = true;
+    sys->timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  }
+  LARGE_INTEGER due;
+  due.QuadPart = -10000LL * milliseconds;  // relative, in units of 100 ns
+  if (sys->timer && SetWaitableTimer(sys->timer, &due, 0, nullptr, nullptr, FALSE) &&
+      WaitForSingleObject(sys->timer, INFINITE) == WAIT_OBJECT_0)
+    return;
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  do {
+    SwitchToThread();
+    QueryPerformanceCounter(&now);
+  } while ((now.QuadPart - start.QuadPart) * 1000 < frequency.QuadPart * milliseconds);
 }
 
 bool termconsole::readmore(std::string& into) {

@@ -84,7 +84,7 @@ bool configwalk::file(size_t i, std::string& why) {
   for (int lineno = 1; reader.next(line); ++lineno) {
     if (animated) {
       whoosh.spinit(con);
-      con.pause(1);
+      if (paused < maxpause) con.pause(1), ++paused;
     }
     bool comment = line[0] == ';';
     // Most lines that hold the word begin with it.

@@ -99,12 +99,13 @@ TEST(CommandLine, RefusedLinesSayWhyShowTheUsageAndTouchNothing) {
       {{"squish.cfg", "--list", "--apply"}, "--list takes no mode or option"},
       {{"squish.cfg", "--diff", "--list"}, "--list takes no mode or option"},
       {{"squish.cfg", "--write"}, "unknown option --write"},
-      {{"squish.cfg", "-h"}, "unknown option -h"},
+      {{"squish.cfg", "-h"}, "-h takes no other word"},
       {{"squish.cfg", "-x"}, "unknown option -x"},
       {{"squish.cfg", "-wobble"}, "unknown option -wobble"},
       {{"squish.cfg", "all", "--write"}, "unknown option --write"},
       {{"squish.cfg", "-w", "-x"}, "unknown option -x"},
-      {{"-h"}, "unknown option -h"},
+      {{"-hh"}, "unknown option -hh"},
+      {{"/?", "squish.cfg"}, "/? takes no other word"},
       {{"--list", "squish.cfg"}, "--list must follow the configuration's name"},
       {{"-w", "squish.cfg"}, "-w must follow the configuration's name"},
       {{"--help", "squish.cfg"}, "--help takes no other word"},
@@ -458,7 +459,7 @@ TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
   ASSERT_EQ(runon(same, {"squish.cfg", "all", "-w"}, "1 2 3").status, exitok);
   EXPECT_EQ(same.files["/work/squish.cfg"], before);
   EXPECT_FALSE(same.has("squish.cfg.bak"));
-  EXPECT_TRUE(same.has("setsq.bat"));
+  EXPECT_FALSE(same.has("setsq.bat"));
 }
 
 // A run without -a removes what an earlier -a run kept, but never a folder

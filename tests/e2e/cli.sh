@@ -43,7 +43,7 @@ squish.cfg -w all|-w must follow the mode word (all, a tag) or stand second
 squish.cfg --list -w|--list takes no mode or option
 squish.cfg all --list|--list takes no mode or option
 squish.cfg --write|unknown option --write
-squish.cfg -h|unknown option -h
+squish.cfg -h|-h takes no other word
 squish.cfg x|x is too short for a tag (two characters at least)
 squish.cfg ONE -w extra|too many words: a mode word and one option at most follow the name
 squish.cfg ONE owner|only -w or -a may follow the mode word, not owner
@@ -134,7 +134,7 @@ t_closed_standard_streams() {
   status=$?
   status_is 0
   samedos squish.cfg "$CFG"
-  samedos setsq.bat $'SQSET c:\\msg\\one 100 0 0\n'
+  absent setsq.bat
   put squish.cfg "$CFG"
   printf '1 2 3' | "$MORVIL" squish.cfg all -w >&- 2>&-
   status=$?

@@ -62,7 +62,7 @@ t_end_of_input_counts_as_escape_and_empty_answers() {
   e_reading squish.cfg
   e_show "$CUR1" 100 0 0; e "$ASK$GOONW"; e_thanks_idle squish.cfg
   same out "$E"
-  samedos setsq.bat $'SQSET c:\\msg\\one 100 0 0\n'
+  absent setsq.bat
   samedos squish.cfg "$CFG"
   absent squish.cfg.bak
   absent squish.zel
@@ -192,17 +192,33 @@ t_a_stale_scratch_copy_is_replaced() {
   samedos squish.zel $'Echoarea ONE c:\\msg\\one  -$ -$d9 1:1/1\n'
 }
 
-t_an_empty_configuration() {
-  : >squish.cfg
-  printf 'junk' >squish.zel
-  printf '1 2 3' >input
-  run squish.cfg all -a
-  status_is 0
-  e_reading squish.cfg
-  e "$UNIV"$'Resetting for 1  frigging areas.....'"$THANKS"
-  same out "$E"
-  same squish.zel ""
-  absent setsq.bat
+# A file without area lines (another program's configuration named by
+# mistake) is said to be one, nothing asked and nothing touched.
+t_a_configuration_without_area_lines() {
+  local text mode
+  for text in "" $'; EchoArea X x\nDomain fidonet c:\\binkd\\outbound 2\nNode 2:5020/1 -md host\n'; do
+    for mode in all "" all--diff; do
+      E=
+      printf '%s' "$text" >binkd.cfg
+      printf 'junk' >squish.zel
+      printf 'SQSET old 1 2 3\r\n' >setsq.bat
+      printf '1 2 3' >input
+      if [ "$mode" = all--diff ]; then
+        run binkd.cfg all --diff
+        e_reading binkd.cfg
+        e $'\n\nThe configuration would not change.\n\nsetsq.bat would not be written.\n'
+      else
+        run binkd.cfg $mode -a
+        e_reading binkd.cfg
+        e $'\n\n................Thankyou for Using Morvil................\nNo area lines in binkd.cfg.\n\n'
+      fi
+      status_is 0
+      same out "$E"
+      same binkd.cfg "$text"
+      same squish.zel "junk"
+      same setsq.bat $'SQSET old 1 2 3\r\n'
+    done
+  done
 }
 
 t_line_ends_and_what_follows_the_end_mark_are_kept() {
@@ -289,7 +305,7 @@ t_no_area_to_process_leaves_the_batch_file_alone() {
   run squish.cfg
   status_is 0
   e_reading squish.cfg
-  e "$THANKS"
+  e "$NOTHANKS"
   same out "$E"
   same setsq.bat $'SQSET old 1 1 1\r\n'
 }

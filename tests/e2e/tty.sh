@@ -93,8 +93,8 @@ t_the_count_leaves_no_spinner_frame() {
   [ $((universal - reading)) = 5 ] || fail "Reading on row $reading, UNIVERSAL on row $universal"
   type "1 2 3"
   waitfor '^WRAPDONE' || return
-  # 300 turns of the spinner in place leave its fourth frame alone there.
-  screen | grep -qx 'Resetting for 301  frigging areas...../' || fail "Resetting line: $(screen | grep Resetting)"
+  # 300 turns of the spinner in place, and then it is erased.
+  screen | grep -qx 'Resetting for 301  frigging areas.....' || fail "Resetting line: $(screen | grep Resetting)"
   same status $'status 0\n'
 }
 
