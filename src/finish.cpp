@@ -48,6 +48,7 @@ int passend::finish() {
   // was published is followed by the bases set and the closing text that
   // says where the backups are.
   holdinterrupts();
+  interruptnote("Interrupted once the run had published its files; what it changed is said above.");
   struct release {
     ~release() { releaseinterrupts(); }
   } held;

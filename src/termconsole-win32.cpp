@@ -18,6 +18,18 @@ void restoreconsole() {
   rawon = false;
 }
 
+// Whether the last text written to standard output ended in the middle of
+// a line, such as a prompt: an interrupt ends that line, so that what it
+// says stands on a line of its own.
+HANDLE outhandle = INVALID_HANDLE_VALUE;
+volatile bool midline = false;
+
+void oninterrupt() {
+  restoreconsole();
+  DWORD n = 0;
+  if (midline && outhandle != INVALID_HANDLE_VALUE && WriteFile(outhandle, "\n", 1, &n, nullptr)) midline = false;
+}
+
 bool isconsole(HANDLE h) {
   DWORD mode;
   return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode);
@@ -67,6 +79,8 @@ struct termconsole::system {
 termconsole::termconsole() : sys(new system) {
   immediate = sys->screen;
   keyboard = isconsole(sys->in);
+  outhandle = sys->out;
+  atinterrupt(oninterrupt);
 }
 
 termconsole::~termconsole() {
@@ -76,7 +90,7 @@ termconsole::~termconsole() {
 }
 
 bool termconsole::writeout(const std::string& text, std::string& reason) {
-  if (writeto(sys->out, sys->screen, text)) return true;
+  if (writeto(sys->out, sys->screen, text)) return midline = !text.empty() && text.back() != '\n', true;
   reason = systemerror(GetLastError());
   return false;
 }
@@ -144,7 +158,7 @@ bool termconsole::readmore(std::string& into) {
 bool termconsole::rawmode() {
   if (!GetConsoleMode(sys->in, &savedmode)) return false;
   catchinterrupts();
-  atinterrupt(restoreconsole);
+  atinterrupt(oninterrupt);
   rawin = sys->in;
   rawon = true;
   SetConsoleMode(sys->in, savedmode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT));
