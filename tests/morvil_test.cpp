@@ -40,6 +40,9 @@ TEST(CommandLine, SettlesModeAndOptions) {
       {{"squish.cfg", "--diff"}, 0, 0, 0, "", false, true},
       {{"squish.cfg", "--diff", "all", "--apply", "-w"}, 1, 1, 0, "", true, true},
       {{"squish.cfg", "AREATAG", "--diff", "-a"}, 2, 0, 1, "AREATAG", false, true},
+      // Option words in any case, as -W and /A.
+      {{"squish.cfg", "--Diff"}, 0, 0, 0, "", false, true},
+      {{"squish.cfg", "--APPLY", "all", "-w"}, 1, 1, 0, "", true, false},
       // A word with '*' or '?' is a pattern; a lone '*' is one too.
       {{"squish.cfg", "*"}, 3, 0, 0, "*"},
       {{"squish.cfg", "RU.*", "-w"}, 3, 1, 0, "RU.*"},

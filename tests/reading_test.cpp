@@ -467,11 +467,11 @@ TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
   fakeconsole con("");
   EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--list"}), exitok) << con.errors;
   EXPECT_EQ(con.out,
-            "Tag        Type          Number  Keep  Days  Base     Number  Keep  Days  Messages  Bytes\n"
+            "Tag        Type          Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n"
             "RPT        pass-through       -     -     -\n"
             "MSGF       *.MSG              -     -     -\n"
-            "LOCAL.ONE  Squish           100    10    30  found       100    10    30         7    262\n"
-            "X          Squish             1     4     0  DIFFERS       2     0     0         4    262\n"
+            "LOCAL.ONE  Squish           100    10    30  found                 100    10    30         7    262\n"
+            "X          Squish             1     4     0  DIFFERS                 2     0     0         4    262\n"
             "LONG       Squish             0     0     9  no base\n"
             "\n5 areas, 3 Squish areas, 2 bases found, 11 messages, 524 bytes\n"
             "DIFFERS: the base holds other limits than the configuration gives\n");

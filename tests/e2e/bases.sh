@@ -16,9 +16,9 @@ t_list_shows_every_area_and_its_base() {
   put squish.cfg "$CFG"
   run squish.cfg --list
   status_is 0
-  E=$'Tag    Type          Number  Keep  Days  Base     Number  Keep  Days  Messages  Bytes\n'
-  E+=$'FIDO   Squish           200     0    60  found       200     0    60        12    356\n'
-  E+=$'TECH   Squish          1000   100    90  DIFFERS     500     5    90         3    256\n'
+  E=$'Tag    Type          Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n'
+  E+=$'FIDO   Squish           200     0    60  found                 200     0    60        12    356\n'
+  E+=$'TECH   Squish          1000   100    90  DIFFERS               500     5    90         3    256\n'
   E+=$'NONE   Squish             0     0     0  no base\n'
   E+=$'LOCAL  *.MSG              -     -     -\n'
   E+=$'PASS   pass-through       -     -     -\n'

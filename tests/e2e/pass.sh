@@ -42,6 +42,39 @@ t_escape_at_the_first_area_keeps_the_rest() {
   samedos squish.cfg "$CFG"
 }
 
+# A run that writes no SQSET line leaves the batch of an earlier run for
+# the operator to run, and says so instead of sending them to it.
+t_a_run_that_writes_no_batch_leaves_the_old_one() {
+  local args input
+  for args in "-w|"$'\033' "all -w|"$'\033' "-a|"$'\033\n' "all|"$'\n\033'; do
+    input=${args#*|}
+    put squish.cfg "$CFG"
+    printf 'SQSET old 1 2 3\r\n' >setsq.bat
+    printf '%s' "$input" >input
+    # shellcheck disable=SC2086
+    run squish.cfg ${args%|*}
+    status_is 0
+    out_line "No SQSET line was written; setsq.bat is left as it was."
+    ! grep -q "Run SETSQ.BAT" out || fail "${args%|*}: the closing text names setsq.bat"
+    same setsq.bat $'SQSET old 1 2 3\r\n'
+    samedos squish.cfg "$CFG"
+  done
+  # A group run writes its SQSET lines; an idle -w after it leaves them.
+  printf '7\n\n\n' >input
+  run squish.cfg 'T*' -w
+  status_is 0
+  out_line "Run SETSQ.BAT to reset the *.sqd files for selected areas"
+  samedos setsq.bat $'SQSET c:\\msg\\two 7 0 0\nSQSET c:\\msg\\three 7 0 30\n'
+  cp setsq.bat group.bat
+  cp squish.cfg group.cfg
+  printf '\n\n\nk%.0s' 1 2 3 >input
+  run squish.cfg -w
+  status_is 0
+  out_line "No SQSET line was written; setsq.bat is left as it was."
+  cmp -s setsq.bat group.bat || fail "the idle run changed setsq.bat: $(cat setsq.bat)"
+  cmp -s squish.cfg group.cfg || fail "the idle run changed squish.cfg"
+}
+
 t_escape_at_an_answer_leaves_that_area_as_it_was() {
   put squish.cfg "$CFG"
   printf '7\n\n\nk5\n\033\n' >input
