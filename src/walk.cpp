@@ -82,7 +82,9 @@ bool configwalk::file(size_t i, std::string& why) {
   std::string name;
   const bool animated = spinning && con.animated();
   for (int lineno = 1; reader.next(line); ++lineno) {
-    if (animated) {
+    // Once the pauses are spent the spinner turns less often: each frame
+    // is a call to the console, slow on some.
+    if (animated && (paused < maxpause || ++unpaused % laterturns == 0)) {
       whoosh.spinit(con);
       if (paused < maxpause) con.pause(1), ++paused;
     }
