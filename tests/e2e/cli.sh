@@ -73,8 +73,19 @@ t_help_and_version() {
   grep -q "^Exit status: 0 finished" out || fail "--help names no exit status"
   grep -q "^The guide: morvil.txt" out || fail "--help does not say where the guide is"
   grep -qF "(a file in which no limit changed is left as it is)" out || fail "--help lacks the idle rule: $(cat out)"
+  # The other help words give the same text, and none is taken for a
+  # file (a file /h or -h would be named ./-h).
+  cp out help
+  for word in -h -? /? /h /H --HELP; do
+    run "$word"
+    status_is 0
+    cmp -s out help || fail "$word gives other text: $(head -5 out)"
+    [ ! -s err ] || fail "$word: $(cat err)"
+  done
   run --version
   status_is 0
+  same out $'MORVIL 1.0 by the Morvil project\n'
+  run --VERSION
   same out $'MORVIL 1.0 by the Morvil project\n'
 }
 
