@@ -102,10 +102,13 @@ int passend::showdiff() {
     return exitnotfound;
   }
   std::string text, why;
-  if (!pub.nameversions(got.written > 0, why)) return fail(con, why);
+  // The batch as the run would publish it: with -w, not after a run that
+  // changes no limit.
+  const bool batch = batchout();
+  if (!pub.nameversions(batch, why)) return fail(con, why);
   std::vector<std::string> news;
   for (size_t i = 0; i < cfg.files.size(); ++i) news.push_back(pub.replaces(i) ? pub.newversion(i) : "");
-  bool ok = previewtext(fs, cfg, news, got.written > 0 ? pub.newbatch() : "", text, why);
+  bool ok = previewtext(fs, cfg, news, batch ? pub.newbatch() : "", text, why);
   std::string left = pub.discard();
   if (!ok) return fail(con, why + (left.empty() ? "" : "; " + left));
   con.write(text);

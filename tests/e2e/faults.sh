@@ -48,24 +48,6 @@ t_read_only_working_folder() {
   no_thanks
 }
 
-# A configuration that nobody may write is one the operator keeps as it
-# is: -w refuses it, also for root, on every system.
-t_a_read_only_configuration_is_refused() {
-  put squish.cfg "$CFG"
-  chmod 444 squish.cfg
-  printf '1 2 3' >input
-  run squish.cfg all -w
-  status_is 2
-  same err $'morvil: squish.cfg is read-only and cannot be replaced; nothing was changed\n'
-  no_thanks
-  samedos squish.cfg "$CFG"
-  absent squish.cfg.bak
-  absent setsq.bat
-  # Without -w it is read as any other.
-  run squish.cfg all
-  status_is 0
-  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
-}
 
 t_folder_in_the_way_of_the_scratch_copy_or_batch_file() {
   put squish.cfg "$CFG"

@@ -75,6 +75,27 @@ t_a_run_that_writes_no_batch_leaves_the_old_one() {
   cmp -s squish.cfg group.cfg || fail "the idle run changed squish.cfg"
 }
 
+# A configuration that nobody may write is one the operator keeps as it
+# is: -w refuses it on every system (wine shows a file without write
+# permission as read-only), also for root; without -w it is read as any.
+t_a_read_only_configuration_is_refused() {
+  put squish.cfg "$CFG"
+  chmod 444 squish.cfg
+  printf '1 2 3' >input
+  run squish.cfg all -w
+  status_is 2
+  err_has "squish.cfg is read-only and cannot be replaced; nothing was changed"
+  ! grep -q "Thankyou" out || fail "a closing text: $(cat out)"
+  samedos squish.cfg "$CFG"
+  absent squish.cfg.bak
+  absent setsq.bat
+  no_temporaries
+  run squish.cfg all -a
+  status_is 0
+  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\nSQSET c:\\msg\\three 1 2 3\n'
+  chmod 644 squish.cfg
+}
+
 t_escape_at_an_answer_leaves_that_area_as_it_was() {
   put squish.cfg "$CFG"
   printf '7\n\n\nk5\n\033\n' >input
