@@ -56,6 +56,12 @@ bool lookareas(configfiles& cfg, areatags& tags, const std::string& pattern, are
   return readlines(cfg, each, why, eachcut);
 }
 
+std::string bearings::next(bool said) {
+  ++shown;
+  if (!said || offered == 0) return "";
+  return "Area " + std::to_string(shown) + " of " + std::to_string(offered);
+}
+
 std::string matchedkinds(const arealook& look) {
   std::string words;
   auto part = [&](int n, const std::string& one, const std::string& many) {

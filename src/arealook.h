@@ -24,6 +24,19 @@ struct arealook {
 // with why set when a file cannot be read.
 bool lookareas(configfiles& cfg, areatags& tags, const std::string& pattern, arealook& look, std::string& why);
 
+// Which area of how many the dialogue shows, area by area: "Area 12 of
+// 109". offered 0: not counted, and nothing is said.
+class bearings {
+ public:
+  explicit bearings(int offered) : offered(offered) {}
+  // The next screen's words; empty when not said (said false: not on a
+  // terminal), the screen counted all the same.
+  std::string next(bool said);
+
+ private:
+  int offered, shown = 0;
+};
+
 // The words for the areas of a pattern that holds no Squish base, as in
 // "matches 2 *.MSG areas and 1 pass-through area".
 std::string matchedkinds(const arealook& look);

@@ -43,6 +43,8 @@ bool passend::batchout() const {
 }
 
 int passend::finish() {
+  // The spinner's last frame does not stay behind the text.
+  if (con.animated()) con.drawinplace(' ');
   if (run.diffflag) return showdiff();
   // From here the run goes to its end before an interrupt is acted on: what
   // was published is followed by the bases set and the closing text that

@@ -4,6 +4,7 @@
 
 #include "apply.h"
 #include "areachoice.h"
+#include "arealook.h"
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -19,13 +20,23 @@ namespace {
 // An area's three limits: Number, Keep, Days.
 using limits = std::array<uint32_t, 3>;
 
+// Whether everything written to standard output so far got there; a run
+// that cannot show what it does stops before it changes anything, with
+// problem saying why.
+bool outputok(console& con, std::string& problem) {
+  std::string why = con.takeoutputerror();
+  if (why.empty()) return true;
+  problem = "standard output: " + why + "; nothing was changed";
+  return false;
+}
+
 // One pass over the configuration: the new version of every file and the
 // batch are written through the publisher, and finishpass() publishes them
 // at the end.
 class linepass {
  public:
   linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, areatags& t, int offered)
-      : con(c), fs(f), run(r), cfg(config), tags(t), offered(offered),
+      : con(c), fs(f), run(r), cfg(config), tags(t), screens(offered),
         // --diff publishes nothing: its new versions are written where a
         // run without -w writes them, and only read back.
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
@@ -34,11 +45,9 @@ class linepass {
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) return stopped();
-    // The spinner's last frame does not stay behind the text.
-    if (animated && spins()) con.drawinplace(' ');
     std::string why;
     if (!pub.close(why)) return fail(con, why);
-    if (!outputok()) return stopped();
+    if (!outputok(con, problem)) return stopped();
     return finishpass(con, fs, run, cfg, pub, {written, choice.notfound() && !escape, choice, toapply, from, holds});
   }
 
@@ -49,7 +58,6 @@ class linepass {
   bool rewrite(size_t file, std::string_view line);
   bool handlelong(size_t file, std::string_view head, dosreader& reader);
   bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
-  bool spins() const { return run.allflag == runmode::all || run.allflag == runmode::group; }
   bool writefailed(const doswriter& w) {
     problem = w.error();
     return false;
@@ -58,22 +66,13 @@ class linepass {
     std::string left = pub.discard();
     return fail(con, problem + (left.empty() ? "" : "; " + left));
   }
-  // Whether everything written to standard output so far got there; a
-  // run that cannot show what it does stops before it changes anything.
-  bool outputok() {
-    std::string why = con.takeoutputerror();
-    if (why.empty()) return true;
-    problem = "standard output: " + why + "; nothing was changed";
-    return false;
-  }
 
   console& con;
   filesystem& fs;
   const runsettings& run;
   configfiles& cfg;
   areatags& tags;
-  const int offered;  // the screens the dialogue shows area by area, 0 when not counted
-  int shown = 0;      // and those shown so far
+  bearings screens;  // which area of how many each screen shows
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
   std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
@@ -156,7 +155,7 @@ bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader)
     return false;
   }
   scan.finish();
-  if (scan.isarea()) holds[file] = true;
+  holds[file] = holds[file] || scan.isarea();
   if (escape || !scan.isarea()) return true;
   tagreading merged = tags.of(scan, where);
   if (choice.leftalone(scan.tag, merged)) return true;
@@ -173,13 +172,11 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   if (run.allflag == runmode::all) {
     fastline::verdict taken = fast.see(line);
     if (taken != fastline::verdict::general && (fast.tag.empty() || !tags.kept(fast.tag))) {
-      if (!fast.tag.empty()) holds[file] = true;
       if (taken == fastline::verdict::copied) return copy(file, line);
       return rewrite(file, line);
     }
   }
   if (!r.seeset(line)) return copy(file, line);
-  holds[file] = true;
   // Whether the area is handled, and in the single-area mode the limits
   // it has, Squish decides from all the lines that define its tag.
   tagreading merged = tags.of(r, where);
@@ -199,13 +196,9 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   const limits was = run.allflag == runmode::perarea ? limits{r.number, r.keep, r.days}
                                                      : limits{merged.number, merged.keep, merged.days};
   if (choice.asks()) {
-    if (!pub.flush(problem) || !outputok()) return false;
+    if (!pub.flush(problem) || !outputok(con, problem)) return false;
     if (run.allflag == runmode::single) r.univset(merged.number, merged.keep, merged.days);
-    ++shown;
-    std::string bearing = offered > 0 && run.allflag == runmode::perarea && animated
-                              ? "Area " + std::to_string(shown) + " of " + std::to_string(offered)
-                              : "";
-    showcurrent(con, r, from[file], merged.lines, bearing);
+    showcurrent(con, r, from[file], merged.lines, screens.next(animated));
     if (!newset(con, r)) {
       escape = true;
       return stand();
@@ -270,7 +263,8 @@ bool linepass::passfile(size_t file) {
       if (!handlelong(file, line, reader)) return false;
       continue;
     }
-    if (escape && !holds[file] && r.seeset(line)) holds[file] = true;
+    // Until a file shows an area line each of its lines is read as one.
+    if (!holds[file] && r.seeset(line)) holds[file] = true;
     if (!(escape ? copy(file, line) : handle(file, line, {file, reader.where()}))) return false;
   }
   if (reader.failed()) {
