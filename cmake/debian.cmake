@@ -34,7 +34,7 @@ else()
     if(NOT who)
       set(who "${user}")
     endif()
-    message(NOTICE "The Debian package's maintainer is ${who} <${address}>: set MORVIL_MAINTAINER, "
+    message(STATUS "The Debian package's maintainer is ${who} <${address}>: set MORVIL_MAINTAINER, "
                    "or DEBFULLNAME and DEBEMAIL, to name another")
   endif()
   set(maintainer "${who} <${address}>")
