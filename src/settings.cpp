@@ -22,9 +22,10 @@ bool refuse(const std::string& reason, std::string& why) {
   return false;
 }
 
-bool standsalone(const std::string& word) { return word == "--help" || word == "--version"; }
+bool standsalone(const std::string& word) { return helpword(word) || lower(word) == "--version"; }
 bool anywhere(const std::string& word) {
-  return word == "--list" || word == "--apply" || word == "--diff" || word == "--set" || word == "--policy";
+  std::string w = lower(word);
+  return w == "--list" || w == "--apply" || w == "--diff" || w == "--set" || w == "--policy";
 }
 
 // Takes --set's or --policy's word, value, into run.
@@ -57,6 +58,11 @@ bool presetmode(const std::vector<std::string>& args, runsettings& run, std::str
 }
 
 }  // namespace
+
+bool helpword(const std::string& word) {
+  std::string w = lower(word);
+  return w == "--help" || w == "-h" || w == "/h" || w == "-?" || w == "/?";
+}
 
 void help(console& con) {
   con.write(std::string("\n\n\n") + "MORVIL v1.0 by the Morvil project - a Squishing Utility\n\n" +
@@ -97,7 +103,7 @@ void fullhelp(console& con) {
       "               FILE that matches its tag, a rule a line, PATTERN NUMBER\n"
       "               KEEP DAYS (- keeps, 0 removes, # a comment); an area no\n"
       "               rule matches stays as it is (--policy limits.pol -w)\n"
-      "  --help       this text\n"
+      "  --help       this text (also -h, -?, /? and /h)\n"
       "  --version    the program's name and version\n\n"
       "Exit status: 0 finished; 1 a bad command line, a configuration that cannot\n"
       "be opened, values that cannot be read or a policy file that cannot be read\n"
@@ -112,19 +118,20 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
   std::vector<std::string> args;
   for (size_t i = 0; i < all.size(); ++i) {
     if (standsalone(all[i]) && all.size() > 1) return refuse(all[i] + " takes no other word", why);
-    if (i > 0 && all[i] == "--list") {
+    std::string word = lower(all[i]);
+    if (i > 0 && word == "--list") {
       run.listflag = true;
-    } else if (i > 0 && all[i] == "--apply") {
+    } else if (i > 0 && word == "--apply") {
       run.applyflag = true;
-    } else if (i > 0 && all[i] == "--diff") {
+    } else if (i > 0 && word == "--diff") {
       run.diffflag = true;
-    } else if (i > 0 && (all[i] == "--set" || all[i] == "--policy")) {
+    } else if (i > 0 && (word == "--set" || word == "--policy")) {
       // The word after it is its value; a file whose name begins with '-'
       // is named ./-name.
-      if (i + 1 == all.size() || all[i + 1].empty() || (all[i] == "--policy" && all[i + 1][0] == '-'))
-        return refuse(all[i] + (all[i] == "--set" ? " needs the limits, as in --set 500,,30" : " needs a file's name"),
+      if (i + 1 == all.size() || all[i + 1].empty() || (word == "--policy" && all[i + 1][0] == '-'))
+        return refuse(all[i] + (word == "--set" ? " needs the limits, as in --set 500,,30" : " needs a file's name"),
                       why);
-      if (!takepreset(all[i], all[i + 1], run, why)) return false;
+      if (!takepreset(word, all[i + 1], run, why)) return false;
       ++i;
     } else {
       args.push_back(all[i]);

@@ -202,6 +202,7 @@ TEST(Set, ThreeEmptyFieldsAreAnIdleRun) {
   EXPECT_EQ(fs.get("areas.cfg"), areascfg);
   EXPECT_FALSE(fs.has("squish.cfg.bak"));
   EXPECT_FALSE(fs.has("areas.cfg.bak"));
+  EXPECT_FALSE(fs.has("setsq.bat"));
 }
 
 // A --set word that cannot be used stops the run before any file is

@@ -80,8 +80,11 @@ t_three_empty_fields_change_nothing() {
   status_is 0
   e_reading squish.cfg
   e $'\n\nSetting 4 areas: every limit as each area has it.....'
-  e "${THANKS%$'\n'}No limit changed: squish.cfg is left as it is."$'\nNo limit changed: areas.cfg is left as it is.\n\n'
+  e $'\n\n................Thankyou for Using Morvil................\n'
+  e $'No SQSET line was written; setsq.bat is left as it was.\n'
+  e $'No limit changed: squish.cfg is left as it is.\nNo limit changed: areas.cfg is left as it is.\n\n'
   same out "$E"
+  absent setsq.bat
   same squish.cfg "$MAIN"
   same areas.cfg "$AREAS"
   absent squish.cfg.bak
