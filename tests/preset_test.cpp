@@ -103,8 +103,9 @@ TEST(Set, EachModeSetsTheGivenLimitsAndKeepsTheEmptyFields) {
        "c:\\msg\\ruos2 0 20 0\nc:\\msg\\tech 0 100 90\nc:\\msg\\rulocal 0 0 7\nc:\\msg\\dup 0 40 0\n"
        "c:\\msg\\dup 0 40 0\n",
        "RU.OS2 0 20 0\nTECH 0 100 90\nDUP 0 40 0\nPASS 9 0 0\n", "RU.LOCAL 0 0 7\nDUP 0 40 0\n"},
-      // All three given: the universal mode as it is with typed values.
-      {{"--set", "50,10,5", "ALL"},
+      // All three given: the universal mode as it is with typed values; the
+      // option in any case, as every option.
+      {{"--SET", "50,10,5", "ALL"},
        "Setting 4 areas: Number 50, Keep 10, Days 5.....",
        "c:\\msg\\ruos2 50 10 5\nc:\\msg\\tech 50 10 5\nc:\\msg\\rulocal 50 10 5\nc:\\msg\\dup 50 10 5\n"
        "c:\\msg\\dup 50 10 5\n",
