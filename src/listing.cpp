@@ -1,18 +1,18 @@
 #include "listing.h"
 
 #include <algorithm>
-#include <set>
+#include <ctime>
 
+#include "arealines.h"
+#include "baselook.h"
 #include "cfgfiles.h"
 #include "console.h"
-#include "dostext.h"
 #include "dialogue.h"
 #include "journal.h"
 #include "recovery.h"
 #include "sqbase.h"
 #include "sqcfg.h"
 #include "text.h"
-#include "walk.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ class table {
     }
     rows.push_back(std::move(row));
   }
+  size_t size() const { return rows.size(); }
   std::string text() const {
     std::string all;
     for (const auto& row : rows) {
@@ -50,6 +51,24 @@ class table {
 
 std::string number(uint64_t value) { return std::to_string(value); }
 
+// What the next toss and pack remove, over every base walked whole.
+struct outlooktotals {
+  uint64_t bases = 0, tossbases = 0, toss = 0, tossunsent = 0;
+  uint64_t packbases = 0, pack = 0, packunsent = 0, givenback = 0;
+  uint32_t oldest = 0;
+  void add(const baselook& look) {
+    ++bases;
+    tossbases += look.now.toss > 0;
+    toss += look.now.toss;
+    tossunsent += look.now.tossunsent;
+    packbases += look.now.pack > 0;
+    pack += look.now.pack;
+    packunsent += look.now.packunsent;
+    givenback += look.givenback();
+    if (look.now.oldest != 0 && (oldest == 0 || look.now.oldest < oldest)) oldest = look.now.oldest;
+  }
+};
+
 }  // namespace
 
 int listareas(console& con, filesystem& fs, const runsettings& run) {
@@ -62,21 +81,18 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
                " was cut short; the next run that locks it (any run but --list) will finish it");
   table rows({false, false, true, true, true, false, true, true, true, true, true});
   rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
+  // What goes from each base walked, in a table of its own below.
+  table fates({false, false, true, true, true, true, true, true, false});
+  fates.add({"Tag", "Walk", "Toss", "Unsent", "Pack", "Unsent", "Aged", "Freed", "Oldest"});
+  std::string breaks;
+  outlooktotals totals;
   std::string folder = folderof(run.cfgpath);
+  std::time_t now = std::time(nullptr);
   uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
   // A tag defined on several lines is one area to Squish: one row, at its
   // first line, with what Squish merges from all of them.
-  areatags tags;
-  configwalk walk(con, cfg, false);
-  walk.tags = &tags;
-  if (!walk.file(0, why)) return fail(con, why);
-  tags.settle();
-  std::set<std::string> listed;  // the tags defined more than once, in lower case
-  sqcfg r;
-  auto each = [&](std::string_view line, lineplace where) {
-    if (!r.seeset(line)) return;
-    tagreading area = tags.of(r, where);
-    if (area.lines > 1 && !listed.insert(lower(r.areatag)).second) return;
+  auto each = [&](const sqcfg& r, const tagreading& area, lineplace, bool first) {
+    if (!first) return;
     ++areas;
     std::string type = area.passthru ? "pass-through" : basetypename(area.type);
     if (!area.squish()) {
@@ -90,28 +106,43 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     basestate state = sqd.empty() ? basestate::missing : readbase(fs, sqd, base);
     if (state != basestate::ok) {
       row.push_back(basestatename(state));
-    } else {
-      ++found;
-      messages += base.messages;
-      bytes += base.bytes;
-      bool same = base.number == area.number && base.keep == area.keep && base.days == area.days;
-      differ += same ? 0 : 1;
-      row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep),
-                             number(base.days), number(base.messages), number(base.bytes)});
+      rows.add(row);
+      return;
     }
+    ++found;
+    messages += base.messages;
+    bytes += base.bytes;
+    bool same = base.number == area.number && base.keep == area.keep && base.days == area.days;
+    differ += same ? 0 : 1;
+    row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep), number(base.days),
+                           number(base.messages), number(base.bytes)});
     rows.add(row);
+
+    baselook look = lookatbase(fs, sqd, {area.number, area.keep, area.days}, now);
+    if (!look.whole()) {
+      fates.add({r.areatag, look.state()});
+      if (!look.walk.broken.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.broken + "\n";
+      if (!look.walk.why.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.why + "\n";
+      return;
+    }
+    totals.add(look);
+    const outlook& o = look.now;
+    fates.add({r.areatag, look.state(), number(o.toss), number(o.tossunsent), number(o.pack), number(o.packunsent),
+               number(o.aged), number(look.givenback()), datetext(o.oldest)});
   };
-  // A line too long to hold at once comes in pieces; it is listed too,
-  // read whole.
-  auto whole = [&](std::string_view head, dosreader& reader, lineplace where) {
-    std::string line(head);
-    for (std::string_view piece; reader.more(piece);) line.append(piece);
-    each(line, where);
-  };
-  if (!readlines(cfg, each, why, whole)) return fail(con, why);
+  if (!eacharealine(con, cfg, each, why)) return fail(con, why);
   con.write(rows.text());
   con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
             " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");
   if (differ > 0) con.write("DIFFERS: the base holds other limits than the configuration gives\n");
+  if (fates.size() == 1) return exitok;
+  con.write("\n" + fates.text() + breaks);
+  con.write("\nToss, Pack: the messages the next toss and the next pack remove; Unsent: of those, local\n"
+            "mail not yet sent; Aged: of the pack's, those older than Days; Freed: the bytes it gives back\n");
+  con.write("The next toss removes " + number(totals.toss) + " messages (" + number(totals.tossunsent) +
+            " unsent) in " + number(totals.tossbases) + " of " + number(totals.bases) + " bases walked whole\n");
+  con.write("The next pack removes " + number(totals.pack) + " messages (" + number(totals.packunsent) +
+            " unsent) in " + number(totals.packbases) + " bases and frees " + number(totals.givenback) + " bytes\n");
+  con.write("The oldest message: " + datetext(totals.oldest) + "\n");
   return exitok;
 }

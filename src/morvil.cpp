@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "basecheck.h"
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -82,6 +83,7 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     return exitusage;
   }
   if (run.listflag) return listareas(con, fs, run);
+  if (run.checkflag) return checkbases(con, fs, run);
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);

@@ -23,7 +23,9 @@ bool refuse(const std::string& reason, std::string& why) {
 }
 
 bool standsalone(const std::string& word) { return word == "--help" || word == "--version"; }
-bool anywhere(const std::string& word) { return word == "--list" || word == "--apply" || word == "--diff"; }
+bool anywhere(const std::string& word) {
+  return word == "--list" || word == "--apply" || word == "--diff" || word == "--check" || word == "--json";
+}
 
 }  // namespace
 
@@ -78,6 +80,10 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
       run.applyflag = true;
     } else if (i > 0 && all[i] == "--diff") {
       run.diffflag = true;
+    } else if (i > 0 && all[i] == "--check") {
+      run.checkflag = true;
+    } else if (i > 0 && all[i] == "--json") {
+      run.jsonflag = true;
     } else {
       args.push_back(all[i]);
     }
@@ -87,8 +93,11 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
   const std::string& first = args[0];
   if (optionof(first) || anywhere(first)) return refuse(first + " must follow the configuration's name", why);
   if (!first.empty() && first[0] == '-') return refuse("unknown option " + first, why);
-  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag))
+  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag || run.checkflag))
     return refuse("--list takes no mode or option", why);
+  if (run.checkflag && (args.size() != 1 || run.applyflag || run.diffflag))
+    return refuse("--check takes no mode or option", why);
+  if (run.jsonflag && !run.listflag && !run.checkflag) return refuse("--json goes with --list or --check", why);
   if (args.size() > 3) return refuse("too many words: a mode word and one option at most follow the name", why);
   run.cfgpath = first;
   if (args.size() >= 2) {

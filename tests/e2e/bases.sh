@@ -24,6 +24,14 @@ t_list_shows_every_area_and_its_base() {
   E+=$'PASS   pass-through       -     -     -\n'
   E+=$'\n5 areas, 3 Squish areas, 2 bases found, 15 messages, 612 bytes\n'
   E+=$'DIFFERS: the base holds other limits than the configuration gives\n'
+  # The walk of each base follows; these are headers without messages.
+  E+=$'\nTag   Walk    Toss  Unsent  Pack  Unsent  Aged  Freed  Oldest\nFIDO  broken\nTECH  broken\n'
+  E+=$'FIDO: msg/fido.sqd: the chain holds 0 messages, the header counts 12\n'
+  E+=$'TECH: msg/tech.sqd: the chain holds 0 messages, the header counts 3\n\n'
+  E+=$'Toss, Pack: the messages the next toss and the next pack remove; Unsent: of those, local\n'
+  E+=$'mail not yet sent; Aged: of the pack\'s, those older than Days; Freed: the bytes it gives back\n'
+  E+=$'The next toss removes 0 messages (0 unsent) in 0 of 0 bases walked whole\n'
+  E+=$'The next pack removes 0 messages (0 unsent) in 0 bases and frees 0 bytes\nThe oldest message: -\n'
   same out "$E"
   samedos squish.cfg "$CFG"
   absent setsq.bat
