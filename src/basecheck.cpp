@@ -9,6 +9,7 @@
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
+#include "jsonline.h"
 #include "limitrange.h"
 #include "sqbase.h"
 #include "text.h"
@@ -16,6 +17,8 @@
 namespace {
 
 std::string num(uint64_t n) { return std::to_string(n); }
+// n with its noun, singular for 1.
+std::string count(uint64_t n, const std::string& noun) { return num(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 // The findings of one configuration, each placed at a line.
 class checker {
@@ -72,7 +75,7 @@ class checker {
     if (!w.broken.empty()) problem("broken", sqd + " does not hold together: " + w.broken);
     if (!w.index) {
       problem("no-index", indexof(sqd) + " is missing: the next toss makes the base afresh, empty (" +
-                              num(w.header.messages) + " messages lost)");
+                              count(w.header.messages, "message") + " lost)");
     } else if (w.shortindex()) {
       problem("short-index", indexof(sqd) + " holds " + num(w.indexbytes / 12) + " entries, the count needs " +
                                  num(w.header.messages));
@@ -80,7 +83,7 @@ class checker {
     if (w.header.messages > 65536)
       problem("counter", num(w.header.messages) + " messages: SQPACK's 16-bit counter packs more than 65,536 wrongly");
     if (look.whole() && look.now.aged > 0)
-      problem("aged", num(look.now.aged) + " messages older than Days " + num(look.header.days) +
+      problem("aged", count(look.now.aged, "message") + " older than Days " + num(look.header.days) +
                           " still in the base (SQPACK has not run since)");
   }
 
@@ -146,11 +149,20 @@ int checkbases(console& con, filesystem& fs, const runsettings& run) {
   std::string why;
   if (!checkareas(con, fs, run, found, why)) return fail(con, why);
   uint64_t problems = 0, notes = 0;
+  if (run.jsonflag) {
+    for (const finding& f : found) {
+      (f.problem ? problems : notes) += 1;
+      jsonline json;
+      json.add("type", f.problem ? "problem" : "note").add("kind", f.kind).add("area", f.tag);
+      con.write(json.add("file", f.file).add("line", f.line).add("text", f.text).text());
+    }
+    con.write(jsonline().add("type", "totals").add("problems", problems).add("notes", notes).text());
+    return problems > 0 ? exitproblems : exitok;
+  }
   for (const finding& f : found)
     if (f.problem) ++problems, con.write(findingline(f));
   for (const finding& f : found)
     if (!f.problem) ++notes, con.write("note: " + findingline(f));
-  con.write(num(problems) + (problems == 1 ? " problem, " : " problems, ") + num(notes) +
-            (notes == 1 ? " note\n" : " notes\n"));
+  con.write(count(problems, "problem") + ", " + count(notes, "note") + "\n");
   return problems > 0 ? exitproblems : exitok;
 }

@@ -9,6 +9,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "journal.h"
+#include "jsonline.h"
 #include "recovery.h"
 #include "sqbase.h"
 #include "sqcfg.h"
@@ -95,10 +96,14 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     if (!first) return;
     ++areas;
     std::string type = area.passthru ? "pass-through" : basetypename(area.type);
+    jsonline json;
+    json.add("type", "area").add("tag", r.areatag).add("areatype", type);
     if (!area.squish()) {
       rows.add({r.areatag, type, "-", "-", "-"});
+      if (run.jsonflag) con.write(json.text());
       return;
     }
+    json.add("number", uint64_t{area.number}).add("keep", uint64_t{area.keep}).add("days", uint64_t{area.days});
     ++squish;
     std::vector<std::string> row = {r.areatag, type, number(area.number), number(area.keep), number(area.days)};
     baseheader base;
@@ -107,6 +112,7 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     if (state != basestate::ok) {
       row.push_back(basestatename(state));
       rows.add(row);
+      if (run.jsonflag) con.write(json.add("base", basestatename(state)).text());
       return;
     }
     ++found;
@@ -117,8 +123,20 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep), number(base.days),
                            number(base.messages), number(base.bytes)});
     rows.add(row);
+    json.add("base", same ? "found" : "differs").add("path", sqd).add("base_number", uint64_t{base.number});
+    json.add("base_keep", uint64_t{base.keep}).add("base_days", uint64_t{base.days});
+    json.add("messages", uint64_t{base.messages}).add("bytes", base.bytes);
 
     baselook look = lookatbase(fs, sqd, {area.number, area.keep, area.days}, now);
+    json.add("walk", look.state());
+    if (!look.walk.broken.empty()) json.add("broken", look.walk.broken);
+    if (!look.walk.why.empty()) json.add("error", look.walk.why);
+    if (look.whole()) {
+      const outlook& o = look.now;
+      json.add("toss", o.toss).add("toss_unsent", o.tossunsent).add("pack", o.pack).add("pack_unsent", o.packunsent);
+      json.add("aged", o.aged).add("freed", look.givenback()).add("oldest", datetext(o.oldest));
+    }
+    if (run.jsonflag) con.write(json.text());
     if (!look.whole()) {
       fates.add({r.areatag, look.state()});
       if (!look.walk.broken.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.broken + "\n";
@@ -131,6 +149,16 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
                number(o.aged), number(look.givenback()), datetext(o.oldest)});
   };
   if (!eacharealine(con, cfg, each, why)) return fail(con, why);
+  if (run.jsonflag) {
+    jsonline json;
+    json.add("type", "totals").add("areas", areas).add("squish_areas", squish).add("bases_found", found);
+    json.add("messages", messages).add("bytes", bytes).add("differ", differ).add("walked_whole", totals.bases);
+    json.add("toss", totals.toss).add("toss_unsent", totals.tossunsent).add("toss_bases", totals.tossbases);
+    json.add("pack", totals.pack).add("pack_unsent", totals.packunsent).add("pack_bases", totals.packbases);
+    json.add("freed", totals.givenback).add("oldest", datetext(totals.oldest));
+    con.write(json.text());
+    return exitok;
+  }
   con.write(rows.text());
   con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
             " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");

@@ -46,7 +46,8 @@ void fullhelp(console& con) {
   help(con);
   con.write(
       "After the configuration's name: a mode word, then -w or -a; or -w or -a\n"
-      "alone. --list, --apply and --diff may stand anywhere after the name.\n\n"
+      "alone. --list, --check, --json, --apply and --diff may stand anywhere after\n"
+      "the name.\n\n"
       "  all          the same three limits for every area, asked once\n"
       "  AREATAG      only the area of that tag (two characters at least)\n"
       "  'RU.*'       a pattern such as 'RU.*' (quoted): the areas whose tags match,\n"
@@ -57,6 +58,9 @@ void fullhelp(console& con) {
       "               an earlier run left is removed)\n"
       "  --list       every area and what its message base holds; changes nothing,\n"
       "               takes no mode or option\n"
+      "  --check      the problems of the bases beside the configuration, one a line;\n"
+      "               changes nothing, takes no mode or option; status 4 if any\n"
+      "  --json       with --list or --check: JSON Lines, an object a line\n"
       "  --apply      also set the written areas' message bases, as SQSET would\n"
       "  --diff       write nothing: show the changes as a diff for patch -p0,\n"
       "               then the lines setsq.bat would hold\n"
@@ -65,6 +69,7 @@ void fullhelp(console& con) {
       "Exit status: 0 finished; 1 a bad command line, a configuration that cannot\n"
       "be opened or values that cannot be read; 2 a file (or with --apply a base)\n"
       "that could not be read, written or locked; 3 the named area not found;\n"
+      "4 --check found a problem;\n"
       "128+N ended by signal N (on Windows 0xC000013A after Ctrl-C).\n\n"
       "The guide: morvil.txt, in /usr/share/doc/morvil from the Debian package,\n"
       "beside morvil.exe in the Windows zip; also man morvil.\n");
