@@ -34,7 +34,7 @@ class checker {
   void note(const char* kind, const std::string& text) { found.push_back({false, kind, tag, file, line, text}); }
 
   // Limits outside what Squish handles, in the configuration or a header.
-  void ranges(const limits& l, const std::string& where) {
+  void ranges(const baselimits& l, const std::string& where) {
     const limitfield fields[] = {limitfield::number, limitfield::keep, limitfield::days};
     const uint32_t values[] = {l.number, l.keep, l.days};
     for (int i = 0; i < 3; ++i) {
@@ -46,7 +46,7 @@ class checker {
   }
 
   // The header's limits beside the configuration's.
-  void differences(const limits& configured, const limits& header) {
+  void differences(const baselimits& configured, const baselimits& header) {
     const char* names[] = {"Number", "Keep", "Days"};
     const uint32_t want[] = {configured.number, configured.keep, configured.days};
     const uint32_t have[] = {header.number, header.keep, header.days};
@@ -62,7 +62,7 @@ class checker {
     }
   }
 
-  void base(const std::string& sqd, const limits& configured, std::time_t now) {
+  void base(const std::string& sqd, const baselimits& configured, std::time_t now) {
     baselook look = lookatbase(fs, sqd, configured, now);
     const basewalk& w = look.walk;
     if (w.state == basestate::inuse) return note("in-use", sqd + " changed while it was read (a tosser at work): not checked");
@@ -129,7 +129,7 @@ bool checkareas(console& con, filesystem& fs, const runsettings& run, std::vecto
     }
     if (!first || !area.squish()) return;
     here();
-    limits configured{area.number, area.keep, area.days};
+    baselimits configured{area.number, area.keep, area.days};
     c.ranges(configured, "in the configuration");
     std::string sqd = findbase(fs, r.areapath, folder);
     if (sqd.empty()) return c.note("no-base", "no base at " + r.areapath + ".sqd yet (the first toss makes it)");

@@ -20,8 +20,8 @@ std::string baselook::state() const {
   return "whole";
 }
 
-baselook lookatbase(filesystem& fs, const std::string& sqd, const limits& configured, std::time_t now,
-                    const limits* newlimits) {
+baselook lookatbase(filesystem& fs, const std::string& sqd, const baselimits& configured, std::time_t now,
+                    const baselimits* newlimits) {
   baselook look;
   // The header is read before the walk, for the limits the rules need;
   // the walk reads it again and says whether it changed meanwhile.
@@ -34,7 +34,7 @@ baselook lookatbase(filesystem& fs, const std::string& sqd, const limits& config
   uint32_t count = first.messages;
   forecast current(tosslimits(configured, look.header), look.header, count, packcutoff(look.header.days, now));
   // After the toss the header holds what the tosser wrote into it.
-  limits after = newlimits ? tosslimits(*newlimits, look.header) : limits{};
+  baselimits after = newlimits ? tosslimits(*newlimits, look.header) : baselimits{};
   forecast fresh(after, after, count, packcutoff(after.days, now));
   look.walk = walkbase(fs, sqd, [&](const walkedmessage& m) {
     current.see(m);

@@ -12,7 +12,7 @@
 
 struct baselook {
   basewalk walk;
-  limits header;     // the header's limits as read
+  baselimits header;     // the header's limits as read
   outlook now;       // the next toss under the configuration's limits, the next pack under the header's
   outlook proposed;  // the same under proposed limits, when asked for
   uint64_t unsent = 0;  // unsent local messages in the base
@@ -31,7 +31,7 @@ struct baselook {
 // `configured`, the pack's ages counted from now. With `newlimits`, the
 // proposed outlook is what the next toss and pack remove once the
 // configuration gives those instead.
-baselook lookatbase(filesystem& fs, const std::string& sqd, const limits& configured, std::time_t now,
-                    const limits* newlimits = nullptr);
+baselook lookatbase(filesystem& fs, const std::string& sqd, const baselimits& configured, std::time_t now,
+                    const baselimits* newlimits = nullptr);
 
 #endif

@@ -10,8 +10,8 @@ uint32_t field(uint32_t key, int shift, int bits) { return key >> shift & ((1u <
 
 }  // namespace
 
-limits tosslimits(const limits& configured, const limits& header) {
-  limits l;
+baselimits tosslimits(const baselimits& configured, const baselimits& header) {
+  baselimits l;
   l.number = configured.number != 0 ? configured.number : header.number;
   // msgapi keeps Keep, and the header keeps Days, in 16 bits.
   l.keep = (configured.keep != 0 ? configured.keep : header.keep) & 0xffff;
@@ -19,7 +19,7 @@ limits tosslimits(const limits& configured, const limits& header) {
   return l;
 }
 
-span tossspan(uint64_t messages, const limits& l) {
+span tossspan(uint64_t messages, const baselimits& l) {
   uint64_t number = l.number, keep = l.keep & 0xffff;
   if (number == 0 || messages < number || messages <= keep) return {};
   // The oldest after Keep go, leaving Number - 1 for the new message; with
@@ -65,12 +65,12 @@ std::string datetext(uint32_t key) {
   return text;
 }
 
-bool packremovesbyage(uint64_t position, const limits& l, uint32_t date, uint32_t cutoff) {
+bool packremovesbyage(uint64_t position, const baselimits& l, uint32_t date, uint32_t cutoff) {
   int32_t p = static_cast<int32_t>(position & 0xffff);
   return p >= static_cast<int32_t>(l.keep) && (l.days & 0xffff) != 0 && date < cutoff;
 }
 
-bool packremoves(uint64_t position, uint32_t messages, const limits& l, uint32_t date, uint32_t cutoff) {
+bool packremoves(uint64_t position, uint32_t messages, const baselimits& l, uint32_t date, uint32_t cutoff) {
   if (packremovesbyage(position, l, date, cutoff)) return true;
   int32_t p = static_cast<int32_t>(position & 0xffff);
   if (p < static_cast<int32_t>(l.keep) || l.number == 0) return false;
@@ -80,7 +80,7 @@ bool packremoves(uint64_t position, uint32_t messages, const limits& l, uint32_t
 
 bool unsentlocal(uint32_t attributes) { return (attributes & unsentmask) == 0x100; }
 
-forecast::forecast(const limits& toss, const limits& pack, uint32_t messages, uint32_t cutoff)
+forecast::forecast(const baselimits& toss, const baselimits& pack, uint32_t messages, uint32_t cutoff)
     : tossing(tossspan(messages, toss)), pack(pack), messages(messages), cutoff(cutoff) {
   out.keptbytes = 256;
 }

@@ -18,16 +18,16 @@
 
 struct walkedmessage;
 
-struct limits {
+struct baselimits {
   uint32_t number = 0, keep = 0, days = 0;
-  bool operator==(const limits& o) const { return number == o.number && keep == o.keep && days == o.days; }
-  bool operator!=(const limits& o) const { return !(*this == o); }
+  bool operator==(const baselimits& o) const { return number == o.number && keep == o.keep && days == o.days; }
+  bool operator!=(const baselimits& o) const { return !(*this == o); }
 };
 
 // The limits the tosser puts into the header when it opens the area: each
 // non-zero limit of the configuration, the header's own where the
 // configuration sets none.
-limits tosslimits(const limits& configured, const limits& header);
+baselimits tosslimits(const baselimits& configured, const baselimits& header);
 
 // The messages msgapi removes when the next message is written to a base
 // of `messages` under `l`: `count` of them from position `first` (0 is the
@@ -36,7 +36,7 @@ struct span {
   uint64_t first = 0, count = 0;
   bool holds(uint64_t position) const { return position >= first && position - first < count; }
 };
-span tossspan(uint64_t messages, const limits& l);
+span tossspan(uint64_t messages, const baselimits& l);
 
 // A DOS date as a number that orders dates as SQPACK compares them (to the
 // 2-second): year, month, day, hour, minute, second/2. 0 for no date.
@@ -58,9 +58,9 @@ std::string datetext(uint32_t key);
 // base of `messages` with the header's limits `l`: its counter is 16 bits,
 // Number and Keep are signed 32-bit numbers, and ages are compared by
 // datekey() against `cutoff` (packcutoff()) when Days is set.
-bool packremoves(uint64_t position, uint32_t messages, const limits& l, uint32_t date, uint32_t cutoff);
+bool packremoves(uint64_t position, uint32_t messages, const baselimits& l, uint32_t date, uint32_t cutoff);
 // Whether the message goes only by age: SQPACK removes it by Days.
-bool packremovesbyage(uint64_t position, const limits& l, uint32_t date, uint32_t cutoff);
+bool packremovesbyage(uint64_t position, const baselimits& l, uint32_t date, uint32_t cutoff);
 
 // Mail the operator has not sent yet: local, neither sent nor scanned.
 bool unsentlocal(uint32_t attributes);
@@ -78,13 +78,13 @@ class forecast {
  public:
   // toss: the limits the tosser will write; pack: the header's; messages:
   // the header's count; cutoff for the pack's Days (packcutoff()).
-  forecast(const limits& toss, const limits& pack, uint32_t messages, uint32_t cutoff);
+  forecast(const baselimits& toss, const baselimits& pack, uint32_t messages, uint32_t cutoff);
   void see(const walkedmessage& m);
   const outlook& result() const { return out; }
 
  private:
   span tossing;
-  limits pack;
+  baselimits pack;
   uint32_t messages, cutoff;
   outlook out;
 };

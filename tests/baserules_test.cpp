@@ -25,11 +25,11 @@ struct walked {
   basewalk walk;
   outlook out;
 };
-walked look(const testbase& b, const limits& configured, std::time_t now = noon()) {
+walked look(const testbase& b, const baselimits& configured, std::time_t now = noon()) {
   fakefs fs;
   fs.put("a.sqd", b.sqd());
   fs.put("a.sqi", b.sqi());
-  limits header{b.number, b.keep, b.days};
+  baselimits header{b.number, b.keep, b.days};
   uint32_t count = uint32_t(b.messages.size());
   forecast f(tosslimits(configured, header), header, count, packcutoff(header.days, now));
   walked w;
@@ -47,7 +47,7 @@ testbase plain(size_t count, uint32_t number, uint32_t keep = 0, uint32_t days =
 
 TEST(BaseRules, TheTosserWritesTheConfigurationsNonZeroLimits) {
   struct row {
-    limits configured, header, written;
+    baselimits configured, header, written;
   } rows[] = {
       {{500, 10, 60}, {0, 0, 0}, {500, 10, 60}},
       {{0, 0, 0}, {200, 5, 30}, {200, 5, 30}},  // a limit Squish never clears
@@ -58,7 +58,7 @@ TEST(BaseRules, TheTosserWritesTheConfigurationsNonZeroLimits) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.configured.number) + " " + std::to_string(r.configured.keep) + " " +
                  std::to_string(r.configured.days));
-    limits l = tosslimits(r.configured, r.header);
+    baselimits l = tosslimits(r.configured, r.header);
     EXPECT_EQ(l.number, r.written.number);
     EXPECT_EQ(l.keep, r.written.keep);
     EXPECT_EQ(l.days, r.written.days);
