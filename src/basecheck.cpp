@@ -25,13 +25,20 @@ class checker {
  public:
   checker(filesystem& fs, configfiles& cfg, std::vector<finding>& found) : fs(fs), cfg(cfg), found(found) {}
 
+  // The line findings are placed at from now on; its number is counted
+  // only for a line with a finding.
   void at(lineplace where, const std::string& tag) {
+    place = where;
     file = cfg.files[where.file].path;
-    line = lineat(fs, file, where.offset);
+    line = 0;
     this->tag = tag;
   }
-  void problem(const char* kind, const std::string& text) { found.push_back({true, kind, tag, file, line, text}); }
-  void note(const char* kind, const std::string& text) { found.push_back({false, kind, tag, file, line, text}); }
+  void problem(const char* kind, const std::string& text) { add(true, kind, text); }
+  void note(const char* kind, const std::string& text) { add(false, kind, text); }
+  void add(bool problem, const char* kind, const std::string& text) {
+    if (line == 0) line = lineat(fs, file, place.offset);
+    found.push_back({problem, kind, tag, file, line, text});
+  }
 
   // Limits outside what Squish handles, in the configuration or a header.
   void ranges(const baselimits& l, const std::string& where) {
@@ -90,6 +97,7 @@ class checker {
   filesystem& fs;
   configfiles& cfg;
   std::vector<finding>& found;
+  lineplace place;
   std::string file, tag;
   uint64_t line = 0;
 };

@@ -1,5 +1,7 @@
 #include "baselook.h"
 
+#include <optional>
+
 namespace {
 
 // A base without its index is made afresh, empty, by the next toss: every
@@ -23,27 +25,24 @@ std::string baselook::state() const {
 baselook lookatbase(filesystem& fs, const std::string& sqd, const baselimits& configured, std::time_t now,
                     const baselimits* newlimits) {
   baselook look;
-  // The header is read before the walk, for the limits the rules need;
-  // the walk reads it again and says whether it changed meanwhile.
-  baseheader first;
-  if (readbase(fs, sqd, first) != basestate::ok) {
-    look.walk = walkbase(fs, sqd, nullptr);
-    return look;
-  }
-  look.header = {first.number, first.keep, first.days};
-  uint32_t count = first.messages;
-  forecast current(tosslimits(configured, look.header), look.header, count, packcutoff(look.header.days, now));
-  // After the toss the header holds what the tosser wrote into it.
-  baselimits after = newlimits ? tosslimits(*newlimits, look.header) : baselimits{};
-  forecast fresh(after, after, count, packcutoff(after.days, now));
-  look.walk = walkbase(fs, sqd, [&](const walkedmessage& m) {
-    current.see(m);
-    if (newlimits) fresh.see(m);
-    look.unsent += unsentlocal(m.attributes);
-  });
-  look.now = current.result();
-  if (newlimits) look.proposed = fresh.result();
-  if (look.walk.state == basestate::ok && look.walk.header.messages != count) look.walk.state = basestate::inuse;
+  std::optional<forecast> current, fresh;
+  auto start = [&](const walkheader& h) {
+    look.header = {h.number, h.keep, h.days};
+    current.emplace(tosslimits(configured, look.header), look.header, h.messages, packcutoff(h.days, now));
+    // After the toss the header holds what the tosser wrote into it.
+    baselimits after = newlimits ? tosslimits(*newlimits, look.header) : baselimits{};
+    if (newlimits) fresh.emplace(after, after, h.messages, packcutoff(after.days, now));
+  };
+  look.walk = walkbase(
+      fs, sqd,
+      [&](const walkedmessage& m) {
+        current->see(m);
+        if (fresh) fresh->see(m);
+        look.unsent += unsentlocal(m.attributes);
+      },
+      start);
+  if (current) look.now = current->result();
+  if (fresh) look.proposed = fresh->result();
   if (look.whole() && !look.walk.index) {
     lostattoss(look.now, look);
     lostattoss(look.proposed, look);

@@ -78,18 +78,20 @@ class chainwalk {
   // Reads the frame header at offset, checked against the frame before it.
   // False at a break (out.broken says where) or an error (out.state).
   bool read(uint64_t offset, uint64_t prev, const char* what, frame& f) {
-    std::string place = std::string(what) + " at " + num(offset) + ": ";
-    if (offset < headersize) return broke(place + "inside the header");
-    if (offset + frameheader > size) return broke(place + "past the end of the file (" + num(size) + " bytes)");
+    // Made only for a frame that breaks: the walk of a sound base makes
+    // no string.
+    auto place = [&] { return std::string(what) + " at " + num(offset) + ": "; };
+    if (offset < headersize) return broke(place() + "inside the header");
+    if (offset + frameheader > size) return broke(place() + "past the end of the file (" + num(size) + " bytes)");
     std::string why;
     const unsigned char* raw = file.at(offset, frameheader, why);
     if (raw == nullptr) return failed(why);
     f = {get(raw, 0, 4), get(raw, 4, 4), get(raw, 8, 4), get(raw, 12, 4), get(raw, 16, 4), get(raw, 20, 4),
          get(raw, 24, 2)};
-    if (f.id != frameid) return broke(place + "id " + hex(f.id) + ", not " + hex(frameid));
-    if (f.prev != prev) return broke(place + "back link " + num(f.prev) + ", not " + num(prev));
+    if (f.id != frameid) return broke(place() + "id " + hex(f.id) + ", not " + hex(frameid));
+    if (f.prev != prev) return broke(place() + "back link " + num(f.prev) + ", not " + num(prev));
     if (offset + frameheader + f.length > size)
-      return broke(place + "length " + num(f.length) + " runs past the end of the file (" + num(size) + " bytes)");
+      return broke(place() + "length " + num(f.length) + " runs past the end of the file (" + num(size) + " bytes)");
     return true;
   }
   bool broke(const std::string& where) {
@@ -118,21 +120,21 @@ class chainwalk {
 void walkmessages(chainwalk& chain, basewalk& out, const messagevisit& visit) {
   uint64_t offset = out.header.begin, prev = 0;
   frame f{};
+  std::string why;
   while (offset != 0) {
     if (out.chained == out.header.messages) {
       out.broken = "the chain holds more than the " + num(out.header.messages) + " messages the header counts";
       return;
     }
     if (!chain.read(offset, prev, "frame", f)) return;
-    std::string place = "frame at " + num(offset) + ": ";
-    if (f.type != 0) return void(chain.broke(place + "type " + num(f.type) + " in the message chain"));
+    auto place = [offset] { return "frame at " + num(offset) + ": "; };
+    if (f.type != 0) return void(chain.broke(place() + "type " + num(f.type) + " in the message chain"));
     if (f.msglength > f.length)
-      return void(chain.broke(place + "message length " + num(f.msglength) + " exceeds the frame length " +
+      return void(chain.broke(place() + "message length " + num(f.msglength) + " exceeds the frame length " +
                               num(f.length)));
     if (f.msglength < messageheader || f.clen > f.msglength - messageheader)
-      return void(chain.broke(place + "message length " + num(f.msglength) +
+      return void(chain.broke(place() + "message length " + num(f.msglength) +
                               " cannot hold the message header and " + num(f.clen) + " bytes of control information"));
-    std::string why;
     const unsigned char* m = chain.file.at(offset + frameheader, datesend, why);
     if (m == nullptr) return void(chain.failed(why));
     walkedmessage w;
@@ -185,7 +187,7 @@ std::string indexof(const std::string& sqd) {
   return sqi;
 }
 
-basewalk walkbase(filesystem& fs, const std::string& sqd, const messagevisit& visit) {
+basewalk walkbase(filesystem& fs, const std::string& sqd, const messagevisit& visit, const headervisit& start) {
   basewalk out;
   std::string why;
   filesystem::handle h = fs.openread(sqd, why);
@@ -207,6 +209,7 @@ basewalk walkbase(filesystem& fs, const std::string& sqd, const messagevisit& vi
   out.header = fields(first);
   if (out.header.length != headersize || out.header.framesize != frameheader) return out;
   out.state = basestate::ok;
+  if (start) start(out.header);
 
   fileinfo index;
   out.index = statusof(fs, indexof(sqd), index) && index.regular;

@@ -56,11 +56,15 @@ struct basewalk {
 };
 
 using messagevisit = std::function<void(const walkedmessage&)>;
+using headervisit = std::function<void(const walkheader&)>;
 
 // Walks the base whose .sqd is at sqd (its index beside it, .sqi in the
-// same case as .sqd's extension). visit, when set, is handed each message
-// of the chain, in order, up to the first break.
-basewalk walkbase(filesystem& fs, const std::string& sqd, const messagevisit& visit);
+// same case as .sqd's extension). start, when set, is handed the header
+// once it is read and found to be a Squish base's, before the first
+// message; visit, when set, each message of the chain, in order, up to the
+// first break.
+basewalk walkbase(filesystem& fs, const std::string& sqd, const messagevisit& visit,
+                  const headervisit& start = nullptr);
 
 // The .sqi that belongs to the .sqd at sqd.
 std::string indexof(const std::string& sqd);

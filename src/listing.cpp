@@ -106,9 +106,12 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     json.add("number", uint64_t{area.number}).add("keep", uint64_t{area.keep}).add("days", uint64_t{area.days});
     ++squish;
     std::vector<std::string> row = {r.areatag, type, number(area.number), number(area.keep), number(area.days)};
-    baseheader base;
     std::string sqd = findbase(fs, r.areapath, folder);
-    basestate state = sqd.empty() ? basestate::missing : readbase(fs, sqd, base);
+    baselook look;
+    if (!sqd.empty()) look = lookatbase(fs, sqd, {area.number, area.keep, area.days}, now);
+    // A base in use is listed as read; only the walk's counts are left out.
+    basestate state = look.walk.state == basestate::inuse ? basestate::ok : look.walk.state;
+    const walkheader& base = look.walk.header;
     if (state != basestate::ok) {
       row.push_back(basestatename(state));
       rows.add(row);
@@ -117,17 +120,16 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     }
     ++found;
     messages += base.messages;
-    bytes += base.bytes;
+    bytes += look.walk.bytes;
     bool same = base.number == area.number && base.keep == area.keep && base.days == area.days;
     differ += same ? 0 : 1;
     row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep), number(base.days),
-                           number(base.messages), number(base.bytes)});
+                           number(base.messages), number(look.walk.bytes)});
     rows.add(row);
     json.add("base", same ? "found" : "differs").add("path", sqd).add("base_number", uint64_t{base.number});
     json.add("base_keep", uint64_t{base.keep}).add("base_days", uint64_t{base.days});
-    json.add("messages", uint64_t{base.messages}).add("bytes", base.bytes);
+    json.add("messages", uint64_t{base.messages}).add("bytes", look.walk.bytes);
 
-    baselook look = lookatbase(fs, sqd, {area.number, area.keep, area.days}, now);
     json.add("walk", look.state());
     if (!look.walk.broken.empty()) json.add("broken", look.walk.broken);
     if (!look.walk.why.empty()) json.add("error", look.walk.why);
