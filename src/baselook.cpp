@@ -29,9 +29,10 @@ baselook lookatbase(filesystem& fs, const std::string& sqd, const baselimits& co
   auto start = [&](const walkheader& h) {
     look.header = {h.number, h.keep, h.days};
     current.emplace(tosslimits(configured, look.header), look.header, h.messages, packcutoff(h.days, now));
-    // After the toss the header holds what the tosser wrote into it.
-    baselimits after = newlimits ? tosslimits(*newlimits, look.header) : baselimits{};
-    if (newlimits) fresh.emplace(after, after, h.messages, packcutoff(after.days, now));
+    // Set as setsq.bat or --apply sets them, the new limits are the
+    // header's, and the tosser's.
+    if (newlimits)
+      fresh.emplace(tosslimits(*newlimits, *newlimits), *newlimits, h.messages, packcutoff(newlimits->days, now));
   };
   look.walk = walkbase(
       fs, sqd,

@@ -29,8 +29,8 @@ struct baselook {
 
 // Walks the base at sqd for an area with the configuration's limits
 // `configured`, the pack's ages counted from now. With `newlimits`, the
-// proposed outlook is what the next toss and pack remove once the
-// configuration gives those instead.
+// proposed outlook is what the next toss and pack remove once the header
+// holds those instead, as setsq.bat or --apply sets it.
 baselook lookatbase(filesystem& fs, const std::string& sqd, const baselimits& configured, std::time_t now,
                     const baselimits* newlimits = nullptr);
 

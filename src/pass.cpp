@@ -82,7 +82,7 @@ class linepass {
   int written = 0;  // areas written to the batch
   areachoice choice;  // which areas are handled, and the named area's lines
   tagbatch repeats;   // the SQSET lines of tags defined on several lines
-  std::vector<setting> toapply;  // --apply: the areas written
+  std::vector<setting> toapply;  // --apply, --diff: the areas written
   fastline fast;                 // the common line in the universal mode
   // A handled line left as it stands, own being what it sets, of a tag
   // defined on as many lines as lines says; after the tag's last line the
@@ -101,7 +101,7 @@ bool linepass::batchit(const sqcfg& area) {
   area.sqsetline(batline);
   if (!pub.batch().write(batline)) return writefailed(pub.batch());
   ++written;
-  if (run.applyflag) toapply.push_back({area.areatag, area.areapath, area.number, area.keep, area.days});
+  if (run.applyflag || run.diffflag) toapply.push_back({area.areatag, area.areapath, area.number, area.keep, area.days});
   return true;
 }
 
@@ -126,7 +126,7 @@ bool linepass::rewrite(size_t file, std::string_view line) {
   if (std::string_view(to, size) != line) pub.markchanged(file, limits{run.num, run.kep, run.dys} != fast.was);
   out.wrote(size);
   ++written;
-  if (run.applyflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
+  if (run.applyflag || run.diffflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
   if (animated) whoosh.spinit(con);
   return true;
 }

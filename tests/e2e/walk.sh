@@ -127,4 +127,35 @@ assert rows[-1]["type"] == "totals" and rows[-1]["bases_found"] == 4, rows[-1]
   err_has "--json goes with --list or --check"
 }
 
+t_diff_says_on_stderr_what_new_limits_remove() {
+  mkdir msg
+  "$SQDMAKE" msg/a 1000 0 0 1234 unsent=12
+  "$SQDMAKE" msg/b 1000 0 0 300
+  "$SQDMAKE" msg/c 1000 0 30 600 unsent=700 old=10
+  put squish.cfg $'EchoArea A msg/a -$m1000\nEchoArea B msg/b -$m1000\nEchoArea C msg/c -$m1000 -$d30\nEchoArea D msg/d -$m1000\n'
+  cp -a msg msg.before
+  printf '500 0 30' >input
+  run squish.cfg all --diff
+  status_is 0
+  E=$'morvil: A: 500 0 30 (now 1000 0 0): the next toss removes 735 of 1,234 messages (12 unsent), the next pack 734 (12 unsent)\n'
+  E+=$'morvil: B: 500 0 30 (now 1000 0 0): the next toss removes 0 of 300 messages (0 unsent), the next pack 0 (0 unsent)\n'
+  E+=$'morvil: C: 500 0 30 (now 1000 0 30): the next toss removes 101 of 600 messages (101 unsent), the next pack 100 (100 unsent)\n'
+  E+=$'morvil: the new limits remove 836 messages at the next toss (113 unsent) and 834 at the next pack (112 unsent) in 3 bases\n'
+  same err "$E"
+  diff -r msg msg.before >/dev/null || fail "a base changed"
+  # Standard output is the patch, as without bases.
+  cp out with.bases
+  rm -r msg
+  run squish.cfg all --diff
+  status_is 0
+  same err ""
+  cmp -s out with.bases || fail "the patch differs with the bases there"
+  # The patch makes what -w writes.
+  mkdir written
+  cp squish.cfg input written/
+  (cd written && run squish.cfg all -w)
+  patch -p0 --binary -s <with.bases || fail "the patch does not apply"
+  cmp -s squish.cfg written/squish.cfg || fail "the patched file differs from -w's: $(cat -A squish.cfg)"
+}
+
 runall
