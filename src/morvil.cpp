@@ -1,5 +1,6 @@
 #include "morvil.h"
 
+#include <ctime>
 #include <new>
 
 #include "basecheck.h"
@@ -12,6 +13,7 @@
 #include "pass.h"
 #include "preview.h"
 #include "recovery.h"
+#include "removals.h"
 #include "tempfiles.h"
 #include "walk.h"
 
@@ -127,6 +129,17 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
       return exitnotfound;
     }
     if (!getgroup(con, group, run)) return stopped(con, fs, run, cfg);
+  }
+  // On a terminal, what the values remove, and whether to go on.
+  if ((run.allflag == runmode::all || run.allflag == runmode::group) && con.interactive()) {
+    std::string line;
+    if (!summaryline(fs, cfg, tags, run, std::time(nullptr), line, why)) return fail(con, why);
+    con.write(line + "Write? [y/N] ");
+    int key = con.readkey();
+    con.write("\n");
+    if (key != 'y' && key != 'Y') return stopped(con, fs, run, cfg);
+    if (run.allflag == runmode::all) resetting(con, areact);
+    if (run.allflag == runmode::group) settingareas(con, group.size());
   }
   return configpass(con, fs, run, cfg, tags);
 }

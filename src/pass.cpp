@@ -1,6 +1,7 @@
 #include "pass.h"
 
 #include <array>
+#include <ctime>
 
 #include "apply.h"
 #include "areachoice.h"
@@ -11,6 +12,7 @@
 #include "fastline.h"
 #include "finish.h"
 #include "publish.h"
+#include "removals.h"
 #include "sqcfg.h"
 #include "tagbatch.h"
 
@@ -193,10 +195,16 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
     if (!pub.flush(problem) || !outputok()) return false;
     if (run.allflag == runmode::single) r.univset(merged.number, merged.keep, merged.days);
     showcurrent(con, r, from[file], merged.lines);
+    // On a terminal, what the base holds, and what the answers remove.
+    std::string folder = folderof(run.cfgpath);
+    if (con.interactive()) con.write(holdsline(fs, folder, r.areapath, {merged.number, merged.keep, merged.days},
+                                      std::time(nullptr)));
     if (!newset(con, r)) {
       escape = true;
       return stand();
     }
+    if (con.interactive())
+      con.write(newlimitsline(fs, folder, r.areapath, {r.number, r.keep, r.days}, std::time(nullptr)));
   } else {
     choice.setlimits(r, merged);
   }

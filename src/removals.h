@@ -14,7 +14,10 @@
 
 #include "apply.h"
 #include "baselook.h"
+#include "settings.h"
 
+class areatags;
+class configfiles;
 class filesystem;
 
 // A count with its thousands parted by commas: 1,234.
@@ -37,5 +40,23 @@ std::string removallines(filesystem& fs, const std::string& folder, const std::v
 // 734 of 1,234 messages (12 unsent)", or empty when it removes nothing or
 // the base is not walked whole.
 std::string tossline(const baselook& look);
+
+// The dialogue's line before the answers, for the area whose path is
+// areapath (from folder) with the limits Squish now reads: how many
+// messages its base holds and what the next toss removes under them.
+// Empty when the base is not found or not walked whole.
+std::string holdsline(filesystem& fs, const std::string& folder, const std::string& areapath,
+                      const baselimits& current, std::time_t now);
+// The line after them: tossline() under the new limits.
+std::string newlimitsline(filesystem& fs, const std::string& folder, const std::string& areapath,
+                          const baselimits& fresh, std::time_t now);
+
+// For `all` and group runs once the values are read: how many areas get
+// which limits, and what those remove in how many bases (two lines, so
+// that they fit the screen).
+// The configuration's files are opened and its tags looked over (tags);
+// false with why set when a file cannot be read.
+bool summaryline(filesystem& fs, configfiles& cfg, areatags& tags, const runsettings& run, std::time_t now,
+                 std::string& line, std::string& why);
 
 #endif
