@@ -130,8 +130,9 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     }
     if (!getgroup(con, group, run)) return stopped(con, fs, run, cfg);
   }
-  // On a terminal, what the values remove, and whether to go on.
-  if ((run.allflag == runmode::all || run.allflag == runmode::group) && con.interactive()) {
+  // On a terminal, what the values remove, and whether to go on; --diff
+  // writes nothing, and is not asked.
+  if ((run.allflag == runmode::all || run.allflag == runmode::group) && con.interactive() && !run.diffflag) {
     std::string line;
     if (!summaryline(fs, cfg, tags, run, std::time(nullptr), line, why)) return fail(con, why);
     con.write(line + "Write? [y/N] ");
