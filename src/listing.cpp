@@ -14,19 +14,20 @@
 #include "sqbase.h"
 #include "sqcfg.h"
 #include "text.h"
+#include "textwidth.h"
 
 namespace {
 
-// A table whose columns line up: text columns to the left, numbers to the
-// right, no blanks at the ends of its lines.
+// A table whose columns line up on the screen (widths in display columns):
+// text columns to the left, numbers to the right, no blanks at the ends of
+// its lines.
 class table {
  public:
-  explicit table(std::vector<bool> right) : right(std::move(right)) {}
+  explicit table(std::vector<bool> right) : right(std::move(right)), widths(this->right.size(), 0) {}
+  // Column c is at least as wide as text.
+  void atleast(size_t c, const std::string& text) { widths[c] = std::max(widths[c], displaywidth(text)); }
   void add(std::vector<std::string> row) {
-    for (size_t c = 0; c < row.size(); ++c) {
-      if (widths.size() <= c) widths.push_back(0);
-      widths[c] = std::max(widths[c], row[c].size());
-    }
+    for (size_t c = 0; c < row.size(); ++c) atleast(c, row[c]);
     rows.push_back(std::move(row));
   }
   size_t size() const { return rows.size(); }
@@ -35,7 +36,7 @@ class table {
     for (const auto& row : rows) {
       std::string line;
       for (size_t c = 0; c < row.size(); ++c) {
-        std::string pad(widths[c] - row[c].size(), ' ');
+        std::string pad(widths[c] - displaywidth(row[c]), ' ');
         line += (c > 0 ? "  " : "") + (right[c] ? pad + row[c] : row[c] + pad);
       }
       while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -82,6 +83,11 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
                " was cut short; the next run that locks it (any run but --list) will finish it");
   table rows({false, false, true, true, true, false, true, true, true, true, true});
   rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
+  // What the Base column can say, whatever the bases hold, sets its width.
+  for (const char* word : {"found", "DIFFERS"}) rows.atleast(5, word);
+  for (basestate state : {basestate::missing, basestate::notsquish, basestate::inuse, basestate::readonly,
+                          basestate::ioerror})
+    rows.atleast(5, basestatename(state));
   // What goes from each base walked, in a table of its own below.
   table fates({false, false, true, true, true, true, true, true, false});
   fates.add({"Tag", "Walk", "Toss", "Unsent", "Pack", "Unsent", "Aged", "Freed", "Oldest"});
@@ -162,17 +168,21 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     return exitok;
   }
   con.write(rows.text());
-  con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
-            " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");
+  auto counted = [](uint64_t n, const char* one, const char* many) { return number(n) + (n == 1 ? one : many); };
+  con.write("\n" + counted(areas, " area, ", " areas, ") + counted(squish, " Squish area, ", " Squish areas, ") +
+            counted(found, " base found, ", " bases found, ") + counted(messages, " message, ", " messages, ") +
+            counted(bytes, " byte", " bytes") + "\n");
   if (differ > 0) con.write("DIFFERS: the base holds other limits than the configuration gives\n");
   if (fates.size() == 1) return exitok;
   con.write("\n" + fates.text() + breaks);
   con.write("\nToss, Pack: the messages the next toss and the next pack remove; Unsent: of those, local\n"
             "mail not yet sent; Aged: of the pack's, those older than Days; Freed: the bytes it gives back\n");
-  con.write("The next toss removes " + number(totals.toss) + " messages (" + number(totals.tossunsent) +
-            " unsent) in " + number(totals.tossbases) + " of " + number(totals.bases) + " bases walked whole\n");
-  con.write("The next pack removes " + number(totals.pack) + " messages (" + number(totals.packunsent) +
-            " unsent) in " + number(totals.packbases) + " bases and frees " + number(totals.givenback) + " bytes\n");
+  con.write("The next toss removes " + counted(totals.toss, " message (", " messages (") + number(totals.tossunsent) +
+            " unsent) in " + number(totals.tossbases) + " of " + counted(totals.bases, " base", " bases") +
+            " walked whole\n");
+  con.write("The next pack removes " + counted(totals.pack, " message (", " messages (") + number(totals.packunsent) +
+            " unsent) in " + counted(totals.packbases, " base", " bases") + " and frees " +
+            counted(totals.givenback, " byte", " bytes") + "\n");
   con.write("The oldest message: " + datetext(totals.oldest) + "\n");
   return exitok;
 }

@@ -29,7 +29,7 @@ t_list_shows_what_goes_from_each_base() {
   out_line "BROKE  broken"
   out_line "BROKE: msg/broke.sqd: frame at 722: back link 722, not 256"
   out_line "The next toss removes 101 messages (3 unsent) in 1 of 2 bases walked whole"
-  out_line "The next pack removes 100 messages (3 unsent) in 1 bases and frees 50128 bytes"
+  out_line "The next pack removes 100 messages (3 unsent) in 1 base and frees 50128 bytes"
   out_line "The oldest message: $oldest"
   out_line "NONE   Squish             0     0     0  no base"
   ! grep -qE '^.{101}' out || fail "a line wider than 100 columns: $(cat out)"
