@@ -69,9 +69,16 @@ class checker {
     }
   }
 
-  void base(const std::string& sqd, const baselimits& configured, std::time_t now) {
+  // The base at sqd; bases holds the tag of each base met before, by its
+  // file's identity, so that two areas on one base show.
+  void base(const std::string& sqd, const baselimits& configured, std::time_t now,
+            std::map<std::pair<uint64_t, uint64_t>, std::string>& bases) {
     baselook look = lookatbase(fs, sqd, configured, now);
     const basewalk& w = look.walk;
+    if (w.state != basestate::missing) {
+      auto shared = bases.emplace(std::make_pair(w.volume, w.file), tag);
+      if (!shared.second) problem("shared-base", "shares the base " + sqd + " with " + shared.first->second);
+    }
     if (w.state == basestate::inuse) return note("in-use", sqd + " changed while it was read (a tosser at work): not checked");
     if (w.state != basestate::ok)
       return problem("unreadable", sqd + ": " + basestatename(w.state) + (w.why.empty() ? "" : " (" + w.why + ")"));
@@ -141,13 +148,7 @@ bool checkareas(console& con, filesystem& fs, const runsettings& run, std::vecto
     c.ranges(configured, "in the configuration");
     std::string sqd = findbase(fs, r.areapath, folder);
     if (sqd.empty()) return c.note("no-base", "no base at " + r.areapath + ".sqd yet (the first toss makes it)");
-    fileinfo info;
-    std::string ignored;
-    if (fs.status(sqd, info, ignored)) {
-      auto shared = bases.emplace(std::make_pair(info.volume, info.index), r.areatag);
-      if (!shared.second) c.problem("shared-base", "shares the base " + sqd + " with " + shared.first->second);
-    }
-    c.base(sqd, configured, now);
+    c.base(sqd, configured, now, bases);
   };
   return eacharealine(con, cfg, each, why);
 }

@@ -200,6 +200,8 @@ basewalk walkbase(filesystem& fs, const std::string& sqd, const messagevisit& vi
   fileinfo info;
   if (!fs.status(h, info, why)) return out.state = basestate::ioerror, out.why = why, out;
   out.bytes = info.size;
+  out.volume = info.volume;
+  out.file = info.index;
   out.state = basestate::notsquish;
   if (!info.regular || info.size < headersize) return out;
   unsigned char first[headersize];

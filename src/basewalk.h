@@ -41,6 +41,7 @@ struct basewalk {
   std::string why;                       // for an I/O error: what failed
   walkheader header;
   uint64_t bytes = 0;        // the size of the .sqd
+  uint64_t volume = 0, file = 0;  // together the .sqd's identity (fileinfo)
   bool index = false;        // the .sqi is there
   uint64_t indexbytes = 0;   // its size
   uint64_t chained = 0;      // messages walked in the chain
