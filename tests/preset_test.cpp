@@ -231,6 +231,9 @@ TEST(Set, RefusedWordsTouchNothing) {
       {{"--policy"}, "--policy needs a file's name"},
       {{"--list", "--set", "1,,"}, "--list takes no mode or option"},
       {{"--list", "--policy", "p.pol"}, "--list takes no mode or option"},
+      {{"--check", "--policy", "p.pol"}, "--check takes no mode or option"},
+      {{"--check", "--set", "1,,"}, "--check takes no mode or option"},
+      {{"all", "--set", "1,,", "--json"}, "--json goes with --list or --check"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
