@@ -5,7 +5,6 @@
 
 #include "cfgfiles.h"
 #include "console.h"
-#include "dostext.h"
 #include "dialogue.h"
 #include "journal.h"
 #include "recovery.h"
@@ -50,6 +49,16 @@ class table {
 
 std::string number(uint64_t value) { return std::to_string(value); }
 
+// The type of an area as the table shows it, with the other keywords than
+// EchoArea that declare it: "Squish (DupeArea)".
+std::string typetext(const tagreading& area) {
+  std::string type = area.passthru ? "pass-through" : basetypename(area.type), kinds;
+  const char* names[] = {"", "NetArea", "BadArea", "DupeArea"};
+  for (int k = 1; k < 4; ++k)
+    if (area.kinds & (1u << k)) kinds += (kinds.empty() ? "" : "/") + std::string(names[k]);
+  return kinds.empty() ? type : type + " (" + kinds + ")";
+}
+
 }  // namespace
 
 int listareas(console& con, filesystem& fs, const runsettings& run) {
@@ -78,7 +87,7 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     tagreading area = tags.of(r, where);
     if (area.lines > 1 && !listed.insert(lower(r.areatag)).second) return;
     ++areas;
-    std::string type = area.passthru ? "pass-through" : basetypename(area.type);
+    std::string type = typetext(area);
     if (!area.squish()) {
       rows.add({r.areatag, type, "-", "-", "-"});
       return;
@@ -101,14 +110,7 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     }
     rows.add(row);
   };
-  // A line too long to hold at once comes in pieces; it is listed too,
-  // read whole.
-  auto whole = [&](std::string_view head, dosreader& reader, lineplace where) {
-    std::string line(head);
-    for (std::string_view piece; reader.more(piece);) line.append(piece);
-    each(line, where);
-  };
-  if (!readlines(cfg, each, why, whole)) return fail(con, why);
+  if (!readlines(cfg, each, why)) return fail(con, why);
   con.write(rows.text());
   con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
             " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");

@@ -1,6 +1,7 @@
 #include "pass.h"
 
 #include <array>
+#include <map>
 
 #include "apply.h"
 #include "areachoice.h"
@@ -11,13 +12,28 @@
 #include "fastline.h"
 #include "finish.h"
 #include "publish.h"
+#include "rereading.h"
 #include "sqcfg.h"
 #include "tagbatch.h"
+#include "text.h"
 
 namespace {
 
 // An area's three limits: Number, Keep, Days.
 using limits = std::array<uint32_t, 3>;
+
+// The reading of one line alone.
+tagreading readingof(const sqcfg& r) {
+  tagreading alone;
+  alone.add(r);
+  return alone;
+}
+
+// A line of another keyword than EchoArea keeps its keyword when it is
+// written back.
+void keepkeyword(std::string& line, areakind kind) {
+  if (kind != areakind::echo && line.compare(0, 9, "Echoarea ") == 0) line.replace(0, 8, areakeyword(kind));
+}
 
 // One pass over the configuration: the new version of every file and the
 // batch are written through the publisher, and finishpass() publishes them
@@ -29,11 +45,14 @@ class linepass {
         // --diff publishes nothing: its new versions are written where a
         // run without -w writes them, and only read back.
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
-        visited(config.files.size(), false), from(config.files.size()), choice(r),
+        visits(config.files.size(), 0), from(config.files.size()), layout(config.files.size(), false), choice(r),
         repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) return stopped();
+    // A file whose new version changes no limit of its own is left as it
+    // stands, unless Squish would then read a tag otherwise.
+    for (size_t file : later.needed(layout)) pub.markchanged(file, true);
     std::string why;
     if (!pub.close(why)) return fail(con, why);
     if (!outputok()) return stopped();
@@ -42,10 +61,21 @@ class linepass {
 
  private:
   bool passfile(size_t file);
-  bool handle(size_t file, std::string_view line, lineplace where);
+  bool replay(size_t file);
+  bool handle(size_t file, std::string_view line, lineplace where, bool piece);
+  bool copyafter(size_t file, std::string_view line, lineplace where);
   void unreadable(const std::string& areatag, const std::string& why);
   bool rewrite(size_t file, std::string_view line);
-  bool handlelong(size_t file, std::string_view head, dosreader& reader);
+  // Marks file's new version as changed, in a limit when newlimit.
+  void changed(size_t file, bool newlimit) {
+    pub.markchanged(file, newlimit);
+    layout[file] = !pub.replaces(file);
+  }
+  // Notes the line at where of a tag defined on several lines, as read
+  // and as written, for what Squish reads after the run; met: the tag's
+  // lines are counted by repeats.
+  void noted(lineplace where, const tagreading& merged, const sqcfg& read, const tagreading& before,
+             const tagreading& after, bool met);
   bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
   bool writefailed(const doswriter& w) {
     problem = w.error();
@@ -70,8 +100,9 @@ class linepass {
   configfiles& cfg;
   areatags& tags;
   publisher pub;
-  std::vector<bool> visited;  // for each file of cfg
+  std::vector<unsigned> visits;  // for each file of cfg: how often it was read
   std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
+  std::vector<bool> layout;  // for each file of cfg: its new version changes no limit, yet differs
   std::string problem;        // why the pass stopped
 
   sqcfg r;                    // one record serves every area in turn
@@ -84,6 +115,15 @@ class linepass {
   tagbatch repeats;   // the SQSET lines of tags defined on several lines
   std::vector<setting> toapply;  // --apply: the areas written
   fastline fast;                 // the common line in the universal mode
+  sqcfg reread;                  // a written line read back, or a line read again
+  rereading later;               // the lines of the tags defined on several lines
+  // For a line of such a tag, by its file and offset: how the run wrote
+  // it, where the file was first read, and whether repeats counted it.
+  struct writtenline {
+    tagreading after;
+    bool met;
+  };
+  std::map<std::pair<size_t, uint64_t>, writtenline> writtenat;
   // A handled line left as it stands, own being what it sets, of a tag
   // defined on as many lines as lines says; after the tag's last line the
   // batch may get one more SQSET line for it.
@@ -123,7 +163,7 @@ bool linepass::rewrite(size_t file, std::string_view line) {
   if (!to) return writefailed(out);
   size_t size = static_cast<size_t>(fast.arealine(to) - to);
   // A new layout alone does not make -w replace the file; a new limit does.
-  if (std::string_view(to, size) != line) pub.markchanged(file, limits{run.num, run.kep, run.dys} != fast.was);
+  if (std::string_view(to, size) != line) changed(file, limits{run.num, run.kep, run.dys} != fast.was);
   out.wrote(size);
   ++written;
   if (run.applyflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
@@ -131,41 +171,23 @@ bool linepass::rewrite(size_t file, std::string_view line) {
   return true;
 }
 
-// A line too long for Squish to read, its start in head and the rest in
-// reader: copied through as it is, and reported when it is an area line
-// that would be changed. A line of a tag defined on several lines counts
-// as one that stands.
-bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader) {
-  const lineplace where{file, reader.where()};
-  doswriter& out = pub.file(file);
-  if (!copy(file, head)) return false;
-  linescan scan;
-  scan.feed(head);
-  for (std::string_view piece; reader.more(piece);) {
-    scan.feed(piece);
-    if (!out.write(piece)) return writefailed(out);
-  }
-  if (reader.failed()) {
-    problem = reader.error();
-    return false;
-  }
-  scan.finish();
-  if (escape || !scan.isarea()) return true;
-  tagreading merged = tags.of(scan, where);
-  if (choice.leftalone(scan.tag, merged)) return true;
-  tagbatch::repeatline at = repeats.meet(scan.tag, merged);
-  std::string why;
-  if (!scan.fits(why)) unreadable(scan.tag, why);
-  return stands(at, limitwords::of(scan), merged.lines);
+void linepass::noted(lineplace where, const tagreading& merged, const sqcfg& read, const tagreading& before,
+                     const tagreading& after, bool met) {
+  if (merged.lines < 2) return;
+  later.note(lower(read.areatag), where.file, before, after);
+  if (where.visit == 0) writtenat[{where.file, where.offset}] = {after, met};
 }
 
-bool linepass::handle(size_t file, std::string_view line, lineplace where) {
+bool linepass::handle(size_t file, std::string_view line, lineplace where, bool piece) {
   // The fast path takes the common line of the universal mode, but not one
   // whose tag may be defined on other lines too: the lines of those keep
-  // their count in repeats.
-  if (run.allflag == runmode::all) {
+  // their count in repeats. A piece of a long line is never rewritten.
+  if (run.allflag == runmode::all && !piece) {
     fastline::verdict taken = fast.see(line);
-    if (taken != fastline::verdict::general && (fast.tag.empty() || !tags.kept(fast.tag))) {
+    // A line that is no EchoArea line may declare an area by another
+    // keyword, which counts in its tag.
+    bool other = taken == fastline::verdict::copied && fast.tag.empty() && mayotherkind(line);
+    if (taken != fastline::verdict::general && !other && (fast.tag.empty() || !tags.kept(fast.tag))) {
       if (taken == fastline::verdict::copied) return copy(file, line);
       return rewrite(file, line);
     }
@@ -174,15 +196,27 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   // Whether the area is handled, and in the single-area mode the limits
   // it has, Squish decides from all the lines that define its tag.
   tagreading merged = tags.of(r, where);
-  if (choice.leftalone(r.areatag, merged)) return copy(file, line);
+  const tagreading asread = merged.lines < 2 ? tagreading() : readingof(r);
+  if (choice.leftalone(r.areatag, merged)) {
+    noted(where, merged, r, asread, asread, false);
+    return copy(file, line);
+  }
   // A tag defined on several lines: what its lines before this one set as
   // written, and, area by area, what those after it set as they stand.
   tagbatch::repeatline at = repeats.meet(r.areatag, merged);
-  const limitwords asread = limitwords::of(r);
-  auto stand = [&]() { return copy(file, line) && stands(at, asread, merged.lines); };
+  const limitwords own = limitwords::of(r);
+  auto stand = [&]() {
+    noted(where, merged, r, asread, asread, true);
+    return copy(file, line) && stands(at, own, merged.lines);
+  };
+  // A NetArea, BadArea or DupeArea line counts in its tag's reading, and
+  // is handled itself only where the operator names its tag.
+  if (r.kind != areakind::echo && run.allflag != runmode::single) return stand();
   std::string why;
-  if (!r.fits(why)) {
-    unreadable(r.areatag, why);
+  // A piece of a long line is read by Squish as a line of its own, but the
+  // line stays as it stands.
+  if (piece || !r.fits(why)) {
+    unreadable(r.areatag, piece ? "longer than 4095 characters" : why);
     return stand();
   }
   // What Squish read for the area: area by area, the line's own limits, as
@@ -202,7 +236,11 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   }
   choice.took(r);
 
-  if (!r.arealine(out, why)) {
+  // The written line keeps the line's keyword, and Squish's limits as it
+  // counts its words.
+  bool fits = r.arealine(out, why);
+  if (fits) keepkeyword(out, r.kind);
+  if (!fits || !withinlimits(out, why)) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
     if (!stand()) return false;
   } else {
@@ -211,7 +249,8 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
     repeats.batchlimits(at, out, r);
     if (!batchit(r)) return false;
     if (!pub.file(file).write(out)) return writefailed(pub.file(file));
-    if (out != line) pub.markchanged(file, newlimit);
+    if (out != line) changed(file, newlimit);
+    if (merged.lines >= 2 && reread.seeset(out)) noted(where, merged, r, asread, readingof(reread), true);
   }
 
   if (run.allflag == runmode::all || run.allflag == runmode::group) {
@@ -223,11 +262,22 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   return true;
 }
 
+// A line after an Escape, copied as it is; a line of a tag defined on
+// several lines is noted as it stands.
+bool linepass::copyafter(size_t file, std::string_view line, lineplace where) {
+  std::string_view tag;
+  if (areatagof(line, tag) && tags.kept(tag) && reread.seeset(line)) {
+    tagreading merged = tags.of(reread, where), asread = readingof(reread);
+    noted(where, merged, reread, asread, asread, false);
+  }
+  return copy(file, line);
+}
+
 // Handles one file line by line, and each file it includes at the point of
 // its Include line, as Squish reads them. After an early stop the rest is
 // copied unchanged.
 bool linepass::passfile(size_t file) {
-  visited[file] = true;
+  const unsigned visit = visits[file]++;
   const configfile& source = cfg.files[file];
   std::string why;
   if (!fs.rewind(source.h, why)) {
@@ -236,28 +286,23 @@ bool linepass::passfile(size_t file) {
   }
   dosreader reader;
   reader.attach(fs, source.h, source.path);
+  reader.piecesof(squishpiece);
   std::string_view line;
   std::string name;
   size_t child = 0;
-  reader.cutat(cutlength);
   while (reader.next(line)) {
+    const lineplace where{file, reader.where(), visit};
     if (mayinclude(line) && includename(line, name)) {
       if (!copy(file, line)) return false;
-      if (reader.cut() && !reader.copyline(pub.file(file))) {
-        problem = reader.failed() ? reader.error() : pub.file(file).error();
-        return false;
-      }
       // The included file is read afresh below, so the line is kept first.
-      size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      // A file named again is read again as Squish reads it, but its lines
+      // were handled where it was first read.
+      size_t next = child < source.children.size() ? source.children[child++] : visits.size();
       if (next < from.size() && from[next].empty()) from[next] = name;
-      if (!escape && next < visited.size() && !visited[next] && !passfile(next)) return false;
+      if (next < visits.size() && !(visits[next] == 0 ? escape || passfile(next) : replay(next))) return false;
       continue;
     }
-    if (reader.cut()) {
-      if (!handlelong(file, line, reader)) return false;
-      continue;
-    }
-    if (!(escape ? copy(file, line) : handle(file, line, {file, reader.where()}))) return false;
+    if (!(escape ? copyafter(file, line, where) : handle(file, line, where, reader.piece()))) return false;
   }
   if (reader.failed()) {
     problem = reader.error();
@@ -268,6 +313,44 @@ bool linepass::passfile(size_t file) {
     return false;
   }
   return true;
+}
+
+// A file read once more where another Include line names it: nothing is
+// written, but its lines of tags defined on several lines count again in
+// their tags, as the run wrote them where the file was first read.
+bool linepass::replay(size_t file) {
+  const unsigned visit = visits[file]++;
+  const configfile& source = cfg.files[file];
+  std::string why;
+  if (!fs.rewind(source.h, why)) {
+    problem = source.path + ": read error: " + why;
+    return false;
+  }
+  dosreader reader;
+  reader.attach(fs, source.h, source.path);
+  reader.piecesof(squishpiece);
+  std::string_view line, tag;
+  std::string name;
+  size_t child = 0;
+  while (reader.next(line)) {
+    if (mayinclude(line) && includename(line, name)) {
+      size_t next = child < source.children.size() ? source.children[child++] : visits.size();
+      if (next < visits.size() && visits[next] > 0 && !replay(next)) return false;
+      continue;
+    }
+    if (!areatagof(line, tag) || !tags.kept(tag) || !reread.seeset(line)) continue;
+    tagreading merged = tags.of(reread, {file, reader.where(), visit});
+    if (merged.lines < 2) continue;
+    auto first = writtenat.find({file, reader.where()});
+    const tagreading asread = readingof(reread);
+    const tagreading& after = first == writtenat.end() ? asread : first->second.after;
+    later.note(lower(reread.areatag), file, asread, after);
+    if (escape || first == writtenat.end() || !first->second.met) continue;
+    if (!stands(repeats.meet(reread.areatag, merged), after, merged.lines)) return false;
+  }
+  if (!reader.failed()) return true;
+  problem = reader.error();
+  return false;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ void limitwords::add(const limitwords& later) {
 
 void tagreading::addlater(const tagreading& later) {
   lines += later.lines;
+  kinds |= later.kinds;
   if (later.typed) type = later.type, typed = true;
   passthru = passthru || later.passthru;
   limitwords::add(later);

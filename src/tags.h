@@ -34,6 +34,7 @@ struct limitwords {
 // area is pass-through when any line says so.
 struct tagreading : limitwords {
   int lines = 0;
+  unsigned kinds = 0;  // bit k: a line of areakind k declares it
   basetype type = basetype::msg;
   bool typed = false;  // some line has a word that sets the type
   bool passthru = false;
@@ -41,6 +42,7 @@ struct tagreading : limitwords {
   template <typename reading>
   void add(const reading& r) {
     ++lines;
+    kinds |= kindbit(r);
     if (r.typed) type = r.type, typed = true;
     passthru = passthru || r.passthru;
     limitwords::add(of(r));
@@ -48,14 +50,29 @@ struct tagreading : limitwords {
   // Merges the lines of later, which come after these.
   void addlater(const tagreading& later);
   bool squish() const { return !passthru && type == basetype::squish; }
+  // Whether Squish reads other as it reads this: the same type, the same
+  // pass-through and the same limits.
+  bool readsas(const tagreading& other) const {
+    return type == other.type && passthru == other.passthru && number == other.number && keep == other.keep &&
+           days == other.days;
+  }
+
+ private:
+  static unsigned kindbit(const sqcfg& r) { return 1u << static_cast<int>(r.kind); }
+  static unsigned kindbit(const linescan&) { return 1u; }
 };
 
 // Where a line begins: the file, by its index among the configuration's
-// files, and the offset in it.
+// files, and the offset in it; and which reading of the file it is met in
+// (0 the first), as Squish reads a file again at each Include line that
+// names it.
 struct lineplace {
   size_t file = 0;
   uint64_t offset = 0;
-  bool operator==(const lineplace& other) const { return file == other.file && offset == other.offset; }
+  unsigned visit = 0;
+  bool operator==(const lineplace& other) const {
+    return file == other.file && offset == other.offset && visit == other.visit;
+  }
 };
 
 // The tags defined on more lines than one, compared as Squish compares
