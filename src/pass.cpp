@@ -345,8 +345,11 @@ bool linepass::replay(size_t file) {
     const tagreading asread = readingof(reread);
     const tagreading& after = first == writtenat.end() ? asread : first->second.after;
     later.note(lower(reread.areatag), file, asread, after);
-    if (escape || first == writtenat.end() || !first->second.met) continue;
-    if (!stands(repeats.meet(reread.areatag, merged), after, merged.lines)) return false;
+    // Written where it was first read, it counts as written even after an
+    // Escape.
+    if (first == writtenat.end() || !first->second.met) continue;
+    sqcfg area;
+    if (repeats.again(repeats.meet(reread.areatag, merged), after, area) && !batchit(area)) return false;
   }
   if (!reader.failed()) return true;
   problem = reader.error();

@@ -53,3 +53,22 @@ bool tagbatch::laststands(const tagsofar& tag, sqcfg& area) const {
   area.univset(reads.number, reads.keep, reads.days);
   return true;
 }
+
+// A line met again counts as written; area by area the lines after it
+// count as they stand. The last SQSET line written for the tag then
+// still says what Squish reads, or one more does.
+bool tagbatch::again(const repeatline& at, const limitwords& own, sqcfg& area) {
+  if (!at.tag) return false;
+  tagsofar& tag = *at.tag;
+  tag.written.add(own);
+  limitwords reads = tag.written;
+  if (perarea) reads.add(*at.later);
+  setting& last = tag.batch;
+  if (!tag.batched || (last.number == reads.number && last.keep == reads.keep && last.days == reads.days))
+    return false;
+  last.number = reads.number, last.keep = reads.keep, last.days = reads.days;
+  area.areatag = last.tag;
+  area.areapath = last.path;
+  area.univset(reads.number, reads.keep, reads.days);
+  return true;
+}
