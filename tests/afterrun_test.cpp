@@ -13,125 +13,17 @@
 #include "fakeconsole.h"
 #include "fakefs.h"
 #include "morvil.h"
+#include "squishmodel.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-std::string folded(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-uint32_t atolof(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool minus = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  uint32_t n = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10u + static_cast<uint32_t>(text[i] - '0');
-  return minus ? 0u - n : n;
-}
-
-// One area as Squish builds it from its lines: the type's two bits (1
-// *.MSG, 2 Squish), pass-through, Number, Keep and Days.
-struct model {
-  unsigned type = 1;
-  bool passthru = false;
-  uint32_t limits[3] = {0, 0, 0};
-};
-
-// Squish's reader in brief: a file in text mode (CR LF a line end), read in
-// pieces of at most 4,095 characters, each cut at its first ';' or LF and
-// at a NUL, its words parted at blanks, TABs, LFs and backspaces. An area
-// line of any of the four keywords goes on from what the tag's lines
-// before it left, its flags from its fourth word on parted at blanks and
-// TABs; an Include line reads its file there, every time.
-class squishreader {
- public:
-  explicit squishreader(const std::map<std::string, std::string>& f) : files(f) {}
-
-  void read(const std::string& name, int depth = 0) {
-    ASSERT_LT(depth, 8) << name;
-    auto found = files.find(name);
-    ASSERT_NE(found, files.end()) << name;
-    std::string text;
-    for (size_t i = 0; i < found->second.size(); ++i)
-      if (!(found->second[i] == '\r' && i + 1 < found->second.size() && found->second[i + 1] == '\n'))
-        text += found->second[i];
-    for (size_t at = 0; at < text.size();) {
-      size_t end = std::min({text.size(), at + 4095, text.find('\n', at) + 1});
-      std::string piece = text.substr(at, end - at);
-      at = end;
-      piece = piece.substr(0, piece.find_first_of(";\n"));
-      piece = piece.substr(0, piece.find('\0'));
-      std::vector<std::string> args;
-      std::vector<size_t> starts;
-      for (size_t i = 0; i < piece.size();) {
-        size_t begin = piece.find_first_not_of(" \t\n\b", i);
-        if (begin == std::string::npos) break;
-        size_t stop = std::min(piece.size(), piece.find_first_of(" \t\n\b", begin));
-        args.push_back(piece.substr(begin, stop - begin));
-        starts.push_back(begin);
-        i = stop;
-      }
-      if (args.size() >= 2 && folded(args[0]) == "include") read(args[1], depth + 1);
-      std::string keyword = args.empty() ? "" : folded(args[0]);
-      if (args.size() < 3 || (keyword != "echoarea" && keyword != "netarea" && keyword != "badarea" &&
-                              keyword != "dupearea"))
-        continue;
-      model& m = areas[folded(args[1])];
-      std::string flags = args.size() > 3 ? piece.substr(starts[3]) + " " : "";
-      std::string word;
-      for (char c : flags) {
-        if (c != ' ' && c != '\t') {
-          word += c;
-          continue;
-        }
-        if (!word.empty()) take(m, word);
-        word.clear();
-      }
-      if ((m.type & 3u) == 0) m.type |= 1u;
-    }
-  }
-
-  // "Squish N K D", "*.MSG ...", "unknown ..." or "pass-through ...", or
-  // "none" for a tag it never met.
-  std::string of(const std::string& tag) const {
-    auto found = areas.find(folded(tag));
-    if (found == areas.end()) return "none";
-    const model& m = found->second;
-    const char* type = m.passthru ? "pass-through" : (m.type & 3u) == 2 ? "Squish" : (m.type & 3u) == 1 ? "*.MSG" : "unknown";
-    return std::string(type) + " " + std::to_string(m.limits[0]) + " " + std::to_string(m.limits[1]) + " " +
-           std::to_string(m.limits[2] & 0xffffu);
-  }
-
- private:
-  static void take(model& m, const std::string& f) {
-    if (f[0] == '#') m.passthru = true;
-    if ((f[0] != '-' && f[0] != '/') || f.size() < 2) return;
-    char c = folded(f.substr(1, 1))[0];
-    if (c == '0') m.passthru = true;
-    if (c == 'f') m.type = (m.type | 1u) & ~2u;
-    if (c == 't') m.type = atolof(f.substr(2)) & 0xffffu;
-    if (c != '$') return;
-    m.type = (m.type | 2u) & ~1u;
-    if (f.size() < 3) return;
-    std::string which = "msd";
-    size_t k = which.find(folded(f.substr(2, 1))[0]);
-    if (k != std::string::npos) m.limits[k] = atolof(f.substr(3));
-  }
-
-  const std::map<std::string, std::string>& files;
-  std::map<std::string, model> areas;
-};
-
 // The tags' readings, "TAG=reading" each, joined by blanks, of the
 // configuration in files.
 std::string readingsof(const std::map<std::string, std::string>& files, const std::vector<std::string>& tags) {
   squishreader squish(files);
-  squish.read("squish.cfg");
+  EXPECT_TRUE(squish.read("squish.cfg"));
   std::string all;
   for (const std::string& tag : tags) all += (all.empty() ? "" : " ") + tag + "=" + squish.of(tag);
   return all;
