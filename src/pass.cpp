@@ -1,7 +1,6 @@
 #include "pass.h"
 
 #include <array>
-#include <map>
 
 #include "apply.h"
 #include "areachoice.h"
@@ -22,13 +21,6 @@ namespace {
 // An area's three limits: Number, Keep, Days.
 using limits = std::array<uint32_t, 3>;
 
-// The reading of one line alone.
-tagreading readingof(const sqcfg& r) {
-  tagreading alone;
-  alone.add(r);
-  return alone;
-}
-
 // A line of another keyword than EchoArea keeps its keyword when it is
 // written back.
 void keepkeyword(std::string& line, areakind kind) {
@@ -46,7 +38,7 @@ class linepass {
         // run without -w writes them, and only read back.
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
         visits(config.files.size(), 0), from(config.files.size()), layout(config.files.size(), false), choice(r),
-        repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys) {}
+        repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys), later(t) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) return stopped();
@@ -61,21 +53,10 @@ class linepass {
 
  private:
   bool passfile(size_t file);
-  bool replay(size_t file);
   bool handle(size_t file, std::string_view line, lineplace where, bool piece);
-  bool copyafter(size_t file, std::string_view line, lineplace where);
-  void unreadable(const std::string& areatag, const std::string& why);
   bool rewrite(size_t file, std::string_view line);
   // Marks file's new version as changed, in a limit when newlimit.
-  void changed(size_t file, bool newlimit) {
-    pub.markchanged(file, newlimit);
-    layout[file] = !pub.replaces(file);
-  }
-  // Notes the line at where of a tag defined on several lines, as read
-  // and as written, for what Squish reads after the run; met: the tag's
-  // lines are counted by repeats.
-  void noted(lineplace where, const tagreading& merged, const sqcfg& read, const tagreading& before,
-             const tagreading& after, bool met);
+  void changed(size_t file, bool newlimit) { pub.markchanged(file, newlimit), layout[file] = !pub.replaces(file); }
   bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
   bool writefailed(const doswriter& w) {
     problem = w.error();
@@ -115,15 +96,8 @@ class linepass {
   tagbatch repeats;   // the SQSET lines of tags defined on several lines
   std::vector<setting> toapply;  // --apply: the areas written
   fastline fast;                 // the common line in the universal mode
-  sqcfg reread;                  // a written line read back, or a line read again
-  rereading later;               // the lines of the tags defined on several lines
-  // For a line of such a tag, by its file and offset: how the run wrote
-  // it, where the file was first read, and whether repeats counted it.
-  struct writtenline {
-    tagreading after;
-    bool met;
-  };
-  std::map<std::pair<size_t, uint64_t>, writtenline> writtenat;
+  sqcfg reread;                  // a written line read back
+  rereading later;               // what Squish reads after the run
   // A handled line left as it stands, own being what it sets, of a tag
   // defined on as many lines as lines says; after the tag's last line the
   // batch may get one more SQSET line for it.
@@ -145,13 +119,6 @@ bool linepass::batchit(const sqcfg& area) {
   return true;
 }
 
-// Reports a line of a handled area that Squish cannot read whole (why says
-// how), which is left as it is.
-void linepass::unreadable(const std::string& areatag, const std::string& why) {
-  con.report("morvil: " + areatag + ": the line is " + why + "; left unchanged");
-  choice.unreadable(areatag);
-}
-
 // The common line of the universal mode, rewritten by the fast path.
 bool linepass::rewrite(size_t file, std::string_view line) {
   doswriter& bat = pub.batch();
@@ -169,13 +136,6 @@ bool linepass::rewrite(size_t file, std::string_view line) {
   if (run.applyflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
   if (animated) whoosh.spinit(con);
   return true;
-}
-
-void linepass::noted(lineplace where, const tagreading& merged, const sqcfg& read, const tagreading& before,
-                     const tagreading& after, bool met) {
-  if (merged.lines < 2) return;
-  later.note(lower(read.areatag), where.file, before, after);
-  if (where.visit == 0) writtenat[{where.file, where.offset}] = {after, met};
 }
 
 bool linepass::handle(size_t file, std::string_view line, lineplace where, bool piece) {
@@ -198,7 +158,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
   tagreading merged = tags.of(r, where);
   const tagreading asread = merged.lines < 2 ? tagreading() : readingof(r);
   if (choice.leftalone(r.areatag, merged)) {
-    noted(where, merged, r, asread, asread, false);
+    later.note(r, where, merged, asread, asread, false);
     return copy(file, line);
   }
   // A tag defined on several lines: what its lines before this one set as
@@ -206,7 +166,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
   tagbatch::repeatline at = repeats.meet(r.areatag, merged);
   const limitwords own = limitwords::of(r);
   auto stand = [&]() {
-    noted(where, merged, r, asread, asread, true);
+    later.note(r, where, merged, asread, asread, true);
     return copy(file, line) && stands(at, own, merged.lines);
   };
   // A NetArea, BadArea or DupeArea line counts in its tag's reading, and
@@ -216,7 +176,9 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
   // A piece of a long line is read by Squish as a line of its own, but the
   // line stays as it stands.
   if (piece || !r.fits(why)) {
-    unreadable(r.areatag, piece ? "longer than 4095 characters" : why);
+    con.report("morvil: " + r.areatag + ": the line is " + (piece ? "longer than 4095 characters" : why) +
+               "; left unchanged");
+    choice.unreadable(r.areatag);
     return stand();
   }
   // What Squish read for the area: area by area, the line's own limits, as
@@ -236,11 +198,10 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
   }
   choice.took(r);
 
-  // The written line keeps the line's keyword, and Squish's limits as it
-  // counts its words.
+  // The written line keeps the line's keyword.
   bool fits = r.arealine(out, why);
   if (fits) keepkeyword(out, r.kind);
-  if (!fits || !withinlimits(out, why)) {
+  if (!fits) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
     if (!stand()) return false;
   } else {
@@ -250,7 +211,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
     if (!batchit(r)) return false;
     if (!pub.file(file).write(out)) return writefailed(pub.file(file));
     if (out != line) changed(file, newlimit);
-    if (merged.lines >= 2 && reread.seeset(out)) noted(where, merged, r, asread, readingof(reread), true);
+    if (merged.lines >= 2 && reread.seeset(out)) later.note(r, where, merged, asread, readingof(reread), true);
   }
 
   if (run.allflag == runmode::all || run.allflag == runmode::group) {
@@ -260,17 +221,6 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
     escape = askescape(con, run.writeflag);
   }
   return true;
-}
-
-// A line after an Escape, copied as it is; a line of a tag defined on
-// several lines is noted as it stands.
-bool linepass::copyafter(size_t file, std::string_view line, lineplace where) {
-  std::string_view tag;
-  if (areatagof(line, tag) && tags.kept(tag) && reread.seeset(line)) {
-    tagreading merged = tags.of(reread, where), asread = readingof(reread);
-    noted(where, merged, reread, asread, asread, false);
-  }
-  return copy(file, line);
 }
 
 // Handles one file line by line, and each file it includes at the point of
@@ -290,6 +240,13 @@ bool linepass::passfile(size_t file) {
   std::string_view line;
   std::string name;
   size_t child = 0;
+  // A file read once more: nothing is written, but its lines count again
+  // in their tags, as written where the file was first read.
+  auto again = [&](const sqcfg& r, const tagreading& merged, const tagreading& written) {
+    sqcfg area;
+    return !repeats.again(repeats.meet(r.areatag, merged), written, area) || batchit(area);
+  };
+  auto replay = [&](size_t next) { return later.replay(cfg, next, visits, again, problem); };
   while (reader.next(line)) {
     const lineplace where{file, reader.where(), visit};
     if (mayinclude(line) && includename(line, name)) {
@@ -302,7 +259,9 @@ bool linepass::passfile(size_t file) {
       if (next < visits.size() && !(visits[next] == 0 ? escape || passfile(next) : replay(next))) return false;
       continue;
     }
-    if (!(escape ? copyafter(file, line, where) : handle(file, line, where, reader.piece()))) return false;
+    // After an Escape a line is copied; Squish reads it as it stands.
+    if (escape) later.copied(line, where);
+    if (!(escape ? copy(file, line) : handle(file, line, where, reader.piece()))) return false;
   }
   if (reader.failed()) {
     problem = reader.error();
@@ -313,47 +272,6 @@ bool linepass::passfile(size_t file) {
     return false;
   }
   return true;
-}
-
-// A file read once more where another Include line names it: nothing is
-// written, but its lines of tags defined on several lines count again in
-// their tags, as the run wrote them where the file was first read.
-bool linepass::replay(size_t file) {
-  const unsigned visit = visits[file]++;
-  const configfile& source = cfg.files[file];
-  std::string why;
-  if (!fs.rewind(source.h, why)) {
-    problem = source.path + ": read error: " + why;
-    return false;
-  }
-  dosreader reader;
-  reader.attach(fs, source.h, source.path);
-  reader.piecesof(squishpiece);
-  std::string_view line, tag;
-  std::string name;
-  size_t child = 0;
-  while (reader.next(line)) {
-    if (mayinclude(line) && includename(line, name)) {
-      size_t next = child < source.children.size() ? source.children[child++] : visits.size();
-      if (next < visits.size() && visits[next] > 0 && !replay(next)) return false;
-      continue;
-    }
-    if (!areatagof(line, tag) || !tags.kept(tag) || !reread.seeset(line)) continue;
-    tagreading merged = tags.of(reread, {file, reader.where(), visit});
-    if (merged.lines < 2) continue;
-    auto first = writtenat.find({file, reader.where()});
-    const tagreading asread = readingof(reread);
-    const tagreading& after = first == writtenat.end() ? asread : first->second.after;
-    later.note(lower(reread.areatag), file, asread, after);
-    // Written where it was first read, it counts as written even after an
-    // Escape.
-    if (first == writtenat.end() || !first->second.met) continue;
-    sqcfg area;
-    if (repeats.again(repeats.meet(reread.areatag, merged), after, area) && !batchit(area)) return false;
-  }
-  if (!reader.failed()) return true;
-  problem = reader.error();
-  return false;
 }
 
 }  // namespace

@@ -274,7 +274,9 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
     line.insert(facts.typeword != std::string::npos ? facts.typeword : limitsat, " -$");
     ++wordcount;
   }
-  return withinlimits(line.size() - lineend, wordcount, why);
+  // Squish also parts the words after the path at backspaces; those are
+  // carried over as they are.
+  return withinlimits(line.size() - lineend, wordcount + counted - words.size(), why);
 }
 
 void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "linescan.h"  // the same reading of a line read in pieces
 #include "sqwords.h"
 
 // The largest limits Squish can hold; one more is its "no change" value.

@@ -1,6 +1,6 @@
 // The rules by which Squish reads the words of an area line, shared by the
-// readers of one: sqcfg (a whole line), linescan (a line read in pieces)
-// and fastline (the common shapes of a line). One rule, one piece of code.
+// readers of one: sqcfg (a whole line) and fastline (the common shapes of
+// a line). One rule, one piece of code.
 #ifndef MORVIL_SQWORDS_H
 #define MORVIL_SQWORDS_H
 
@@ -164,7 +164,7 @@ inline basetype typeafter(wordkind k) {
 }
 
 // What a word of kind k, with its number value, does to a reading r of a
-// line (sqcfg or linescan): a limit word sets its limit and tells that it
+// line (sqcfg): a limit word sets its limit and tells that it
 // has a word, and a word that sets the base type sets it.
 template <typename reading>
 void takeword(reading& r, wordkind k, uint32_t value) {

@@ -20,11 +20,8 @@ struct limitwords {
   unsigned given = 0;
   uint32_t number = 0, keep = 0, days = 0;
   void add(const limitwords& later);  // later's words win where it has them
-  // Those of a line read whole (sqcfg) or in pieces (linescan).
-  template <typename reading>
-  static limitwords of(const reading& r) {
-    return {r.given, r.number, r.keep, r.days};
-  }
+  // Those of a line read by sqcfg.
+  static limitwords of(const sqcfg& r) { return {r.given, r.number, r.keep, r.days}; }
 };
 
 // What Squish makes of the lines that define one tag, which it merges into
@@ -38,11 +35,10 @@ struct tagreading : limitwords {
   basetype type = basetype::msg;
   bool typed = false;  // some line has a word that sets the type
   bool passthru = false;
-  // Merges one more line, read whole (sqcfg) or in pieces (linescan).
-  template <typename reading>
-  void add(const reading& r) {
+  // Merges one more line.
+  void add(const sqcfg& r) {
     ++lines;
-    kinds |= kindbit(r);
+    kinds |= 1u << static_cast<int>(r.kind);
     if (r.typed) type = r.type, typed = true;
     passthru = passthru || r.passthru;
     limitwords::add(of(r));
@@ -56,10 +52,6 @@ struct tagreading : limitwords {
     return type == other.type && passthru == other.passthru && number == other.number && keep == other.keep &&
            days == other.days;
   }
-
- private:
-  static unsigned kindbit(const sqcfg& r) { return 1u << static_cast<int>(r.kind); }
-  static unsigned kindbit(const linescan&) { return 1u; }
 };
 
 // Where a line begins: the file, by its index among the configuration's
@@ -106,7 +98,6 @@ class areatags {
   // that it is at hand by then, and gives the tag's hash for see().
   uint64_t fetch(std::string_view tag);
   void add(const sqcfg& r);
-  void add(const linescan& scan);  // the same, for a line read in pieces
   // Ends the look.
   void settle();
 
@@ -116,7 +107,6 @@ class areatags {
   // order meets it: the merged one, or that of r's line alone. A pass
   // that asks about a tag asks at each of its lines.
   tagreading of(const sqcfg& r, lineplace where);
-  tagreading of(const linescan& scan, lineplace where);
   // For a tag (in lower case) defined on several lines, the limits that
   // its lines after line k (0 for the first, in reading order) set, merged;
   // null for a tag defined once. Needs of() at its first line.
@@ -132,10 +122,7 @@ class areatags {
     enum class lead { unknown, none, before } front = lead::unknown;
     tagreading merged;
   };
-  template <typename reading>
-  void merge(const reading& r);
-  template <typename reading>
-  tagreading readingof(const std::string& tag, const reading& r, lineplace where);
+  void merge(const sqcfg& r);
 
   uint64_t* blockof(uint64_t hash);
 

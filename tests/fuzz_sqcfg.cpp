@@ -5,7 +5,7 @@
 // limit kept in order with the text from the cut, the base type kept by
 // the type rule, and rewriting the rewritten line gives it back unchanged.
 // For every line, the fast path of the universal mode gives the bytes the
-// general way gives, and a reading in two pieces the facts of a whole one.
+// general way gives.
 // Lines may hold any byte, NUL and backspace included. And whole
 // configurations made of such lines, some of 4,090 to 4,200 characters,
 // some with backspaces between their links, of a few tags declared by
@@ -154,33 +154,18 @@ void checkwritten(const sqcfg& first, const std::string& line) {
           "limits changed", line);
 }
 
-// The two ways of the universal mode, and a reading in pieces split at
-// `at`, against sqcfg's.
-void checkways(const std::string& line, size_t at) {
+// The two ways of the universal mode against each other.
+void checkways(const std::string& line) {
   static const uint32_t limits[][3] = {{500, 10, 60}, {0, 7, 0}, {4294967294u, 4294967294u, 65534}};
   for (const auto& l : limits) {
     fastline::verdict taken;
     const char* differs = waysdiffer(line, l[0], l[1], l[2], taken);
     require(differs == nullptr, differs ? differs : "", line);
   }
-  linescan scan;
-  at = std::min(at, line.size());
-  scan.feed(std::string_view(line).substr(0, at));
-  scan.feed(std::string_view(line).substr(at));
-  scan.finish();
-  sqcfg r;
-  require(scan.isarea() == r.seeset(line), "a reading in pieces sees another kind of line", line);
-  if (!scan.isarea()) return;
-  std::string why, scanwhy;
-  require(scan.tag == r.areatag && scan.passthru == r.passthru && scan.type == r.type && scan.typed == r.typed &&
-              scan.given == r.given && scan.number == r.number && scan.keep == r.keep && scan.days == r.days,
-          "a reading in pieces sees other facts", line);
-  require(scan.fits(scanwhy) == withinlimits(line, why) && scanwhy == why,
-          "a reading in pieces judges the limits otherwise", line);
 }
 
-void check(const std::string& line, size_t at) {
-  checkways(line, at);
+void check(const std::string& line) {
+  checkways(line);
   sqcfg r;
   if (!r.seeset(line)) return;
   require(r.type == typeofline(line), "two readings of the type differ", line);
@@ -275,9 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   line.resize(std::min(line.size(), line.find('\x1a')));
   size_t nl = line.find('\n');
   if (nl != std::string::npos) line.resize(nl + 1);
-  size_t at = size > 0 ? data[0] : 0;
-  check(line, at);
-  check("EchoArea " + line, at + 9);
+  check(line);
+  check("EchoArea " + line);
   checkconfig(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -1,6 +1,6 @@
 // Lines past Squish's limit: read in pieces of 4,095 characters, each a
 // line of its own to the count, the merge and the pass, and copied as
-// they stand; and the reading of a line in pieces of any size.
+// they stand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cfgfiles.h"
-#include "corpus.h"
 #include "fakeconsole.h"
 #include "fakefs.h"
 #include "morvil.h"
@@ -28,96 +27,6 @@ struct smallreads : fakefs {
     return fakefs::read(h, data, std::min(size, most), err);
   }
 };
-
-// Feeds line to a linescan in the pieces that begin at the given places.
-linescan scanof(const std::string& line, const std::vector<size_t>& cuts) {
-  linescan scan;
-  size_t at = 0;
-  for (size_t cut : cuts) {
-    scan.feed(std::string_view(line).substr(at, cut - at));
-    at = cut;
-  }
-  scan.feed(std::string_view(line).substr(at));
-  scan.finish();
-  return scan;
-}
-
-// What sqcfg reads in line, held against a scan of it.
-void expectsame(const std::string& line, const linescan& scan, const std::string& how) {
-  sqcfg r;
-  bool area = r.seeset(line);
-  SCOPED_TRACE(testing::PrintToString(line.substr(0, 100)));
-  ASSERT_EQ(scan.isarea(), area) << how;
-  if (!area) return;
-  std::string why, scanwhy;
-  EXPECT_EQ(scan.tag, r.areatag.substr(0, 4097)) << how;
-  EXPECT_EQ(scan.passthru, r.passthru) << how;
-  EXPECT_EQ(scan.type, r.type) << how;
-  EXPECT_EQ(scan.typed, r.typed) << how;
-  EXPECT_EQ(scan.given, r.given) << how;
-  EXPECT_EQ(scan.number, r.number) << how;
-  EXPECT_EQ(scan.keep, r.keep) << how;
-  EXPECT_EQ(scan.days, r.days) << how;
-  EXPECT_EQ(scan.fits(scanwhy), withinlimits(line, why)) << how;
-  EXPECT_EQ(scanwhy, why) << how;
-}
-
-TEST(Linescan, ReadsALineInPiecesAsSqcfgReadsItWhole) {
-  std::vector<std::string> lines = {
-      "EchoArea T p -$m5 1:1/1\r\n",
-      "EchoArea T p -f\r\n",
-      "EchoArea T p -f -$\n",
-      "EchoArea T p -t2",
-      "EchoArea T p -T\v-65534 x\r\n",
-      "EchoArea T p -t+6 x\r\n",
-      "EchoArea T p -t3x4\r\n",
-      "EchoArea T p -t\r\n",
-      "EchoArea T p -$ -t-\r\n",
-      "EchoArea T p -$m\v-5 /$S+7x -$d99999 -$M12 -$s\r\n",
-      "EchoArea T p -$m4294967297 -$D-1 1:1/1\r\n",
-      "EchoArea T p 1:1/1 #x -$\r\n",
-      "EchoArea T p -0\r\n",
-      "EchoArea T p ;-$\r\n",
-      "EchoArea T p -$\0 -f\r\n"s,
-      "EchoArea\bT\bp\b-$ \b-f\r\n",
-      "EchoArea T p -\r\r\n",
-      "EchoArea T p -$ x \r\r",
-      "EchoArea T p -$ -f\r",
-      " echoarea\tT\tp\t/$\r\n",
-      "EchoAreaX T p -$\r\n",
-      "EchoArea T\r\n",
-      "; EchoArea T p -$\r\n",
-      "",
-      "\r\n",
-      // Past Squish's limits: in length, in words, in the tag.
-      "EchoArea LONG c:\\l -$m5 " + std::string(5000, 'x') + " -f\r\n",
-      "EchoArea LONG c:\\l -$m5 " + std::string(5000, 'x') + " -t2 ; -f\r\n",
-      "EchoArea " + std::string(5000, 'T') + " p -$\n",
-      "EchoArea T p -$" + std::string(4080, ' ') + "\r\n",
-      "EchoArea T p -$" + std::string(4081, ' ') + "\r\n",
-  };
-  std::string words = "EchoArea T p -$";
-  for (int i = 0; i < 123; ++i) words += " w";
-  lines.push_back(words + "\r\n");
-  lines.push_back(words + " \r\n");
-  lines.push_back(words + " w\r\n");
-  for (const std::string& text : corpus)
-    for (size_t at = 0; at < text.size();) {
-      size_t end = std::min(text.size(), text.find('\n', at) + 1);
-      lines.push_back(text.substr(at, end - at));
-      lines.push_back("EchoArea " + text.substr(at, end - at));
-      at = end;
-    }
-  for (const std::string& line : lines) {
-    expectsame(line, scanof(line, {}), "whole");
-    // Split once at every place, and near the end into single characters.
-    for (size_t at = 0; at <= line.size(); at += line.size() > 200 ? 97 : 1)
-      expectsame(line, scanof(line, {at}), "split at " + std::to_string(at));
-    std::vector<size_t> each;
-    for (size_t at = line.size() > 12 ? line.size() - 12 : 0; at < line.size(); ++at) each.push_back(at);
-    expectsame(line, scanof(line, each), "in characters");
-  }
-}
 
 struct run {
   int status;
