@@ -153,10 +153,10 @@ bool dosreader::nextpiece(std::string_view& line) {
   if (failed() || pos == len) return false;
   const char* from = buf.get() + pos;
   size_t have = len - pos, size = std::min(have, piecesize);
-  const void* found = std::memchr(from, '\n', std::min(have, piecesize + 2));
+  const char* found = findnewline(from, std::min(have, piecesize + 2));
   bool ends = true;
   if (found) {
-    size_t n = static_cast<size_t>(static_cast<const char*>(found) - from) + 1;
+    size_t n = static_cast<size_t>(found - from) + 1;
     size_t text = n - 1 - (n >= 2 && from[n - 2] == '\r' ? 1 : 0);
     if (text <= piecesize) size = n;
     else ends = false;
