@@ -229,14 +229,8 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
 bool linepass::passfile(size_t file) {
   const unsigned visit = visits[file]++;
   const configfile& source = cfg.files[file];
-  std::string why;
-  if (!fs.rewind(source.h, why)) {
-    problem = source.path + ": read error: " + why;
-    return false;
-  }
   dosreader reader;
-  reader.attach(fs, source.h, source.path);
-  reader.piecesof(squishpiece);
+  if (!startreading(cfg, file, reader, problem)) return false;
   std::string_view line;
   std::string name;
   size_t child = 0;

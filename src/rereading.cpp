@@ -39,13 +39,8 @@ bool rereading::replay(configfiles& cfg, size_t file, std::vector<unsigned>& vis
                        std::string& why) {
   const unsigned visit = visits[file]++;
   const configfile& source = cfg.files[file];
-  if (!cfg.fsys().rewind(source.h, why)) {
-    why = source.path + ": read error: " + why;
-    return false;
-  }
   dosreader reader;
-  reader.attach(cfg.fsys(), source.h, source.path);
-  reader.piecesof(squishpiece);
+  if (!startreading(cfg, file, reader, why)) return false;
   std::string_view text, tag;
   std::string name;
   size_t child = 0;

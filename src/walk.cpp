@@ -14,6 +14,17 @@ bool mayinclude(std::string_view line) {
   return c == 'i' || c == 'I' || isblank(c) || c == '\b';
 }
 
+bool startreading(configfiles& cfg, size_t i, dosreader& reader, std::string& why) {
+  const configfile& file = cfg.files[i];
+  if (!cfg.fsys().rewind(file.h, why)) {
+    why = file.path + ": read error: " + why;
+    return false;
+  }
+  reader.attach(cfg.fsys(), file.h, file.path);
+  reader.piecesof(squishpiece);
+  return true;
+}
+
 bool mayotherkind(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && (isblank(line[i]) || line[i] == '\b')) ++i;
@@ -27,11 +38,10 @@ bool configwalk::file(size_t i, std::string& why) {
   if (visits.size() < cfg.files.size()) visits.resize(cfg.files.size(), 0);
   const unsigned visit = visits[i]++;
   chain.push_back(i);
-  // A file is read again at each Include line that names it, from its start.
-  if (visit == 0 ? !cfg.keep(i, why) : !cfg.fsys().rewind(cfg.files[i].h, why)) {
-    if (visit > 0) why = cfg.files[i].path + ": read error: " + why;
-    return false;
-  }
+  // A file is read again at each Include line that names it, from its
+  // start; its bytes are kept for the change check at the first.
+  dosreader reader;
+  if ((visit == 0 && !cfg.keep(i, why)) || !startreading(cfg, i, reader, why)) return false;
   if (tags) {
     // The filter is sized when the first area line is met, for the files
     // opened by then: those included before it count.
@@ -39,9 +49,6 @@ bool configwalk::file(size_t i, std::string& why) {
     for (const configfile& f : cfg.files) bytes += f.info.size;
     tags->expect(bytes);
   }
-  dosreader reader;
-  reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
-  reader.piecesof(squishpiece);
   std::string_view line, nexttag;
   const char* nextline = nullptr;  // where the line of nexttag begins
   uint64_t nexthash = 0;
@@ -105,14 +112,9 @@ namespace {
 // readings of each file.
 bool readagain(configfiles& cfg, size_t i, const linehandler& each, std::vector<unsigned>& visits, std::string& why) {
   const unsigned visit = visits[i]++;
-  configfile& source = cfg.files[i];
-  if (!cfg.fsys().rewind(source.h, why)) {
-    why = source.path + ": read error: " + why;
-    return false;
-  }
+  const configfile& source = cfg.files[i];
   dosreader reader;
-  reader.attach(cfg.fsys(), source.h, source.path);
-  reader.piecesof(squishpiece);
+  if (!startreading(cfg, i, reader, why)) return false;
   std::string_view line;
   std::string name;
   size_t child = 0;

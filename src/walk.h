@@ -19,12 +19,18 @@
 
 class configfiles;
 class console;
+class dosreader;
 
 // Squish reads a line in pieces of at most this many characters, each
 // piece a line of its own; a line whose text, its line end left out, is
 // no longer is read whole. Every reader of the configuration reads so
 // (dosreader::piecesof()).
 const size_t squishpiece = 4095;
+
+// Attaches reader to file i of cfg from its start, to read as Squish
+// reads: a long line in pieces. False with why set when the file cannot
+// be rewound.
+bool startreading(configfiles& cfg, size_t i, dosreader& reader, std::string& why);
 
 // Whether line may be an Include line: one that begins with the keyword's
 // first letter or a gap. Most lines are not, and are told by their first

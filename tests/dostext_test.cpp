@@ -137,6 +137,24 @@ std::ostream& operator<<(std::ostream& os, const cutline& l) {
             << '}';
 }
 
+// Attaches in to a file of fs that holds raw, read in blocks of most.
+void readin(blockfs& fs, dosreader& in, const std::string& raw, size_t most) {
+  fs.most = most;
+  fs.put("f.cfg", raw);
+  std::string err;
+  in.attach(fs, fs.openread("f.cfg", err), "f.cfg");
+}
+
+// What in copies on from the end-of-file mark, once its lines are read.
+std::string restof(blockfs& fs, dosreader& in) {
+  std::string temp, err;
+  doswriter out;
+  out.attach(fs, fs.createtemp(".", temp, err), temp);
+  EXPECT_TRUE(in.copyrest(out));
+  EXPECT_TRUE(out.close());
+  return fs.get(temp);
+}
+
 }  // namespace
 
 TEST(DosText, LinesPastTheLimitComeCutWithTheirRestInPieces) {
@@ -166,11 +184,8 @@ TEST(DosText, LinesPastTheLimitComeCutWithTheirRestInPieces) {
     for (auto& row : rows) {
       SCOPED_TRACE(testing::PrintToString(row.raw) + " in blocks of " + std::to_string(most));
       blockfs fs;
-      fs.most = most;
-      fs.put("f.cfg", row.raw);
-      std::string err;
       dosreader in;
-      in.attach(fs, fs.openread("f.cfg", err), "f.cfg");
+      readin(fs, in, row.raw, most);
       in.cutat(8);
       std::vector<cutline> got;
       for (std::string_view line; in.next(line);) {
@@ -179,12 +194,7 @@ TEST(DosText, LinesPastTheLimitComeCutWithTheirRestInPieces) {
       }
       EXPECT_FALSE(in.failed()) << in.error();
       EXPECT_EQ(got, row.lines);
-      std::string temp;
-      doswriter out;
-      out.attach(fs, fs.createtemp(".", temp, err), temp);
-      EXPECT_TRUE(in.copyrest(out));
-      EXPECT_TRUE(out.close());
-      EXPECT_EQ(fs.get(temp), row.rest);
+      EXPECT_EQ(restof(fs, in), row.rest);
     }
   }
 }
@@ -214,11 +224,8 @@ TEST(DosText, LinesPastThePieceSizeComeInPieces) {
     for (auto& row : rows) {
       SCOPED_TRACE(testing::PrintToString(row.raw) + " in blocks of " + std::to_string(most));
       blockfs fs;
-      fs.most = most;
-      fs.put("f.cfg", row.raw);
-      std::string err;
       dosreader in;
-      in.attach(fs, fs.openread("f.cfg", err), "f.cfg");
+      readin(fs, in, row.raw, most);
       in.piecesof(8);
       std::string got;
       for (std::string_view line; in.next(line);) {
@@ -227,12 +234,7 @@ TEST(DosText, LinesPastThePieceSizeComeInPieces) {
       }
       EXPECT_FALSE(in.failed()) << in.error();
       EXPECT_EQ(got, row.lines);
-      std::string temp;
-      doswriter out;
-      out.attach(fs, fs.createtemp(".", temp, err), temp);
-      EXPECT_TRUE(in.copyrest(out));
-      EXPECT_TRUE(out.close());
-      EXPECT_EQ(fs.get(temp), row.rest);
+      EXPECT_EQ(restof(fs, in), row.rest);
     }
   }
 }
