@@ -159,6 +159,25 @@ TEST(Afterrun, SquishReadsWhatTheRunDecided) {
   }
 }
 
+// --list shows the area that only a piece of a long line declares, and
+// reads a file included twice at each Include line.
+TEST(Afterrun, ListShowsWhatSquishReads) {
+  const std::string one = "EchoArea AR c:\\a -$m1";
+  fakefs fs;
+  fs.put("squish.cfg", "Include sub.cfg\r\n" + one + std::string(4095 - one.size(), ' ') +
+                           "EchoArea NR c:\\n -$d7\r\nInclude sub.cfg\r\n");
+  fs.put("sub.cfg", "EchoArea AR c:\\a -$s5 -f\r\n");
+  std::map<std::string, std::string> files = {{"squish.cfg", fs.get("squish.cfg")}, {"sub.cfg", fs.get("sub.cfg")}};
+  EXPECT_EQ(readingsof(files, {"AR", "NR"}), "AR=*.MSG 1 5 0 NR=Squish 0 0 7");
+  fakeconsole con;
+  EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--list"}), exitok) << con.errors;
+  EXPECT_EQ(con.out,
+            "Tag  Type    Number  Keep  Days  Base     Number  Keep  Days  Messages  Bytes\n"
+            "AR   *.MSG        -     -     -\n"
+            "NR   Squish       0     0     7  no base\n"
+            "\n2 areas, 1 Squish areas, 0 bases found, 0 messages, 0 bytes\n");
+}
+
 // NetArea, BadArea and DupeArea lines are areas of their kind in --list,
 // and a tag on the command line may name one; all leaves them alone.
 TEST(Afterrun, NetBadAndDupeAreasAreListedAndSetByTag) {
