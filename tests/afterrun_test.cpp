@@ -109,8 +109,16 @@ TEST(Afterrun, SquishReadsWhatTheRunDecided) {
        "Include sub.cfg\r\nEchoarea AR c:\\a  -f -$m6 1:1/1\r\nInclude sub.cfg\r\n", "Echoarea AR c:\\a  -$m6 1:1/2\r\n",
        "SQSET c:\\a 5 0 0\r\nSQSET c:\\a 5 0 0\r\nSQSET c:\\a 6 0 0\r\n", "", "AR=Squish 5 0 0",
        "AR=Squish 6 0 0"},
+      {"included twice, a group", twice, "EchoArea AR c:\\a -$m5 1:1/2\r\n", {"A?", "-w"}, "9\n8\n7\n", exitok,
+       "Include sub.cfg\r\nEchoarea AR c:\\a  -f -$m9  -$s8  -$d7 1:1/1\r\nInclude sub.cfg\r\n",
+       "Echoarea AR c:\\a  -$m9  -$s8  -$d7 1:1/2\r\n", "SQSET c:\\a 9 8 7\r\nSQSET c:\\a 9 8 7\r\n", "",
+       "AR=Squish 5 0 0", "AR=Squish 9 8 7"},
       // Words parted by backspaces count.
       {"128 words to Squish", joined, "", {"all", "-a"}, "9 8 7", exitok, "", "", "",
+       "morvil: AR: the line is more than 127 words; left unchanged\n", "AR=Squish 5 0 0", "AR=Squish 5 0 0"},
+      {"128 words to Squish, by tag", joined, "", {"ar", "-w"}, "9\n8\n7\n", exitnotfound, "", "", "",
+       "morvil: AR: the line is more than 127 words; left unchanged\n", "AR=Squish 5 0 0", "AR=Squish 5 0 0"},
+      {"128 words to Squish, area by area", joined, "", {"-a"}, "", exitok, "", "", "",
        "morvil: AR: the line is more than 127 words; left unchanged\n", "AR=Squish 5 0 0", "AR=Squish 5 0 0"},
       {"126 words and two more", full, "", {"all", "-a"}, "9 8 7", exitok, "", "", "",
        "morvil: AR: the rewritten line would be more than 127 words; left unchanged\n", "AR=Squish 5 0 0",
@@ -121,6 +129,11 @@ TEST(Afterrun, SquishReadsWhatTheRunDecided) {
        {"all", "-w"}, "0 0 0", exitok, "Include sub.cfg\r\nEchoarea AR c:\\a  -$ 1:1/3\r\nEchoarea BR c:\\b  -$ 1:1/4\r\n",
        "Echoarea AR c:\\a  -$ 1:1/2\r\n", "SQSET c:\\a 0 0 0\r\nSQSET c:\\a 0 0 0\r\nSQSET c:\\b 0 0 0\r\n", "",
        "AR=Squish 0 0 0 BR=Squish 5 0 0", "AR=Squish 0 0 0 BR=Squish 0 0 0"},
+      // By tag, every line keeps what Squish reads: neither file changes a
+      // limit, and Squish reads the old lines as the new.
+      {"a limit the main file removes, by tag", idle, "EchoArea AR c:\\a -$d821 1:1/2\r\n", {"ar", "-w"},
+       "\n\n\n", exitok, "", "", "SQSET c:\\a 0 0 0\r\nSQSET c:\\a 0 0 0\r\n", "", "AR=Squish 0 0 0",
+       "AR=Squish 0 0 0"},
       {"an included line that a later one outweighs", "Include sub.cfg\r\nEchoArea AR c:\\a -$m5\r\nEchoArea BR c:\\b -$m7\r\n",
        "EchoArea AR c:\\a 1:1/1\r\n", {"all", "-w"}, "5 0 0", exitok,
        "Include sub.cfg\r\nEchoarea AR c:\\a  -$m5 \r\nEchoarea BR c:\\b  -$m5 \r\n", "",
