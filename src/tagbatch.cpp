@@ -41,7 +41,7 @@ void tagbatch::batchlimits(const repeatline& at, const std::string& out, sqcfg& 
 // is after lines that were written, the lines that stand after the last
 // one written may set limits over it; the batch then ends with one more
 // SQSET line for the tag, with what Squish reads, for the base its last
-// SQSET line named (a line that stands may be one too long to hold).
+// SQSET line named (a line that stands may be a piece of a long line).
 bool tagbatch::laststands(const tagsofar& tag, sqcfg& area) const {
   const limitwords& reads = tag.written;
   const setting& last = tag.batch;

@@ -60,7 +60,7 @@ class configwalk {
   swirly whoosh;
   std::vector<size_t> chain;  // the files being read, the main one first
   std::vector<unsigned> visits;  // for each file, how often it was read
-  sqcfg reading;              // a line whose tag tags keeps, read whole
+  sqcfg reading;              // a line whose tag tags keeps
 };
 
 // Counts the area lines of the configuration by a configwalk over its main
