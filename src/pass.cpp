@@ -4,6 +4,7 @@
 
 #include "apply.h"
 #include "areachoice.h"
+#include "arealook.h"
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -21,6 +22,16 @@ namespace {
 // An area's three limits: Number, Keep, Days.
 using limits = std::array<uint32_t, 3>;
 
+// Whether everything written to standard output so far got there; a run
+// that cannot show what it does stops before it changes anything, with
+// problem saying why.
+bool outputok(console& con, std::string& problem) {
+  std::string why = con.takeoutputerror();
+  if (why.empty()) return true;
+  problem = "standard output: " + why + "; nothing was changed";
+  return false;
+}
+
 // A line of another keyword than EchoArea keeps its keyword when it is
 // written back.
 void keepkeyword(std::string& line, areakind kind) {
@@ -32,12 +43,13 @@ void keepkeyword(std::string& line, areakind kind) {
 // at the end.
 class linepass {
  public:
-  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, areatags& t)
-      : con(c), fs(f), run(r), cfg(config), tags(t),
+  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, areatags& t, int offered)
+      : con(c), fs(f), run(r), cfg(config), tags(t), screens(offered),
         // --diff publishes nothing: its new versions are written where a
         // run without -w writes them, and only read back.
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
-        visits(config.files.size(), 0), from(config.files.size()), layout(config.files.size(), false), choice(r),
+        visits(config.files.size(), 0), from(config.files.size()), holds(config.files.size(), false),
+        layout(config.files.size(), false), choice(r),
         repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys), later(t) {}
 
   int pass() {
@@ -47,8 +59,8 @@ class linepass {
     for (size_t file : later.needed(layout)) pub.markchanged(file, true);
     std::string why;
     if (!pub.close(why)) return fail(con, why);
-    if (!outputok()) return stopped();
-    return finishpass(con, fs, run, cfg, pub, {written, choice.notfound() && !escape, choice, toapply, from});
+    if (!outputok(con, problem)) return stopped();
+    return finishpass(con, fs, run, cfg, pub, {written, choice.notfound() && !escape, choice, toapply, from, holds});
   }
 
  private:
@@ -66,23 +78,17 @@ class linepass {
     std::string left = pub.discard();
     return fail(con, problem + (left.empty() ? "" : "; " + left));
   }
-  // Whether everything written to standard output so far got there; a
-  // run that cannot show what it does stops before it changes anything.
-  bool outputok() {
-    std::string why = con.takeoutputerror();
-    if (why.empty()) return true;
-    problem = "standard output: " + why + "; nothing was changed";
-    return false;
-  }
 
   console& con;
   filesystem& fs;
   const runsettings& run;
   configfiles& cfg;
   areatags& tags;
+  bearings screens;  // which area of how many each screen shows
   publisher pub;
   std::vector<unsigned> visits;  // for each file of cfg: how often it was read
   std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
+  std::vector<bool> holds;    // for each file of cfg: whether it holds an area line
   std::vector<bool> layout;  // for each file of cfg: its new version changes no limit, yet differs
   std::string problem;        // why the pass stopped
 
@@ -186,9 +192,9 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
   const limits was = run.allflag == runmode::perarea ? limits{r.number, r.keep, r.days}
                                                      : limits{merged.number, merged.keep, merged.days};
   if (choice.asks()) {
-    if (!pub.flush(problem) || !outputok()) return false;
+    if (!pub.flush(problem) || !outputok(con, problem)) return false;
     if (run.allflag == runmode::single) r.univset(merged.number, merged.keep, merged.days);
-    showcurrent(con, r, from[file], merged.lines);
+    showcurrent(con, r, from[file], merged.lines, screens.next(animated));
     if (!newset(con, r)) {
       escape = true;
       return stand();
@@ -253,6 +259,8 @@ bool linepass::passfile(size_t file) {
       if (next < visits.size() && !(visits[next] == 0 ? escape || passfile(next) : replay(next))) return false;
       continue;
     }
+    // Until a file shows an area line each of its lines is read as one.
+    if (!holds[file] && r.seeset(line)) holds[file] = true;
     // After an Escape a line is copied; Squish reads it as it stands.
     if (escape) later.copied(line, where);
     if (!(escape ? copy(file, line) : handle(file, line, where, reader.piece()))) return false;
@@ -270,7 +278,7 @@ bool linepass::passfile(size_t file) {
 
 }  // namespace
 
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags) {
-  linepass pass(con, fs, run, cfg, tags);
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags, int offered) {
+  linepass pass(con, fs, run, cfg, tags, offered);
   return pass.pass();
 }

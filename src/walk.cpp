@@ -56,9 +56,11 @@ bool configwalk::file(size_t i, std::string& why) {
   size_t child = 0;
   const bool animated = spinning && con.animated();
   for (int lineno = 1; reader.next(line); lineno += reader.lineends()) {
-    if (animated) {
+    // Once the pauses are spent the spinner turns less often: each frame
+    // is a call to the console, slow on some.
+    if (animated && (paused < maxpause || ++unpaused % laterturns == 0)) {
       whoosh.spinit(con);
-      con.pause(1);
+      if (paused < maxpause) con.pause(1), ++paused;
     }
     bool comment = line[0] == ';';
     // Most lines that hold the word begin with it.
@@ -123,7 +125,7 @@ bool readagain(configfiles& cfg, size_t i, const linehandler& each, std::vector<
       size_t next = child < source.children.size() ? source.children[child++] : visits.size();
       if (next < visits.size() && !readagain(cfg, next, each, visits, why)) return false;
     } else {
-      each(line, lineplace{i, reader.where(), visit});
+      each(line, lineplace{i, reader.where(), visit}, reader.piece());
     }
   }
   if (!reader.failed()) return true;
@@ -154,11 +156,11 @@ bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int&
   sqcfg r;
   std::set<std::string> seen;  // lower case
   std::string toolong;
-  auto each = [&](std::string_view line, lineplace where) {
-    // A pattern takes EchoArea lines only; the others count in their tag's
-    // reading.
+  auto each = [&](std::string_view line, lineplace where, bool piece) {
+    // A pattern takes EchoArea lines that Squish reads whole only; the
+    // others count in their tag's reading.
     if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r, where).squish() &&
-        r.kind == areakind::echo && r.fits(toolong) && seen.insert(lower(r.areatag)).second)
+        r.kind == areakind::echo && !piece && r.fits(toolong) && seen.insert(lower(r.areatag)).second)
       group.push_back(r.areatag);
   };
   return readlines(cfg, each, why);

@@ -44,7 +44,9 @@ bool mayotherkind(std::string_view line);
 // them, opening the included ones into cfg as they are first met and
 // reading a file again at each Include line that names it; counts the
 // area lines (one more than the lines that contain "echoarea" in any case
-// and do not begin with ';'), turning the spinner when spinning. False with
+// and do not begin with ';'), turning the spinner when spinning, with a
+// pause of 1 ms a line for the first maxpause lines, and then a turn every
+// laterturns lines. False with
 // why set when a file cannot be read or an include is refused.
 class configwalk {
  public:
@@ -52,12 +54,16 @@ class configwalk {
   bool file(size_t i, std::string& why);
   int counter = 1;
   areatags* tags = nullptr;  // when set, every area line's tag is seen by it
+  static constexpr int maxpause = 250;  // milliseconds paused at most, however long the files
+  static constexpr int laterturns = 32;
 
  private:
   console& con;
   configfiles& cfg;
   const bool spinning;
   swirly whoosh;
+  int paused = 0;             // milliseconds so far
+  int unpaused = 0;           // lines since the last pause
   std::vector<size_t> chain;  // the files being read, the main one first
   std::vector<unsigned> visits;  // for each file, how often it was read
   sqcfg reading;              // a line whose tag tags keeps
@@ -69,8 +75,9 @@ class configwalk {
 // as areatags does. False with why set as there.
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags = nullptr);
 
-// What readlines() hands each line to, with the place where it begins.
-using linehandler = std::function<void(std::string_view, lineplace)>;
+// What readlines() hands each line to, with the place where it begins and
+// whether it is a piece of a long line.
+using linehandler = std::function<void(std::string_view, lineplace, bool)>;
 
 // Reads the configuration again from its main file, in the order Squish
 // reads it, each included file at every Include line that names it, and

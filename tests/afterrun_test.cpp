@@ -130,9 +130,9 @@ TEST(Afterrun, SquishReadsWhatTheRunDecided) {
        "Echoarea AR c:\\a  -$ 1:1/2\r\n", "SQSET c:\\a 0 0 0\r\nSQSET c:\\a 0 0 0\r\nSQSET c:\\b 0 0 0\r\n", "",
        "AR=Squish 0 0 0 BR=Squish 5 0 0", "AR=Squish 0 0 0 BR=Squish 0 0 0"},
       // By tag, every line keeps what Squish reads: neither file changes a
-      // limit, and Squish reads the old lines as the new.
+      // limit, Squish reads the old lines as the new, and no file changes.
       {"a limit the main file removes, by tag", idle, "EchoArea AR c:\\a -$d821 1:1/2\r\n", {"ar", "-w"},
-       "\n\n\n", exitok, "", "", "SQSET c:\\a 0 0 0\r\nSQSET c:\\a 0 0 0\r\n", "", "AR=Squish 0 0 0",
+       "\n\n\n", exitok, "", "", "", "", "AR=Squish 0 0 0",
        "AR=Squish 0 0 0"},
       {"an included line that a later one outweighs", "Include sub.cfg\r\nEchoArea AR c:\\a -$m5\r\nEchoArea BR c:\\b -$m7\r\n",
        "EchoArea AR c:\\a 1:1/1\r\n", {"all", "-w"}, "5 0 0", exitok,
@@ -185,10 +185,10 @@ TEST(Afterrun, ListShowsWhatSquishReads) {
   fakeconsole con;
   EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--list"}), exitok) << con.errors;
   EXPECT_EQ(con.out,
-            "Tag  Type    Number  Keep  Days  Base     Number  Keep  Days  Messages  Bytes\n"
+            "Tag  Type    Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n"
             "AR   *.MSG        -     -     -\n"
             "NR   Squish       0     0     7  no base\n"
-            "\n2 areas, 1 Squish areas, 0 bases found, 0 messages, 0 bytes\n");
+            "\n2 areas, 1 Squish area, 0 bases found, 0 messages, 0 bytes\n");
 }
 
 // NetArea, BadArea and DupeArea lines are areas of their kind in --list,
@@ -204,7 +204,7 @@ TEST(Afterrun, NetBadAndDupeAreasAreListedAndSetByTag) {
   fakeconsole list;
   EXPECT_EQ(morvil(list, fs, {"squish.cfg", "--list"}), exitok) << list.errors;
   EXPECT_EQ(list.out,
-            "Tag       Type               Number  Keep  Days  Base     Number  Keep  Days  Messages  Bytes\n"
+            "Tag       Type               Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n"
             "NETMAIL   Squish (NetArea)      100     9     0  no base\n"
             "BAD_MSGS  Squish (BadArea)        0     0     0  no base\n"
             "DUPES     Squish (DupeArea)       0     0     7  no base\n"
