@@ -204,10 +204,10 @@ TEST(Afterrun, NetBadAndDupeAreasAreListedAndSetByTag) {
   fakeconsole list;
   EXPECT_EQ(morvil(list, fs, {"squish.cfg", "--list"}), exitok) << list.errors;
   EXPECT_EQ(list.out,
-            "Tag       Type               Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n"
-            "NETMAIL   Squish (NetArea)      100     9     0  no base\n"
-            "BAD_MSGS  Squish (BadArea)        0     0     0  no base\n"
-            "DUPES     Squish (DupeArea)       0     0     7  no base\n"
+            "Tag       Type         Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n"
+            "NETMAIL   Squish/Net      100     9     0  no base\n"
+            "BAD_MSGS  Squish/Bad        0     0     0  no base\n"
+            "DUPES     Squish/Dupe       0     0     7  no base\n"
             "\n3 areas, 3 Squish areas, 0 bases found, 0 messages, 0 bytes\n");
   const std::string net = "Netarea NETMAIL c:\\msg\\net  -$m5  -$s9 \r\n";
   const std::string bad = "Badarea BAD_MSGS c:\\msg\\bad  -$ -$m5 \r\n";
