@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cfgfiles.h"
-#include "dostext.h"
 #include "fshelp.h"
 #include "text.h"
 #include "walk.h"
@@ -17,18 +16,14 @@ bool eacharealine(console& con, configfiles& cfg, const arealinehandler& each, s
   tags.settle();
   std::set<std::string> met;  // the tags defined more than once, in lower case
   sqcfg r;
-  auto line = [&](std::string_view text, lineplace where) {
+  // A piece of a long line is a line of its own to Squish.
+  auto line = [&](std::string_view text, lineplace where, bool) {
     if (!r.seeset(text)) return;
     tagreading area = tags.of(r, where);
     bool first = area.lines <= 1 || met.insert(lower(r.areatag)).second;
     each(r, area, where, first);
   };
-  auto whole = [&](std::string_view head, dosreader& reader, lineplace where) {
-    std::string text(head);
-    for (std::string_view piece; reader.more(piece);) text.append(piece);
-    line(text, where);
-  };
-  return readlines(cfg, line, why, whole);
+  return readlines(cfg, line, why);
 }
 
 uint64_t lineat(filesystem& fs, const std::string& path, uint64_t offset) {

@@ -1,7 +1,7 @@
 // Every area line of an opened configuration, in the order Squish reads
 // them, each with the reading of its tag merged from all the lines that
-// define it, as --list and --check look at them. Lines too long to hold at
-// once are read whole.
+// define it, as --list and --check look at them. A line longer than Squish
+// reads comes in its pieces, each a line of its own.
 #ifndef MORVIL_AREALINES_H
 #define MORVIL_AREALINES_H
 

@@ -53,6 +53,17 @@ class table {
 
 std::string number(uint64_t value) { return std::to_string(value); }
 
+// The type of an area as the table shows it, with the other keywords than
+// EchoArea that declare it, short so that the table keeps its width:
+// "Squish/Dupe".
+std::string typetext(const tagreading& area) {
+  std::string type = area.passthru ? "pass-through" : basetypename(area.type);
+  const char* names[] = {"", "Net", "Bad", "Dupe"};
+  for (int k = 1; k < 4; ++k)
+    if (area.kinds & (1u << k)) type += "/" + std::string(names[k]);
+  return type;
+}
+
 // What the next toss and pack remove, over every base walked whole.
 struct outlooktotals {
   uint64_t bases = 0, tossbases = 0, toss = 0, tossunsent = 0;
@@ -101,7 +112,7 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   auto each = [&](const sqcfg& r, const tagreading& area, lineplace, bool first) {
     if (!first) return;
     ++areas;
-    std::string type = area.passthru ? "pass-through" : basetypename(area.type);
+    std::string type = typetext(area);
     jsonline json;
     json.add("type", "area").add("tag", r.areatag).add("areatype", type);
     if (!area.squish()) {

@@ -100,9 +100,12 @@ bool summaryline(filesystem& fs, configfiles& cfg, areatags& tags, const runsett
   const uint32_t given[3] = {run.num, run.kep, run.dys};
   std::vector<setting> areas;
   sqcfg r;
-  auto each = [&](std::string_view text, lineplace where) {
+  // The areas the run gives limits: EchoArea lines read whole, never a
+  // piece of a long line.
+  auto each = [&](std::string_view text, lineplace where, bool piece) {
     if (!r.seeset(text)) return;
     tagreading area = tags.of(r, where);
+    if (piece || r.kind != areakind::echo) return;
     if (!area.squish() || (group && !tagmatches(run.tag, r.areatag))) return;
     // A group keeps each area's own value of a limit it does not set.
     const uint32_t own[3] = {area.number, area.keep, area.days};

@@ -31,7 +31,9 @@ t_list_shows_what_goes_from_each_base() {
   out_line "The next toss removes 101 messages (3 unsent) in 1 of 2 bases walked whole"
   out_line "The next pack removes 100 messages (3 unsent) in 1 base and frees 50128 bytes"
   out_line "The oldest message: $oldest"
-  out_line "NONE   Squish             0     0     0  no base"
+  out_line "NONE     Squish             0     0     0  no base"
+  out_line "NETMAIL  Squish/Net         0     0     0  no base"
+  out_line "DUPES    Squish/Dupe        0     0     0  no base"
   ! grep -qE '^.{101}' out || fail "a line wider than 100 columns: $(cat out)"
   [ "$(ls -A | sort | tr '\n' ' ')" = "areas.cfg err input msg out squish.cfg " ] || fail "files made: $(ls -A)"
 }
@@ -47,8 +49,10 @@ t_check_lists_the_problems_and_ends_with_4() {
   E+=$'squish.cfg:6: BROKE: msg/broke.sqd does not hold together: frame at 722: back link 722, not 256\n'
   E+=$'note: squish.cfg:5: NONE: no base at msg/none.sqd yet (the first toss makes it)\n'
   E+=$'note: squish.cfg:7: PASS: limit words on a pass-through line, which Squish ignores\n'
-  E+=$'4 problems, 2 notes\n'
-  # NetArea and DupeArea lines are no echo areas of the check.
+  E+=$'4 problems, 4 notes\n'
+  # The NetArea's and the DupeArea's bases are not made yet either.
+  grep -q '^note: squish.cfg:1: NETMAIL: no base at msg/net.sqd yet' out || fail "no note for the NetArea: $(cat out)"
+  grep -q '^note: squish.cfg:2: DUPES: no base at msg/dupes.sqd yet' out || fail "no note for the DupeArea: $(cat out)"
   grep -v -e NETMAIL -e DUPES out >out.echo
   same out.echo "$E"
   same err ""
