@@ -83,7 +83,8 @@ inline char* put(char* to, std::string_view text) { return put(to, text.data(), 
 
 }  // namespace
 
-fastline::fastline(uint32_t number, uint32_t keep, uint32_t days) {
+fastline::fastline(uint32_t number, uint32_t keep, uint32_t days, bool canonical)
+    : canonical(canonical), wanted(number, keep, days) {
   // As sqcfg writes them: each limit that is not 0 as " -$xN ".
   const char letters[] = "msd";
   uint32_t values[] = {number, keep, days};
@@ -170,6 +171,16 @@ fastline::verdict fastline::see(std::string_view text) {
   tag = text.substr(words[1].begin, words[1].end - words[1].begin);
   path = text.substr(words[2].begin, words[2].end - words[2].begin);
   if (!squish) return verdict::copied;
+  if (!canonical) {
+    edit.clear();
+    for (size_t w = 0; w < count; ++w) edit.add(words[w].begin, words[w].end);
+    // No word here sets the base type but -$ words, and no control
+    // character parts words: the line always keeps its Squish type.
+    if (!edit.plan(text, cut, wanted)) return verdict::general;
+    outlength = edit.length();
+    if (outlength - (text.size() - end) > 4095) return verdict::general;
+    return verdict::rewritten;
+  }
   size_t size = 9 + tag.size() + 1 + path.size() + 1 + limits.size();
   for (size_t w = 3; w < flagsend; ++w) size += 1 + words[w].end - words[w].begin;
   if (last == 0) {
@@ -238,6 +249,7 @@ void fastline::splitmasked(const char* s, size_t end, size_t& stop) {
 }
 
 char* fastline::arealine(char* to) const {
+  if (!canonical) return edit.write(to);
   auto word = [&](size_t w) { return line.substr(words[w].begin, words[w].end - words[w].begin); };
   to = put(to, "Echoarea ", 9);
   to = put(to, tag);

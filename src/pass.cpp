@@ -30,7 +30,7 @@ class linepass {
         // run without -w writes them, and only read back.
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
         visited(config.files.size(), false), from(config.files.size()), choice(r),
-        repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys) {}
+        repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys, r.canonicalflag) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) return stopped();
@@ -202,13 +202,19 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   }
   choice.took(r);
 
-  if (!r.arealine(out, why)) {
+  // A line after which Squish reads what it read before is copied as it
+  // stands; else only its limit words change, unless --canonical.
+  const limits now{r.number, r.keep, r.days};
+  bool fits = run.canonicalflag ? r.arealine(out, why)
+              : now == was      ? (out.assign(line), true)
+                                : r.keptline(line, out, why);
+  if (!fits) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
     if (!stand()) return false;
   } else {
     // A new layout alone does not make -w replace the file; a new limit does.
-    bool newlimit = limits{r.number, r.keep, r.days} != was;
-    repeats.batchlimits(at, out, r);
+    bool newlimit = now != was;
+    repeats.batchlimits(at, out, r, now == was);
     if (!batchit(r)) return false;
     if (!pub.file(file).write(out)) return writefailed(pub.file(file));
     if (out != line) pub.markchanged(file, newlimit);

@@ -23,7 +23,9 @@ bool refuse(const std::string& reason, std::string& why) {
 }
 
 bool standsalone(const std::string& word) { return word == "--help" || word == "--version"; }
-bool anywhere(const std::string& word) { return word == "--list" || word == "--apply" || word == "--diff"; }
+bool anywhere(const std::string& word) {
+  return word == "--list" || word == "--apply" || word == "--diff" || word == "--canonical";
+}
 
 }  // namespace
 
@@ -44,7 +46,8 @@ void fullhelp(console& con) {
   help(con);
   con.write(
       "After the configuration's name: a mode word, then -w or -a; or -w or -a\n"
-      "alone. --list, --apply and --diff may stand anywhere after the name.\n\n"
+      "alone. --list, --apply, --diff and --canonical may stand anywhere after\n"
+      "the name.\n\n"
       "  all          the same three limits for every area, asked once\n"
       "  AREATAG      only the area of that tag (two characters at least)\n"
       "  'RU.*'       a pattern such as 'RU.*' (quoted): the areas whose tags match,\n"
@@ -58,6 +61,9 @@ void fullhelp(console& con) {
       "  --apply      also set the written areas' message bases, as SQSET would\n"
       "  --diff       write nothing: show the changes as a diff for patch -p0,\n"
       "               then the lines setsq.bat would hold\n"
+      "  --canonical  write each area line handled in the fixed layout (Echoarea,\n"
+      "               tag, path, flags, the limits, the rest), not in its own\n"
+      "               layout with only the limit words changed\n"
       "  --help       this text\n"
       "  --version    the program's name and version\n\n"
       "Exit status: 0 finished; 1 a bad command line, a configuration that cannot\n"
@@ -78,6 +84,8 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
       run.applyflag = true;
     } else if (i > 0 && all[i] == "--diff") {
       run.diffflag = true;
+    } else if (i > 0 && all[i] == "--canonical") {
+      run.canonicalflag = true;
     } else {
       args.push_back(all[i]);
     }
@@ -87,7 +95,7 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
   const std::string& first = args[0];
   if (optionof(first) || anywhere(first)) return refuse(first + " must follow the configuration's name", why);
   if (!first.empty() && first[0] == '-') return refuse("unknown option " + first, why);
-  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag))
+  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag || run.canonicalflag))
     return refuse("--list takes no mode or option", why);
   if (args.size() > 3) return refuse("too many words: a mode word and one option at most follow the name", why);
   run.cfgpath = first;

@@ -28,6 +28,9 @@ struct runsettings {
   bool listflag = false;   // --list: show every area and its base, change nothing
   bool applyflag = false;  // --apply: set the written areas' bases as SQSET would
   bool diffflag = false;   // --diff: write nothing, show what would change
+  // --canonical: every handled area line laid out anew in the fixed
+  // layout, not in its own with only its limit words changed
+  bool canonicalflag = false;
 };
 
 // Exit statuses.
@@ -43,7 +46,7 @@ void help(console& con);
 void fullhelp(console& con);
 
 // Reads the command line (the words after the program name) into run.
-// --list, --apply and --diff may stand anywhere after the configuration's
+// --list, --apply, --diff and --canonical may stand anywhere after the configuration's
 // name and are taken out first; --list stands alone with it. False, with
 // why saying in one line what is wrong, when it is not one the usage text
 // allows.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "limitedit.h"
 #include "text.h"
 
 namespace {
@@ -271,6 +272,17 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
     ++wordcount;
   }
   return withinlimits(line.size() - lineend, wordcount, why);
+}
+
+bool sqcfg::keptline(std::string_view buffer, std::string& line, std::string& why) const {
+  limitedit edit;
+  for (const span& w : words) edit.add(w.begin, w.end);
+  if (!edit.plan(buffer, cutof(buffer), newlimits(number, keep, days))) return arealine(line, why);
+  edit.write(line);
+  // A lone CR that a removal leaves last must not turn an LF line end
+  // into a CR LF one: a blank keeps them apart.
+  if (lineend == 1 && line.size() >= 2 && line[line.size() - 2] == '\r') line.insert(line.size() - 1, " ");
+  return withinlimits(line.size() - lineend, edit.wordcount(), why);
 }
 
 void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {
