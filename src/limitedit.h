@@ -40,7 +40,8 @@ class limitedit {
 
   // Plans the edit of line, whose words were added, cut being where Squish
   // stops reading (the first ';' or NUL, or the end of the text). The
-  // limits the line gives go to was. False when the line has fewer than
+  // limits the line gives go to was. The plan points into line and to
+  // until it is written. False when the line has fewer than
   // three words or cannot keep its Squish type (no edit is planned then).
   bool plan(std::string_view line, size_t cut, const newlimits& to);
 

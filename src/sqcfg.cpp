@@ -277,7 +277,9 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
 bool sqcfg::keptline(std::string_view buffer, std::string& line, std::string& why) const {
   limitedit edit;
   for (const span& w : words) edit.add(w.begin, w.end);
-  if (!edit.plan(buffer, cutof(buffer), newlimits(number, keep, days))) return arealine(line, why);
+  // The plan points into the new limits' text until it is written.
+  const newlimits wanted(number, keep, days);
+  if (!edit.plan(buffer, cutof(buffer), wanted)) return arealine(line, why);
   edit.write(line);
   // A lone CR that a removal leaves last must not turn an LF line end
   // into a CR LF one: a blank keeps them apart.
