@@ -84,7 +84,7 @@ inline char* put(char* to, std::string_view text) { return put(to, text.data(), 
 }  // namespace
 
 fastline::fastline(uint32_t number, uint32_t keep, uint32_t days, bool canonical)
-    : canonical(canonical), wanted(number, keep, days) {
+    : canonical(canonical), wanted(number, keep, days), quick(wanted) {
   // As sqcfg writes them: each limit that is not 0 as " -$xN ".
   const char letters[] = "msd";
   uint32_t values[] = {number, keep, days};
@@ -95,10 +95,6 @@ fastline::fastline(uint32_t number, uint32_t keep, uint32_t days, bool canonical
     limits += ' ';
   }
   for (uint32_t value : values) appendnumber(setlimits += ' ', value);
-  // The new words for each set of limits without a word, in their order.
-  for (unsigned set = 1; set < 8; ++set)
-    for (int l = 0; l < 3; ++l)
-      if (set >> l & 1) newwords[set] += wanted.word[l];
   setlimits += "\r\n";
 }
 
@@ -187,8 +183,12 @@ fastline::verdict fastline::see(std::string_view text) {
   path = text.substr(words[2].begin, words[2].end - words[2].begin);
   if (!squish) return verdict::copied;
   if (!canonical) {
-    planned = !keeplayout(cut);
-    if (planned) {
+    linewords facts{words, count, cut, {lastof[0], lastof[1], lastof[2]}, {valueend[0], valueend[1], valueend[2]},
+                    {was[0], was[1], was[2]}, last ? last : flagword};
+    planned = !quick.plan(text, facts);
+    if (!planned) {
+      outlength = quick.length();
+    } else {
       // A limit removed: limitedit's way. No word here sets the base type
       // but -$ words, and no control character parts words.
       edit.clear();
@@ -218,68 +218,6 @@ fastline::verdict fastline::see(std::string_view text) {
   outlength = size + text.size() - routeat;
   if (outlength - (text.size() - end) > 4095) return verdict::general;
   return verdict::rewritten;
-}
-
-// The edit of limitedit.h for a line none of whose limits is removed:
-// values changed in place and new words put after the anchor, the gap
-// after each edit giving or taking the difference. False when a limit is
-// removed.
-bool fastline::keeplayout(size_t cut) {
-  npieces = 0;
-  unsigned inserts = 0;
-  for (int l = 0; l < 3; ++l) {
-    if (wanted.value[l] == was[l]) continue;
-    if (wanted.value[l] == 0) return false;
-    if (lastof[l] == 0) inserts |= 1u << l;
-  }
-  const char* s = line.data();
-  // The words whose gap after them takes or gives what the edits there
-  // change in length.
-  struct change {
-    size_t word;
-    long grows;
-  } changes[4];
-  size_t nchanges = 0;
-  long grows = 0;
-  auto gapafter = [&](size_t w, long by) {
-    for (size_t c = 0; c < nchanges; ++c)
-      if (changes[c].word == w) return void(changes[c].grows += by);
-    changes[nchanges++] = {w, by};
-  };
-  auto add = [&](size_t at, size_t drop, const char* text, size_t size) {
-    // Kept in the order of at; at one place in the order made: a value,
-    // then new words, then the gap.
-    size_t i = npieces++;
-    for (; i > 0 && pieces[i - 1].at > at; --i) pieces[i] = pieces[i - 1];
-    pieces[i] = {static_cast<uint32_t>(at), static_cast<uint32_t>(drop), text, static_cast<uint32_t>(size)};
-    grows += static_cast<long>(size) - static_cast<long>(drop);
-  };
-  for (int l = 0; l < 3; ++l) {
-    size_t w = lastof[l];
-    if (w == 0 || wanted.value[l] == was[l]) continue;
-    size_t from = words[w].begin + 3, to = valueend[l];
-    const std::string& digits = wanted.digits[l];
-    add(from, to - from, digits.data(), digits.size());
-    gapafter(w, static_cast<long>(digits.size()) - static_cast<long>(to - from));
-  }
-  if (inserts) {
-    size_t anchor = last ? last : flagword;
-    const std::string& added = newwords[inserts];
-    add(words[anchor].end, 0, added.data(), added.size());
-    gapafter(anchor, static_cast<long>(added.size()));
-  }
-  for (size_t c = 0; c < nchanges; ++c) {
-    size_t w = changes[c].word;
-    size_t begin = words[w].end, end = w + 1 < count ? words[w + 1].begin : cut;
-    long width = static_cast<long>(end - begin), d = changes[c].grows;
-    bool blanks = width >= 2;
-    for (size_t i = begin; i < end && blanks; ++i) blanks = s[i] == ' ';
-    if (!blanks || d == 0 || width - d < 1) continue;
-    if (d > 0) add(begin, static_cast<size_t>(d), nullptr, 0);
-    else add(begin, 0, nullptr, static_cast<size_t>(-d));
-  }
-  outlength = line.size() + static_cast<size_t>(grows);
-  return true;
 }
 
 // The words of s before end, one at a time: up to the first ';' or control
@@ -329,22 +267,7 @@ void fastline::splitmasked(const char* s, size_t end, size_t& stop) {
 }
 
 char* fastline::arealine(char* to) const {
-  if (!canonical && planned) return edit.write(to);
-  if (!canonical) {
-    size_t from = 0;
-    for (size_t i = 0; i < npieces; ++i) {
-      const piece& p = pieces[i];
-      to = put(to, line.data() + from, p.at - from);
-      if (p.text) {
-        to = put(to, p.text, p.size);
-      } else {
-        std::memset(to, ' ', p.size);
-        to += p.size;
-      }
-      from = p.at + p.drop;
-    }
-    return put(to, line.substr(from));
-  }
+  if (!canonical) return planned ? edit.write(to) : quick.write(to);
   auto word = [&](size_t w) { return line.substr(words[w].begin, words[w].end - words[w].begin); };
   to = put(to, "Echoarea ", 9);
   to = put(to, tag);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "limitedit.h"
+#include "quickedit.h"
 
 class fastline {
  public:
@@ -53,33 +54,20 @@ class fastline {
   static constexpr size_t maxline = 3800;
   static constexpr size_t maxwords = 64;
 
-  struct span {
-    uint32_t begin, end;
-  };
   void split(const char* s, size_t end, size_t& stop, bool& toomany);
   void splitmasked(const char* s, size_t end, size_t& stop);
-  bool keeplayout(size_t cut);
   const bool canonical;
   newlimits wanted;
-  limitedit edit;         // the line's own layout kept, a limit removed
-  bool planned = false;   // edit holds the line, not pieces
-  // The line's own layout kept, no limit removed: bytes drop from at on
-  // are replaced by size bytes of text, or by size blanks.
-  struct piece {
-    uint32_t at, drop;
-    const char* text;
-    uint32_t size;
-  };
-  piece pieces[12];
-  size_t npieces = 0;
-  std::string newwords[8];        // bit l of the index: limit l gets a word
+  quickedit quick;        // the line's own layout kept, no limit removed
+  limitedit edit;         // the same, a limit removed
+  bool planned = false;   // edit holds the line, not quick
   size_t lastof[3] = {0, 0, 0};  // the last word of each limit, 0 for none
   size_t valueend[3] = {0, 0, 0};  // and where its value ends
   size_t flagword = 2;           // the last flag before the first link, 2 for none
   std::string limits;     // " -$mN  -$sK  -$dD ", those not 0
   std::string setlimits;  // " N K D\r\n"
   std::string_view line;
-  span words[maxwords];
+  wordplace words[maxwords];
   size_t count = 0;        // words before the cut
   size_t flagsend = 3;     // the word after the leading flags
   size_t last = 0;         // the last limit word, 0 when there is none
