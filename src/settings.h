@@ -45,9 +45,14 @@ void help(console& con);
 // line takes, the exit statuses and where the guide is.
 void fullhelp(console& con);
 
+// Whether word asks for the help text: --help, -h, -?, /? or /h, in any
+// case. It stands alone on the command line.
+bool helpword(const std::string& word);
+
 // Reads the command line (the words after the program name) into run.
-// --list, --apply, --diff and --canonical may stand anywhere after the configuration's
-// name and are taken out first; --list stands alone with it. False, with
+// --list, --apply, --diff and --canonical (in any case, as every option
+// word) may stand anywhere after the configuration's name and are taken
+// out first; --list stands alone with it. False, with
 // why saying in one line what is wrong, when it is not one the usage text
 // allows.
 bool settle(const std::vector<std::string>& args, runsettings& run, std::string& why);
