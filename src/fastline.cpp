@@ -61,25 +61,7 @@ void appendnumber(std::string& to, uint32_t value) {
   to.append(digits, done.ptr);
 }
 
-// Copies size bytes: the short pieces of a line, most of them, eight bytes
-// at a time without a call, the last eight overlapping; nothing is read or
-// written outside the two ranges.
-inline char* put(char* to, const char* from, size_t size) {
-  if (size < 8 || size > 64) {
-    std::memcpy(to, from, size);
-    return to + size;
-  }
-  uint64_t chunk;
-  for (size_t i = 0; i + 8 < size; i += 8) {
-    std::memcpy(&chunk, from + i, 8);
-    std::memcpy(to + i, &chunk, 8);
-  }
-  std::memcpy(&chunk, from + size - 8, 8);
-  std::memcpy(to + size - 8, &chunk, 8);
-  return to + size;
-}
-
-inline char* put(char* to, std::string_view text) { return put(to, text.data(), text.size()); }
+inline char* put(char* to, std::string_view text) { return ::put(to, text.data(), text.size()); }
 
 }  // namespace
 
@@ -138,8 +120,8 @@ fastline::verdict fastline::see(std::string_view text) {
   flagsend = 3;
   last = 0;
   limitmask = 0;
-  lastof[0] = lastof[1] = lastof[2] = 0;
-  flagword = 2;
+  facts.lastof[0] = facts.lastof[1] = facts.lastof[2] = 0;
+  size_t flagword = 2;
   bool squish = false, inflags = true, linked = false;
   for (size_t w = 3; w < count; ++w) {
     const char* p = s + words[w].begin;
@@ -165,9 +147,9 @@ fastline::verdict fastline::see(std::string_view text) {
           while (i < size && n.take(p[i])) ++i;
           uint32_t value = n.value();
           int which = l == 'm' ? 0 : l == 's' ? 1 : 2;
-          valueend[which] = words[w].begin + static_cast<uint32_t>(i);
+          facts.valueend[which] = words[w].begin + static_cast<uint32_t>(i);
           was[which] = which == 2 ? static_cast<uint16_t>(value) : value;
-          lastof[which] = w;
+          facts.lastof[which] = w;
         }
       }
     }
@@ -183,8 +165,10 @@ fastline::verdict fastline::see(std::string_view text) {
   path = text.substr(words[2].begin, words[2].end - words[2].begin);
   if (!squish) return verdict::copied;
   if (!canonical) {
-    linewords facts{words, count, cut, {lastof[0], lastof[1], lastof[2]}, {valueend[0], valueend[1], valueend[2]},
-                    {was[0], was[1], was[2]}, last ? last : flagword};
+    facts.count = count;
+    facts.cut = cut;
+    facts.anchor = last ? last : flagword;
+    for (int l = 0; l < 3; ++l) facts.was[l] = was[l];
     planned = !quick.plan(text, facts);
     if (!planned) {
       outlength = quick.length();

@@ -23,6 +23,9 @@ class fastline {
   // The limits every area gets; with all three 0 every line is left to
   // sqcfg.
   fastline(uint32_t number, uint32_t keep, uint32_t days, bool canonical = false);
+  // It points into itself.
+  fastline(const fastline&) = delete;
+  fastline& operator=(const fastline&) = delete;
 
   // What see() made of a line: one for sqcfg to read; one copied as it is
   // (no area line, or an area whose base is not Squish's); or a Squish
@@ -61,9 +64,7 @@ class fastline {
   quickedit quick;        // the line's own layout kept, no limit removed
   limitedit edit;         // the same, a limit removed
   bool planned = false;   // edit holds the line, not quick
-  size_t lastof[3] = {0, 0, 0};  // the last word of each limit, 0 for none
-  size_t valueend[3] = {0, 0, 0};  // and where its value ends
-  size_t flagword = 2;           // the last flag before the first link, 2 for none
+  linewords facts = {words, 0, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 2};  // for quick
   std::string limits;     // " -$mN  -$sK  -$dD ", those not 0
   std::string setlimits;  // " N K D\r\n"
   std::string_view line;

@@ -8,10 +8,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "limitedit.h"
+
+// Copies size bytes: the short pieces of a line, most of them, eight bytes
+// at a time without a call, the last eight overlapping; nothing is read or
+// written outside the two ranges.
+inline char* put(char* to, const char* from, size_t size) {
+  if (size < 8 || size > 64) {
+    std::memcpy(to, from, size);
+    return to + size;
+  }
+  uint64_t chunk;
+  for (size_t i = 0; i + 8 < size; i += 8) {
+    std::memcpy(&chunk, from + i, 8);
+    std::memcpy(to + i, &chunk, 8);
+  }
+  std::memcpy(&chunk, from + size - 8, 8);
+  std::memcpy(to + size - 8, &chunk, 8);
+  return to + size;
+}
 
 // Where a word of a line begins and ends.
 struct wordplace {
@@ -33,7 +52,7 @@ struct linewords {
 
 class quickedit {
  public:
-  explicit quickedit(const newlimits& to);
+  explicit quickedit(const newlimits& to);  // to outlives it
 
   // Plans the edit of line; false when a limit is to be removed, which
   // limitedit does. The plan points into line and the limits' text.
@@ -50,6 +69,7 @@ class quickedit {
     uint32_t size;
   };
   void add(size_t at, size_t drop, const char* text, size_t size);
+  void gap(const linewords& f, size_t word, long grows);
 
   const newlimits& wanted;
   std::string newwords[8];  // bit l of the index: limit l gets a word

@@ -61,6 +61,14 @@ std::string limitsof(const std::string& line) {
 // 4,093 characters without the line end: 4,095 with Number 500.
 const std::string nearlimit = "EchoArea T c:\\t -$m5 " + std::string(4066, 'x') + " 1:1/1\r\n";
 
+// 126 words: two more would pass Squish's 127.
+std::string wordsfor(int n) {
+  std::string line = "EchoArea T c:\\t -$m5";
+  for (int i = 0; i < n; ++i) line += " w";
+  return line + "\r\n";
+}
+const std::string manywords = wordsfor(122);
+
 const layoutrow rows[] = {
     {"aligned columns, longer value from the gap after it",
      "EchoArea FIDONEWS   c:\\f   -$m200   -$d60      1:234/1\r\n", "1000 0 60",
@@ -140,6 +148,7 @@ const layoutrow rows[] = {
      "Echoarea X p  -$ \b-x -$gA\n"},
     {"a line that would pass 4,095 characters is left as it stands",
      nearlimit, "50000 0 0", nearlimit, nearlimit},
+    {"a line that would pass 127 words is left as it stands", manywords, "5 2 3", manywords, manywords},
     {"a line that reaches 4,095 characters",
      nearlimit, "500 0 0", "EchoArea T c:\\t -$m500 " + std::string(4066, 'x') + " 1:1/1\r\n",
      nearlimit},

@@ -27,6 +27,11 @@ t_one_area_changed_shows_as_its_digits_alone() {
   fixture
   # Enter everywhere but at LOCAL.CHAT, in the included file: Number 150.
   printf '\n\n\nx\n\n\nx150\n\n\nx\n\n\nx\n\n\nx' >input
+  # --diff shows one hunk of one line.
+  run squish.cfg --diff
+  status_is 0
+  [ "$(grep -c '^@@' out)" = 1 ] && [ "$(grep -c '^-EchoArea' out)" = 1 ] && [ "$(grep -c '^+EchoArea' out)" = 1 ] ||
+    fail "--diff shows more than one changed line: $(cat out)"
   run squish.cfg -w
   status_is 0
   cmp -s squish.cfg old/squish.cfg || fail "squish.cfg changed"
