@@ -1,6 +1,7 @@
 #include "pass.h"
 
 #include <array>
+#include <ctime>
 
 #include "apply.h"
 #include "areachoice.h"
@@ -12,6 +13,7 @@
 #include "fastline.h"
 #include "finish.h"
 #include "publish.h"
+#include "removals.h"
 #include "sqcfg.h"
 #include "tagbatch.h"
 
@@ -87,7 +89,7 @@ class linepass {
   int written = 0;  // areas written to the batch
   areachoice choice;  // which areas are handled, and the named area's lines
   tagbatch repeats;   // the SQSET lines of tags defined on several lines
-  std::vector<setting> toapply;  // --apply: the areas written
+  std::vector<setting> toapply;  // --apply, --diff: the areas written
   fastline fast;                 // the common line in the universal mode
   // A handled line left as it stands, own being what it sets, of a tag
   // defined on as many lines as lines says; after the tag's last line the
@@ -106,7 +108,7 @@ bool linepass::batchit(const sqcfg& area) {
   area.sqsetline(batline);
   if (!pub.batch().write(batline)) return writefailed(pub.batch());
   ++written;
-  if (run.applyflag) toapply.push_back({area.areatag, area.areapath, area.number, area.keep, area.days});
+  if (run.applyflag || run.diffflag) toapply.push_back({area.areatag, area.areapath, area.number, area.keep, area.days});
   return true;
 }
 
@@ -131,7 +133,7 @@ bool linepass::rewrite(size_t file, std::string_view line) {
   if (std::string_view(to, size) != line) pub.markchanged(file, limits{run.num, run.kep, run.dys} != fast.was);
   out.wrote(size);
   ++written;
-  if (run.applyflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
+  if (run.applyflag || run.diffflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
   if (animated) whoosh.spinit(con);
   return true;
 }
@@ -199,10 +201,16 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
     if (!pub.flush(problem) || !outputok(con, problem)) return false;
     if (run.allflag == runmode::single) r.univset(merged.number, merged.keep, merged.days);
     showcurrent(con, r, from[file], merged.lines, screens.next(animated));
+    // On a terminal, what the base holds, and what the answers remove.
+    std::string folder = folderof(run.cfgpath);
+    if (con.interactive()) con.write(holdsline(fs, folder, r.areapath, {merged.number, merged.keep, merged.days},
+                                      std::time(nullptr)));
     if (!newset(con, r)) {
       escape = true;
       return stand();
     }
+    if (con.interactive())
+      con.write(newlimitsline(fs, folder, r.areapath, {r.number, r.keep, r.days}, std::time(nullptr)));
   } else {
     choice.setlimits(r, merged);
   }

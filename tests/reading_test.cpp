@@ -468,7 +468,11 @@ TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
   EXPECT_EQ(tagreading(fs, "x"), "Squish 1 4 0");
   fakeconsole con("");
   EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--list"}), exitok) << con.errors;
-  EXPECT_EQ(con.out,
+  // The walk of the bases follows the table; these are headers alone.
+  size_t walked = con.out.find("\n\nTag        Walk");
+  ASSERT_NE(walked, std::string::npos) << con.out;
+  EXPECT_NE(con.out.find("\nX: msg/x.sqd: the chain holds 0 messages, the header counts 4\n", walked), std::string::npos);
+  EXPECT_EQ(con.out.substr(0, walked + 1),
             "Tag        Type          Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n"
             "RPT        pass-through       -     -     -\n"
             "MSGF       *.MSG              -     -     -\n"
