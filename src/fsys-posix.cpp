@@ -87,6 +87,13 @@ class posixfs : public filesystem {
     return fd;
   }
 
+  handle openunlinked(const std::string& path, std::string& err) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) return err = path + ": is a symbolic link", nohandle;
+    if (fd < 0) return failed(err, path), nohandle;
+    return fd;
+  }
+
   long read(handle h, char* data, size_t size, std::string& err) override {
     ssize_t n;
     do {
@@ -159,6 +166,12 @@ class posixfs : public filesystem {
     info.symlink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     return true;
   }
+
+  bool trusted(const fileinfo& info) const override {
+    return (info.owner == ::geteuid() || info.owner == 0) && (info.mode & 022) == 0;
+  }
+
+  bool mine(const fileinfo& info) const override { return info.owner == ::geteuid(); }
 
   bool copyattributes(handle h, const fileinfo& like, std::string& err) override {
     // The owner is kept where the system lets us (it does for root, who may

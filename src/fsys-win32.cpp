@@ -20,6 +20,22 @@ class win32fs : public filesystem {
     return keep(h);
   }
 
+  // A reparse point (a symbolic link, a junction) is opened as itself and
+  // refused.
+  handle openunlinked(const std::string& path, std::string& err) override {
+    std::wstring name;
+    if (!named(path, name, err)) return nohandle;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failed(err, path), nohandle;
+    BY_HANDLE_FILE_INFORMATION bh;
+    if (GetFileInformationByHandle(h, &bh) && (bh.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      CloseHandle(h);
+      return err = path + ": is a symbolic link", nohandle;
+    }
+    return keep(h);
+  }
+
   long read(handle h, char* data, size_t size, std::string& err) override {
     DWORD n = 0;
     if (!ReadFile(of(h), data, static_cast<DWORD>(size), &n, nullptr)) {
@@ -77,6 +93,11 @@ class win32fs : public filesystem {
   bool status(const std::string& path, fileinfo& info, std::string& err) override {
     return pathstatus(path, info, err);
   }
+
+  // fileinfo holds no owner here, and the ACLs are not read: no owner
+  // check on Windows.
+  bool trusted(const fileinfo&) const override { return true; }
+  bool mine(const fileinfo&) const override { return true; }
 
   // Gives the new copy like's attributes. The copy is about to take like's
   // place, so this is where a file that another program holds open without

@@ -115,8 +115,8 @@ bool keepold(filesystem& fs, const std::string& path, std::string& kept, std::st
 
 }  // namespace
 
-std::string journalname(const std::string& main) {
-  std::string mark = markof(main);
+std::string journalname(filesystem& fs, const std::string& main) {
+  std::string mark = markof(fs, main);
   return infolder(folderof(main), mark.substr(0, mark.size() - 1) + ".journal");
 }
 
@@ -155,12 +155,14 @@ bool decodejournal(const std::string& text, std::vector<journalstep>& steps) {
 
 bool iscopyfile(filesystem& fs, const std::string& path, const journalstep& step) {
   fileinfo info;
-  return statusof(fs, path, info) && info.volume == step.volume && info.index == step.index;
+  return statusof(fs, path, info) && info.regular && !info.symlink && info.volume == step.volume &&
+         info.index == step.index;
 }
 
 bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
   fileinfo info;
-  if (!statusof(fs, path, info) || info.volume != step.volume || info.index != step.index || info.size != step.size)
+  if (!statusof(fs, path, info) || !info.regular || info.symlink || info.volume != step.volume ||
+      info.index != step.index || info.size != step.size)
     return false;
   if (step.linked) return info.mtime == step.mtime;
   std::string why;

@@ -38,14 +38,16 @@ struct journalstep {
   std::string old;              // dest's old content, kept by the journal; empty when there was none
 };
 
-// The journal's name for the main configuration whose real path is main.
-std::string journalname(const std::string& main);
+// The journal's name for the main configuration whose real path is main:
+// beside it, named by its mark (tempfiles.h), so found by any path to it.
+std::string journalname(filesystem& fs, const std::string& main);
 
 std::string encodejournal(const std::vector<journalstep>& steps);
 // False for a text that is not a whole journal.
 bool decodejournal(const std::string& text, std::vector<journalstep>& steps);
 
-// Whether the file at path is the step's copy, whole: the same file, of
+// Whether the file at path is the step's copy, whole: the same regular
+// file (not a link to one), of
 // the same size and checksum (read whole), or, where linked, modification
 // time.
 bool iscopy(filesystem& fs, const std::string& path, const journalstep& step);

@@ -8,6 +8,7 @@
 #include "fshelp.h"
 #include "listing.h"
 #include "journal.h"
+#include "journaltrust.h"
 #include "pass.h"
 #include "preview.h"
 #include "recovery.h"
@@ -40,25 +41,34 @@ int stopped(console& con, filesystem& fs, const runsettings& run, configfiles& c
 // Opens and locks the main configuration, first finishing (or undoing) a
 // publish that an earlier run left cut short. A journal that appears
 // after the lock was taken belongs to a run that published meanwhile: then
-// the look is made again. False with the exit status in status.
-bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, int& status) {
+// the look is made again; one refused is reported and left as it is.
+// claimed receives the temporaries a journal names. False with the exit
+// status in status.
+bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, std::vector<std::string>& claimed,
+                       int& status) {
   std::string why, said;
+  filesystem& fs = cfg.fsys();
   for (int tries = 0; tries < 3; ++tries) {
     if (!cfg.openmain(run.cfgpath, why)) return status = nofile(con, why), false;
-    marktemporaries(cfg.files[0].target);
-    std::string journal = journalname(cfg.files[0].target);
-    earlier found = finishearlier(cfg.fsys(), journal, said);
+    marktemporaries(fs, cfg.files[0].target);
+    std::string journal = journalname(fs, cfg.files[0].target);
+    fileinfo seen;
+    earlier found = earlier::none;
+    if (statusof(fs, journal, seen)) {
+      journalscope scope = scopeof(fs, cfg.files[0].path, cfg.files[0].target, tempmark());
+      found = finishearlier(fs, scope, journal, said, claimed);
+    }
     if (found == earlier::busy) break;
     if (found == earlier::failed) return status = fail(con, said), false;
     if (!said.empty()) con.report(said);
-    if (found != earlier::none) continue;  // the files were replaced: opened again
+    if (found == earlier::finished || found == earlier::undone) continue;  // the files were replaced: opened again
     bool busy = false;
     if (!cfg.lockmain(busy, why)) {
       if (busy) break;
       return status = fail(con, "cannot lock " + run.cfgpath + " (" + why + ")"), false;
     }
     fileinfo info;
-    if (!statusof(cfg.fsys(), journal, info)) return true;
+    if (!statusof(fs, journal, info) || (found == earlier::refused && info.samefile(seen))) return true;
   }
   return status = fail(con, run.cfgpath + " is being edited by another morvil"), false;
 }
@@ -88,7 +98,8 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   // One editor at a time, for the configuration and for the working
   // folder's setsq.bat and squish.zel.
   int status = exitok;
-  if (!lockconfiguration(con, run, cfg, status)) return status;
+  std::vector<std::string> claimed;
+  if (!lockconfiguration(con, run, cfg, claimed, status)) return status;
   bool busy = false;
   folderlock folder{fs, fs.lock(".", busy, why)};
   if (folder.h == filesystem::nohandle)
@@ -106,7 +117,7 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   std::vector<std::string> folders{"."};
   for (const configfile& f : cfg.files) folders.push_back(folderof(f.target));
   std::string said;
-  if (!sweeptemporaries(fs, folders, tempmark(), said)) return fail(con, said);
+  if (!sweeptemporaries(fs, folders, tempmark(), claimed, said)) return fail(con, said);
   if (!said.empty()) con.report(said);
 
   if (run.allflag == runmode::all) {

@@ -69,7 +69,7 @@ bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed
   if (batchwritten) step(batchname, outs.batchtemp(), &outs.batch().written());
   for (size_t i : copies) step(outs[i].copy, outs[i].temp, &outs[i].out.written());
   std::string reason;
-  if (steps.size() > 1 && !record.begin(journalname(cfg.files[0].target), steps, reason))
+  if (steps.size() > 1 && !record.begin(journalname(fs, cfg.files[0].target), steps, reason))
     return failed("cannot write the journal of the publish (" + reason + "); nothing was changed", why);
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "fshelp.h"
 #include "journal.h"
+#include "journaltrust.h"
 
 namespace {
 
@@ -50,28 +51,42 @@ bool syncfolders(filesystem& fs, const std::vector<journalstep>& steps, std::str
 
 }  // namespace
 
-earlier finishearlier(filesystem& fs, const std::string& path, std::string& said) {
+earlier finishearlier(filesystem& fs, const journalscope& scope, const std::string& path, std::string& said,
+                      std::vector<std::string>& claimed) {
   said.clear();
   fileinfo info;
   if (!statusof(fs, path, info)) return earlier::none;
   std::string why;
-  filesystem::handle h = fs.openread(path, why);
-  bool busy = false;
-  if (h == filesystem::nohandle || !fs.lock(h, busy, why)) {
+  filesystem::handle h = filesystem::nohandle;
+  uint64_t size = 0;
+  auto refused = [&](const std::string& reason) {
     if (h != filesystem::nohandle) closefile(fs, h);
+    said = "morvil: left the journal " + path + " alone and did nothing of it: " + reason +
+           ". If no run of morvil over this configuration was cut short, remove it";
+    return earlier::refused;
+  };
+  if (!openjournal(fs, path, journalbound(scope), h, size, why)) {
+    // Finished and removed by another run since the look.
+    if (!statusof(fs, path, info)) return earlier::none;
+    return refused(why);
+  }
+  bool busy = false;
+  if (!fs.lock(h, busy, why)) {
+    closefile(fs, h);
     said = "cannot read the journal " + path + " (" + why + ")";
     return busy ? earlier::busy : earlier::failed;
   }
   std::string text;
   char raw[1 << 14];
-  long n;
-  while ((n = fs.read(h, raw, sizeof raw, why)) > 0) text.append(raw, size_t(n));
+  long n = 1;
+  while (text.size() <= size && (n = fs.read(h, raw, sizeof raw, why)) > 0) text.append(raw, size_t(n));
   auto failed = [&](const std::string& reason) {
     closefile(fs, h);
     said = "cannot finish the publish of an earlier run that was cut short (" + reason + "); its journal is " + path;
     return earlier::failed;
   };
   if (n < 0) return failed(path + ": read error: " + why);
+  if (text.size() > size) return refused("it grew while it was read");
   std::vector<journalstep> steps;
   if (!decodejournal(text, steps)) {
     // Written only in part: no rename was made after it.
@@ -79,6 +94,14 @@ earlier finishearlier(filesystem& fs, const std::string& path, std::string& said
     closefile(fs, h);
     said = "morvil: removed the unfinished journal " + path + " of an earlier run that was cut short before it published";
     return earlier::none;
+  }
+  if (!confine(fs, scope, steps, why)) {
+    // What a journal left alone names is not swept away either.
+    for (const journalstep& s : steps) {
+      claimed.push_back(nameof(s.copy));
+      if (!s.old.empty()) claimed.push_back(nameof(s.old));
+    }
+    return refused(why);
   }
   // Each step is still to be made (its copy there whole), made (its file
   // is the copy), or neither: then the copy was lost.
@@ -97,7 +120,7 @@ earlier finishearlier(filesystem& fs, const std::string& path, std::string& said
     // Every file as it was: its old content back, or, where there was
     // none, the new file gone, whole or torn (setsq.bat is not synced).
     for (const journalstep& s : steps) {
-      bool kept = !s.old.empty() && statusof(fs, s.old, info);
+      bool kept = !s.old.empty() && statusof(fs, s.old, info) && info.regular && !info.symlink;
       if (kept && !fs.rename(s.old, s.dest, why)) return failed(why);
       if (s.old.empty() && iscopyfile(fs, s.dest, s) && !fs.remove(s.dest, why)) return failed(why);
     }
@@ -116,16 +139,17 @@ earlier finishearlier(filesystem& fs, const std::string& path, std::string& said
 
 bool earlierwaiting(filesystem& fs, const std::string& path) {
   std::string why;
-  filesystem::handle h = fs.openread(path, why);
-  if (h == filesystem::nohandle) return false;
+  filesystem::handle h = filesystem::nohandle;
+  uint64_t size = 0;
+  if (!openjournal(fs, path, UINT64_MAX, h, size, why)) return false;
   bool busy = false, gone = fs.lock(h, busy, why);
   closefile(fs, h);
   return gone;
 }
 
 bool sweeptemporaries(filesystem& fs, const std::vector<std::string>& folders, const std::string& mark,
-                      std::string& said) {
-  std::vector<std::string> removed, seen;
+                      const std::vector<std::string>& claimed, std::string& said) {
+  std::vector<std::string> removed, seen, left;
   said.clear();
   for (const std::string& folder : folders) {
     std::string real, why;
@@ -135,6 +159,13 @@ bool sweeptemporaries(filesystem& fs, const std::vector<std::string>& folders, c
     if (!fs.names(real, mark, found, why)) continue;
     for (const std::string& name : found) {
       std::string path = infolder(real, name);
+      if (std::find(claimed.begin(), claimed.end(), name) != claimed.end()) continue;
+      // Only what a run of this user can have made: a regular file of its own.
+      fileinfo info;
+      if (!statusof(fs, path, info) || !info.regular || info.symlink || !fs.mine(info)) {
+        left.push_back(path);
+        continue;
+      }
       if (!fs.remove(path, why)) {
         said = "cannot remove " + path + ", left by an earlier run that was cut short (" + why + ")";
         return false;
@@ -143,5 +174,8 @@ bool sweeptemporaries(filesystem& fs, const std::vector<std::string>& folders, c
     }
   }
   if (!removed.empty()) said = "morvil: removed what an earlier run that was cut short left: " + listof(removed);
+  if (!left.empty())
+    said += std::string(said.empty() ? "" : "\n") + "morvil: left alone, as no run of morvil of this user made " +
+            (left.size() == 1 ? "it" : "them") + ": " + listof(left);
   return true;
 }

@@ -35,7 +35,8 @@ void put(fakefs& fs) {
   fs.put("squish.cfg.bak", "an older backup\r\n");
 }
 
-const std::string journalpath = journalname("/work/squish.cfg");
+// The journal of squish.cfg as fs names it.
+std::string journalof(fakefs& fs) { return journalname(fs, "/work/squish.cfg"); }
 
 // Runs args on fs killed at call k: the call and all after it fail, as
 // nothing runs after SIGKILL; then the system drops the run's locks.
@@ -81,7 +82,7 @@ TEST(Crash, AKilledPublishIsFinishedOrUndoneByTheNextRun) {
           fs.links = links;
           fs.unnamed = unnamed;
           killedat(fs, k, {"squish.cfg", "all", option});
-          bool journaled = fs.has(journalpath);
+          bool journaled = fs.has(journalof(fs));
           outcome second = runon(fs, looks);
           EXPECT_EQ(second.status, exitnotfound) << second.errors;
           auto now = fs.contents();
@@ -121,9 +122,9 @@ TEST(Crash, AJournalIsFinishedOnlyWhenItsRunIsGone) {
   fakefs fs;
   put(fs);
   killedat(fs, first, {"squish.cfg", "all", "-w"});
-  ASSERT_TRUE(fs.has(journalpath));
+  ASSERT_TRUE(fs.has(journalof(fs)));
   // As if the first run still published: it holds its journal.
-  std::string held = "file:" + std::to_string(fs.files[fakefs::full(journalpath)]->index);
+  std::string held = "file:" + std::to_string(fs.files[fakefs::full(journalof(fs))]->index);
   fs.locked.insert(held);
   outcome busy = runon(fs, looks);
   EXPECT_EQ(busy.status, exitfailed);
@@ -137,15 +138,15 @@ TEST(Crash, AJournalIsFinishedOnlyWhenItsRunIsGone) {
                                "but --list) will finish it\n"),
             std::string::npos)
       << listed.errors;
-  EXPECT_TRUE(fs.has(journalpath));
+  EXPECT_TRUE(fs.has(journalof(fs)));
 
   // Torn: the end line cut off. Nothing was renamed after such a journal,
   // and the names it lists are the earlier run's leftovers.
-  std::string& text = fs.files[fakefs::full(journalpath)]->data;
+  std::string& text = fs.files[fakefs::full(journalof(fs))]->data;
   text.resize(text.size() - 10);
   auto old = fs.contents();
   outcome second = runon(fs, looks);
-  EXPECT_NE(second.errors.find("removed the unfinished journal " + journalpath), std::string::npos)
+  EXPECT_NE(second.errors.find("removed the unfinished journal " + journalof(fs)), std::string::npos)
       << second.errors;
   EXPECT_NE(second.errors.find("morvil: removed what an earlier run that was cut short left: "), std::string::npos)
       << second.errors;
@@ -255,7 +256,7 @@ TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
           fs.links = links;
           killedat(fs, int(last - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
           std::vector<journalstep> steps;
-          ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
+          ASSERT_TRUE(decodejournal(fs.get(journalof(fs)), steps));
           // The system's own form of the working folder's name.
           const std::string name = t.dest;
           auto step = std::find_if(steps.begin(), steps.end(), [&](const journalstep& s) {

@@ -6,6 +6,7 @@
 
 #include "cfgfiles.h"
 #include "fakefs.h"
+#include "journal.h"
 #include "publish.h"
 
 namespace {
@@ -81,17 +82,18 @@ TEST(Publish, BacksUpEveryChangedFileFirstThenReplacesThemInOrderThenTheBatch) {
   putboth(fs);
   outcome got = publishrun(fs, true, false, {mainnew, incnew});
   ASSERT_TRUE(got.ok) << got.why;
+  const std::string journal = journalname(fs, "/work/squish.cfg");
   // The backups staged, the journal's own names for the old files made,
   // the journal written, the folder that holds them all synced once, then
   // every rename, the folder synced once more (the working folder is the
   // same), then the journal removed with a sync of its own.
   EXPECT_EQ(publishing(fs), (std::vector<std::string>{
                                 "link /work/squish.cfg", "link /work/inc.cfg", "link /work/squish.cfg",
-                                "link /work/inc.cfg", "rename /work/.morvil-6d114da5.journal", "syncfolder /work",
+                                "link /work/inc.cfg", "rename " + journal, "syncfolder /work",
                                 "rename /work/squish.cfg.bak", "rename /work/inc.cfg.bak", "rename /work/squish.cfg",
                                 "rename /work/inc.cfg", "rename /work/setsq.bat", "syncfolder /work",
                                 "syncfolder /work"}));
-  auto removed = std::find(fs.log.begin(), fs.log.end(), "remove /work/.morvil-6d114da5.journal");
+  auto removed = std::find(fs.log.begin(), fs.log.end(), "remove " + journal);
   ASSERT_NE(removed, fs.log.end());
   EXPECT_EQ(removed[1], "syncfolder /work");
   EXPECT_GT(removed - std::find(fs.log.begin(), fs.log.end(), "rename /work/setsq.bat"), 0);
