@@ -237,6 +237,11 @@ class posixfs : public filesystem {
     return true;
   }
 
+  // Asked of the effective user, as the files will be made.
+  bool canwrite(const std::string& folder, std::string& err) override {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || failed(err, folder);
+  }
+
   bool syncfolder(const std::string& folder, std::string& err) override {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failed(err, folder);

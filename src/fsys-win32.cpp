@@ -134,6 +134,15 @@ class win32fs : public filesystem {
     return rename(from, to, err);
   }
 
+  // The folder must be there; its ACL is not read (the nearest check
+  // without one): a folder that refuses is found when the run makes its
+  // first file there.
+  bool canwrite(const std::string& folder, std::string& err) override {
+    fileinfo info;
+    if (!pathstatus(folder, info, err)) return false;
+    return info.directory || (err = folder + ": " + systemerror(ERROR_DIRECTORY), false);
+  }
+
   bool names(const std::string& folder, const std::string& prefix, std::vector<std::string>& found,
              std::string& err) override {
     return listnames(folder, prefix, found, err);

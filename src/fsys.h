@@ -110,6 +110,9 @@ class filesystem {
   // The names in folder (without the folder) that begin with prefix.
   virtual bool names(const std::string& folder, const std::string& prefix, std::vector<std::string>& found,
                      std::string& err) = 0;
+  // Whether this user may make and remove names in folder: false with err
+  // set ("folder: reason") when the system says it may not.
+  virtual bool canwrite(const std::string& folder, std::string& err) = 0;
   // Makes the names in folder durable.
   virtual bool syncfolder(const std::string& folder, std::string& err) = 0;
 

@@ -115,9 +115,18 @@ bool keepold(filesystem& fs, const std::string& path, std::string& kept, std::st
 
 }  // namespace
 
-std::string journalname(filesystem& fs, const std::string& main) {
+std::string journalname(filesystem& fs, const std::string& main, const std::string& folder) {
   std::string mark = markof(fs, main);
-  return infolder(folderof(main), mark.substr(0, mark.size() - 1) + ".journal");
+  return infolder(folder.empty() ? folderof(main) : folder, mark.substr(0, mark.size() - 1) + ".journal");
+}
+
+std::vector<std::string> journalnames(filesystem& fs, const std::string& main) {
+  std::vector<std::string> names{journalname(fs, main)};
+  std::string here, why;
+  fileinfo a, b;
+  if (fs.resolve(".", here, why) && !(statusof(fs, here, a) && statusof(fs, folderof(main), b) && a.samefile(b)))
+    names.push_back(journalname(fs, main, here));
+  return names;
 }
 
 std::string encodejournal(const std::vector<journalstep>& steps) {

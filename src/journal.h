@@ -38,9 +38,14 @@ struct journalstep {
   std::string old;              // dest's old content, kept by the journal; empty when there was none
 };
 
-// The journal's name for the main configuration whose real path is main:
-// beside it, named by its mark (tempfiles.h), so found by any path to it.
-std::string journalname(filesystem& fs, const std::string& main);
+// The journal's name for the main configuration whose real path is main,
+// named by its mark (tempfiles.h) so that any path to it finds it: in
+// folder, or beside main when folder is empty. A run with -w keeps it
+// beside main, one with -a in the working folder, where it publishes.
+std::string journalname(filesystem& fs, const std::string& main, const std::string& folder = "");
+// Both names a journal of main can have: beside it, then in the working
+// folder (its real path) where that is another folder.
+std::vector<std::string> journalnames(filesystem& fs, const std::string& main);
 
 std::string encodejournal(const std::vector<journalstep>& steps);
 // False for a text that is not a whole journal.

@@ -38,6 +38,48 @@ int stopped(console& con, filesystem& fs, const runsettings& run, configfiles& c
   return exitok;
 }
 
+// Finishes or undoes the publish of every journal an earlier run of cfg
+// left (journal.h names where), reporting what it did and each journal it
+// refused; refused receives those. Busy when one's run still publishes,
+// failed with said telling why, finished when files were replaced.
+earlier lookback(console& con, configfiles& cfg, std::vector<std::string>& claimed, std::vector<fileinfo>& refused,
+                 std::string& said) {
+  filesystem& fs = cfg.fsys();
+  earlier found = earlier::none;
+  std::vector<journalscope> scope;  // made once a journal is found
+  for (const std::string& journal : journalnames(fs, cfg.files[0].target)) {
+    fileinfo seen;
+    if (!statusof(fs, journal, seen)) continue;
+    if (scope.empty()) scope.push_back(scopeof(fs, cfg.files[0].path, cfg.files[0].target, tempmark()));
+    earlier one = finishearlier(fs, scope[0], journal, said, claimed);
+    if (one == earlier::busy || one == earlier::failed) return one;
+    if (!said.empty()) con.report(said);
+    if (one == earlier::refused) refused.push_back(seen);
+    if (one == earlier::finished || one == earlier::undone) found = earlier::finished;
+  }
+  return found;
+}
+
+// Whether the run may write in every folder it publishes into: beside
+// each file of cfg with -w, and in the working folder (setsq.bat, the
+// .zel copies) in every mode. False with why set.
+bool canpublish(filesystem& fs, const runsettings& run, const configfiles& cfg, std::string& why) {
+  std::vector<fileinfo> checked;
+  auto check = [&](const std::string& folder, const std::string& what) {
+    fileinfo info;
+    std::string reason;
+    if (statusof(fs, folder, info)) {
+      for (const fileinfo& c : checked)
+        if (c.samefile(info)) return true;
+      checked.push_back(info);
+    }
+    return fs.canwrite(folder, reason) || (why = "cannot write " + what + " (" + reason + "); nothing was changed", false);
+  };
+  for (size_t i = 0; run.writeflag && i < cfg.files.size(); ++i)
+    if (!check(folderof(cfg.files[i].target), "beside " + cfg.files[i].path)) return false;
+  return check(".", "in the working folder");
+}
+
 // Opens and locks the main configuration, first finishing (or undoing) a
 // publish that an earlier run left cut short. A journal that appears
 // after the lock was taken belongs to a run that published meanwhile: then
@@ -51,24 +93,25 @@ bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, s
   for (int tries = 0; tries < 3; ++tries) {
     if (!cfg.openmain(run.cfgpath, why)) return status = nofile(con, why), false;
     marktemporaries(fs, cfg.files[0].target);
-    std::string journal = journalname(fs, cfg.files[0].target);
-    fileinfo seen;
-    earlier found = earlier::none;
-    if (statusof(fs, journal, seen)) {
-      journalscope scope = scopeof(fs, cfg.files[0].path, cfg.files[0].target, tempmark());
-      found = finishearlier(fs, scope, journal, said, claimed);
-    }
+    std::vector<fileinfo> refused;
+    earlier found = lookback(con, cfg, claimed, refused, said);
     if (found == earlier::busy) break;
     if (found == earlier::failed) return status = fail(con, said), false;
-    if (!said.empty()) con.report(said);
-    if (found == earlier::finished || found == earlier::undone) continue;  // the files were replaced: opened again
+    if (found == earlier::finished) continue;  // the files were replaced: opened again
     bool busy = false;
     if (!cfg.lockmain(busy, why)) {
       if (busy) break;
       return status = fail(con, "cannot lock " + run.cfgpath + " (" + why + ")"), false;
     }
-    fileinfo info;
-    if (!statusof(fs, journal, info) || (found == earlier::refused && info.samefile(seen))) return true;
+    bool appeared = false;
+    for (const std::string& journal : journalnames(fs, cfg.files[0].target)) {
+      fileinfo info;
+      if (!statusof(fs, journal, info)) continue;
+      bool known = false;
+      for (const fileinfo& r : refused) known = known || r.samefile(info);
+      appeared = appeared || !known;
+    }
+    if (!appeared) return true;
   }
   return status = fail(con, run.cfgpath + " is being edited by another morvil"), false;
 }
@@ -119,6 +162,7 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   std::string said;
   if (!sweeptemporaries(fs, folders, tempmark(), claimed, said)) return fail(con, said);
   if (!said.empty()) con.report(said);
+  if (!canpublish(fs, run, cfg, why)) return fail(con, why);
 
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);

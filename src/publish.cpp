@@ -69,7 +69,12 @@ bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed
   if (batchwritten) step(batchname, outs.batchtemp(), &outs.batch().written());
   for (size_t i : copies) step(outs[i].copy, outs[i].temp, &outs[i].out.written());
   std::string reason;
-  if (steps.size() > 1 && !record.begin(journalname(fs, cfg.files[0].target), steps, reason))
+  // Where the run publishes (publish.md, "Assumptions"): beside the
+  // configuration with -w, in the working folder otherwise.
+  std::string here = ".", ignored;
+  if (!writeflag) fs.resolve(".", here, ignored);
+  std::string where = journalname(fs, cfg.files[0].target, writeflag ? "" : here);
+  if (steps.size() > 1 && !record.begin(where, steps, reason))
     return failed("cannot write the journal of the publish (" + reason + "); nothing was changed", why);
   return true;
 }

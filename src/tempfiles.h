@@ -63,6 +63,7 @@ class tempfiles : public filesystem {
     return fs.resolve(path, real, err);
   }
   bool syncfolder(const std::string& folder, std::string& err) override { return fs.syncfolder(folder, err); }
+  bool canwrite(const std::string& folder, std::string& err) override { return fs.canwrite(folder, err); }
   handle openupdate(const std::string& path, bool& readonly, std::string& err) override {
     return fs.openupdate(path, readonly, err);
   }

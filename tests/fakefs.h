@@ -318,6 +318,15 @@ class fakefs : public filesystem {
     return true;
   }
 
+  // Folders this user may not write in.
+  std::set<std::string> readonlyfolders;
+
+  bool canwrite(const std::string& folder, std::string& err) override {
+    if (fault("canwrite", err, folder)) return false;
+    if (readonlyfolders.count(full(folder))) return err = folder + ": Permission denied", false;
+    return true;
+  }
+
   bool syncfolder(const std::string& folder, std::string& err) override {
     if (fault("syncfolder", err, folder)) return false;
     dirty.erase(full(folder));

@@ -135,6 +135,51 @@ t_configuration_folder_not_writable() {
   [ "$(ls -A locked)" = squish.cfg ] || fail "stray files: $(ls -A locked)"
 }
 
+# A folder the run cannot write in is found before any question is asked,
+# in every mode; -a writes in the working folder alone, its journal too,
+# so a configuration's folder it cannot write is no hindrance.
+t_folders_it_cannot_write_are_found_before_asking() {
+  mkdir locked work
+  put locked/squish.cfg $'Address 1:1/1\ninclude inc.cfg\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
+  put locked/inc.cfg $'EchoArea TWO c:\\msg\\two -$ 1:1/3\n'
+  chmod 555 locked
+  printf '1 2 3' >input
+  local -a rows=(
+    "-w|cannot write beside locked/squish.cfg ("
+    "|"
+    "-a|"
+  )
+  local row option said
+  for row in "${rows[@]}"; do
+    option=${row%%|*} said=${row#*|}
+    echo "  row: all $option"
+    runasuser locked/squish.cfg all $option
+    if [ -n "$said" ]; then
+      status_is 2
+      err_has "$said"
+      err_has "/locked: Permission denied); nothing was changed"
+      grep -qF "New Settings" out && fail "a question was asked: $(cat out)"
+    else
+      status_is 0
+    fi
+  done
+  [ -e squish.zel ] && [ -e inc.zel ] || fail "-a kept no copies: $(ls -A)"
+  [ "$(ls -A locked)" = "$(printf 'inc.cfg\nsquish.cfg')" ] || fail "stray files: $(ls -A locked)"
+  # The working folder: in every mode.
+  chmod 555 work
+  for option in -w -a ""; do
+    echo "  row: all $option from a folder it cannot write"
+    chmod 777 locked
+    (cd work && asuser "$SCRATCH/morvil" ../locked/squish.cfg all $option <../input >../out 2>../err)
+    status=$?
+    status_is 2
+    err_has "cannot write in the working folder (.: Permission denied); nothing was changed"
+    grep -qF "New Settings" out && fail "a question was asked: $(cat out)"
+  done
+  chmod 755 work
+  [ -z "$(ls -A work)" ] || fail "stray files: $(ls -A work)"
+}
+
 t_configuration_named_like_an_output_file() {
   for name in squish.zel setsq.bat; do
     put "$name" "$CFG"
