@@ -115,17 +115,30 @@ bool keepold(filesystem& fs, const std::string& path, std::string& kept, std::st
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> namesin(filesystem& fs, const std::string& main, const std::string& folder) {
+  std::string mark = markof(fs, main), base = infolder(folder, mark.substr(0, mark.size() - 1) + ".journal");
+  return {base, base + ".2", base + ".3"};
+}
+
+}  // namespace
+
 std::string journalname(filesystem& fs, const std::string& main, const std::string& folder) {
-  std::string mark = markof(fs, main);
-  return infolder(folder.empty() ? folderof(main) : folder, mark.substr(0, mark.size() - 1) + ".journal");
+  std::vector<std::string> names = namesin(fs, main, folder.empty() ? folderof(main) : folder);
+  for (const std::string& name : names) {
+    fileinfo info;
+    if (!statusof(fs, name, info) || !info.directory) return name;
+  }
+  return names[0];
 }
 
 std::vector<std::string> journalnames(filesystem& fs, const std::string& main) {
-  std::vector<std::string> names{journalname(fs, main)};
+  std::vector<std::string> names = namesin(fs, main, folderof(main));
   std::string here, why;
   fileinfo a, b;
   if (fs.resolve(".", here, why) && !(statusof(fs, here, a) && statusof(fs, folderof(main), b) && a.samefile(b)))
-    names.push_back(journalname(fs, main, here));
+    for (const std::string& name : namesin(fs, main, here)) names.push_back(name);
   return names;
 }
 

@@ -38,12 +38,14 @@ struct journalstep {
   std::string old;              // dest's old content, kept by the journal; empty when there was none
 };
 
-// The journal's name for the main configuration whose real path is main,
-// named by its mark (tempfiles.h) so that any path to it finds it: in
-// folder, or beside main when folder is empty. A run with -w keeps it
-// beside main, one with -a in the working folder, where it publishes.
+// The names a journal of the main configuration whose real path is main
+// can have in folder (beside main when folder is empty): named by its mark
+// (tempfiles.h), so that any path to it finds them, <mark>.journal, or
+// where a folder is in the way .journal.2 or .journal.3. A new journal
+// takes the first that is no folder. A run with -w keeps it beside main,
+// one with -a in the working folder, where it publishes.
 std::string journalname(filesystem& fs, const std::string& main, const std::string& folder = "");
-// Both names a journal of main can have: beside it, then in the working
+// Every name a journal of main can have: beside it, then in the working
 // folder (its real path) where that is another folder.
 std::vector<std::string> journalnames(filesystem& fs, const std::string& main);
 

@@ -115,7 +115,7 @@ t_a_journal_naming_other_files_is_refused() {
 # journal can be, and no run fails for it.
 t_odd_things_at_the_journals_name() {
   setup || return
-  local -a rows=(symlink fifo sparse held)
+  local -a rows=(symlink fifo folder sparse held)
   local row holder
   for row in "${rows[@]}"; do
     echo "  row: $row"
@@ -124,6 +124,7 @@ t_odd_things_at_the_journals_name() {
     case $row in
       symlink) ln -s /dev/zero "$JOURNAL" ;;
       fifo) other mkfifo "$JOURNAL" ;;
+      folder) other mkdir "$JOURNAL" ;;
       sparse) truncate -s 3G "$JOURNAL" && chmod 600 "$JOURNAL" ;;
       held)
         other sh -c "printf x >'$JOURNAL'"
@@ -135,6 +136,7 @@ t_odd_things_at_the_journals_name() {
     case $row in
       symlink) why="$JOURNAL: is a symbolic link" ;;
       fifo) why="it is not a regular file" ;;
+      folder) why="it is a folder" ;;
       sparse) why="it holds 3221225472 bytes, more than a publish of this configuration writes" ;;
       held) why="it is owned by user $(id -u nobody)" ;;
     esac
@@ -165,6 +167,48 @@ t_the_sweep_takes_only_its_own_files() {
   same outside/victim $'root alone\n'
   run cfg/squish.cfg all -w
   status_is 0
+}
+
+# A publish cut short through one path to the configuration's folder is
+# finished by a run through another (a bind mount, a linked folder), and
+# no later run through the first puts the old files back.
+t_the_journal_is_found_by_any_path() {
+  if [ "$(id -u)" != 0 ] || ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
+    skip "needs root and strace"
+    return
+  fi
+  mkdir real mounted
+  put real/squish.cfg "$CFG"
+  put real/areas.cfg "$AREAS"
+  ln -s real linked
+  if ! mount --bind real mounted 2>/dev/null; then
+    skip "cannot bind-mount here"
+    return
+  fi
+  trap 'umount mounted' RETURN
+  printf '1 2 3' >input
+  local first second
+  for first in mounted linked real; do
+    for second in real mounted linked; do
+      [ "$first" = "$second" ] && continue
+      echo "  row: cut short through $first, run again through $second"
+      put real/squish.cfg "$CFG"
+      put real/areas.cfg "$AREAS"
+      rm -f real/*.bak setsq.bat
+      strace -f -o /dev/null -e trace=rename -e inject=rename:signal=SIGKILL:when=2 \
+        "$MORVIL" "$first/squish.cfg" all -w <input >out 2>err
+      [ -n "$(find real -name '.morvil-*.journal')" ] || { fail "no journal was left"; continue; }
+      run "$second/squish.cfg" NOSUCHAREA
+      status_is 3
+      err_has "finished its publish"
+      grep -qF -- '-$m1' real/squish.cfg || fail "not published: $(cat real/squish.cfg)"
+      run "$first/squish.cfg" NOSUCHAREA
+      status_is 3
+      grep -q "put every file back" err && fail "a later run undid the publish: $(cat err)"
+      grep -qF -- '-$m1' real/squish.cfg || fail "undone: $(cat real/squish.cfg)"
+      [ -z "$(find real . -maxdepth 1 -name '.morvil-*')" ] || fail "left behind: $(find real . -name '.morvil-*')"
+    done
+  done
 }
 
 runall
