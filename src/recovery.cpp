@@ -109,22 +109,28 @@ earlier finishearlier(filesystem& fs, const journalscope& scope, const std::stri
   std::string lost;
   for (const journalstep& s : steps) {
     pending.push_back(iscopy(fs, s.copy, s));
-    if (!pending.back() && lost.empty() && !iscopy(fs, s.dest, s)) lost = s.dest;
+    // A destination edited since is not a lost copy: it is left alone.
+    if (!pending.back() && lost.empty() && !iscopy(fs, s.dest, s) &&
+        (iscopyfile(fs, s.dest, s) || stillreplaced(fs, s)))
+      lost = s.dest;
   }
   std::vector<std::string> dests, strays;
-  for (const journalstep& s : steps) dests.push_back(s.dest);
+  // A destination changed since the run read it (an edit made by a
+  // rename, another configuration's setsq.bat) is left as it is.
+  std::vector<std::string> changed;
+  for (size_t i = 0; i < steps.size(); ++i)
+    if (!iscopyfile(fs, steps[i].dest, steps[i]) && !stillreplaced(fs, steps[i])) changed.push_back(steps[i].dest);
   if (lost.empty()) {
     for (size_t i = 0; i < steps.size(); ++i)
-      if (pending[i] && !fs.rename(steps[i].copy, steps[i].dest, why)) return failed(why);
+      if (pending[i] && stillreplaced(fs, steps[i]) && !fs.rename(steps[i].copy, steps[i].dest, why))
+        return failed(why);
   } else {
     // Every file as it was: its old content back, or, where there was
     // none, the new file gone, whole or torn (setsq.bat is not synced).
-    for (const journalstep& s : steps) {
-      bool kept = !s.old.empty() && statusof(fs, s.old, info) && info.regular && !info.symlink;
-      if (kept && !fs.rename(s.old, s.dest, why)) return failed(why);
-      if (s.old.empty() && iscopyfile(fs, s.dest, s) && !fs.remove(s.dest, why)) return failed(why);
-    }
+    if (!undosteps(fs, steps, why)) return failed(why);
   }
+  for (const journalstep& s : steps)
+    if (std::find(changed.begin(), changed.end(), s.dest) == changed.end()) dests.push_back(s.dest);
   if (!syncfolders(fs, steps, why) || !tidy(fs, steps, why, strays) || !fs.remove(path, why) ||
       !fs.syncfolder(folderof(path), why))
     return failed(why);
@@ -133,6 +139,7 @@ earlier finishearlier(filesystem& fs, const journalscope& scope, const std::stri
                             listof(dests) + " hold the new content"
                       : "morvil: an earlier run was cut short while it published, and the new content of " + lost +
                             " was lost; put every file back as it was: " + listof(dests) + " hold the old content";
+  if (!changed.empty()) said += "; left alone, as they changed after that run read them: " + listof(changed);
   if (!strays.empty()) said += "; left alone, as morvil did not write them: " + listof(strays);
   return lost.empty() ? earlier::finished : earlier::undone;
 }

@@ -284,6 +284,57 @@ TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
   }
 }
 
+// A file replaced by a rename between the kill and the next run (an
+// operator's edit, another configuration's setsq.bat in the same working
+// folder) is no longer what the publish replaced: the next run leaves it
+// as it is and names it, finishing or undoing the rest. sub/more.cfg is
+// still to be swapped when the run is killed, squish.cfg was swapped.
+TEST(Crash, AFileReplacedAfterTheKillIsLeftAlone) {
+  const struct {
+    const char* path;
+    bool torn;  // the new copy of last.cfg is torn too: the publish is undone
+  } rows[] = {{"sub/more.cfg", false}, {"setsq.bat", false}, {"sub/more.cfg", true}, {"squish.cfg", true}};
+  fakefs probe;
+  put(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  const auto after = probe.contents();
+  auto kill = std::find(probe.log.begin(), probe.log.end(), "rename /work/sub/more.cfg");
+  ASSERT_NE(kill, probe.log.end());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.path) + (row.torn ? ", torn" : ""));
+    fakefs fs;
+    put(fs);
+    fs.put("setsq.bat", "another configuration's\r\n");
+    auto before = fs.contents();
+    killedat(fs, int(kill - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+    std::vector<journalstep> steps;
+    ASSERT_TRUE(decodejournal(fs.get(journalof(fs)), steps));
+    if (row.torn) {
+      for (const journalstep& s : steps)
+        if (s.dest == "/work/last.cfg") fs.files.at(s.copy)->data.pop_back();
+    }
+    // A new file in its place, as an editor's rename leaves; its Include
+    // lines kept.
+    const std::string edit = "; edited\r\n" + fs.get(row.path);
+    fs.put(row.path, edit);
+    outcome second = runon(fs, looks);
+    EXPECT_EQ(fs.get(row.path), edit);
+    EXPECT_NE(second.errors.find("left alone, as they changed after that run read them: /work/" + std::string(row.path)),
+              std::string::npos)
+        << second.errors;
+    auto& expected = row.torn ? before : after;
+    for (const auto& file : fs.contents()) {
+      if (file.first == "/work/" + std::string(row.path)) continue;
+      auto want = expected.find(file.first);
+      ASSERT_NE(want, expected.end()) << file.first;
+      // setsq.bat: its row's edit, or the new one of the finished publish.
+      if (file.first == "/work/setsq.bat" && !row.torn) continue;
+      EXPECT_EQ(file.second, want->second) << file.first;
+    }
+    EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  }
+}
+
 // Catches the mutation "no lock on included files": a run that holds an
 // included file keeps every other run off the configuration.
 TEST(Crash, AnIncludedFileHeldByAnotherRunStopsTheRun) {
