@@ -108,7 +108,7 @@ void namecopies(const configfiles& cfg, outputs& outs, const std::vector<size_t>
 }
 
 std::string keepcopies(filesystem& fs, const configfiles& cfg, outputs& outs, const std::vector<size_t>& which,
-                       placements& inplace, std::string& notes) {
+                       placements& inplace, std::string& notes, std::string* failures) {
   std::string said;
   namecopies(cfg, outs, which);
   for (size_t i : which) {
@@ -119,8 +119,9 @@ std::string keepcopies(filesystem& fs, const configfiles& cfg, outputs& outs, co
       inplace.placed(".", o.copy);
       said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path + " is in " + o.copy;
     } else {
-      said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path +
-              " could not be kept (" + why + ")";
+      std::string failure = "the new " + cfg.files[i].path + " could not be kept (" + why + ")";
+      said += (said.empty() ? "" : ", ") + failure;
+      if (failures) *failures += (failures->empty() ? "" : ", ") + failure;
     }
   }
   return said;

@@ -44,9 +44,10 @@ void namecopies(const configfiles& cfg, outputs& outs, const std::vector<size_t>
 // Keeps the new versions of the files which in the working folder under
 // their copynames(), each as keepas() does, noting those in place in
 // inplace and what could not be removed in notes. Returns what it says of
-// them: where each new version is, or why it could not be kept.
+// them: where each new version is, or why it could not be kept; failures,
+// where given, receives the latter alone.
 std::string keepcopies(filesystem& fs, const configfiles& cfg, outputs& outs, const std::vector<size_t>& which,
-                       placements& inplace, std::string& notes);
+                       placements& inplace, std::string& notes, std::string* failures = nullptr);
 
 // Removes the copies an earlier run with -a may have left in the working
 // folder under the names the files of cfg would be kept under, so that no

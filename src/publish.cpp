@@ -35,6 +35,19 @@ std::string publisher::settle() {
   return joined(notes, discard());
 }
 
+bool publisher::failedwhole(const std::string& what, std::string& why, const std::string& tail,
+                            const std::string& state) {
+  if (!record || !record->active()) return failed(joined(what, tail), why);
+  // The new copies not in place go first, so that a journal left behind
+  // reads as one to undo (publish.md, publish step 8).
+  std::string left = discard(), undone;
+  baks.clear();
+  bool back = record->undo(undone);
+  std::string said = what + (back ? "; " + state
+                                  : "; not every file could be put back (" + undone + "); the next run puts back the rest");
+  return failed(joined(joined(said, tail), left), why);
+}
+
 std::vector<size_t> publisher::changedfiles() const {
   std::vector<size_t> changed;
   for (size_t i = 0; i < outs.size(); ++i)
@@ -80,16 +93,15 @@ bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed
 }
 
 // Puts every changed file's new version in its place: the backups renamed
-// into theirs first, then the files one by one.
+// into theirs first, then the files one by one (publish.md, publish steps
+// 5 and 6).
 bool publisher::replace(const std::vector<size_t>& changed, std::string& why) {
   std::string reason;
   for (size_t n = 0; n < changed.size(); ++n) {
     std::string bak = cfg.files[changed[n]].target + ".bak";
     if (!checks.placebackup(n, bak, reason)) {
-      return failed("cannot keep a backup of " + cfg.files[changed[n]].path + " (" + reason + ")" +
-                        (n > 0 ? "; backups were refreshed for " + listof({changed.begin(), changed.begin() + long(n)})
-                               : "; nothing was changed"),
-                    why);
+      std::string what = "cannot keep a backup of " + cfg.files[changed[n]].path + " (" + reason + ")";
+      return n == 0 ? failed(what + "; nothing was changed", why) : failedwhole(what, why);
     }
     baks.push_back(cfg.files[changed[n]].bak);
     inplace.placed(folderof(bak), baks.back());
@@ -99,15 +111,11 @@ bool publisher::replace(const std::vector<size_t>& changed, std::string& why) {
     cfg.release(i);
     bool edited = false;
     if (!checks.swapin(i, outs[i].temp, edited, reason, troubles)) {
-      std::vector<size_t> done(changed.begin(), changed.begin() + long(n)), left(changed.begin() + long(n), changed.end());
+      std::vector<size_t> left(changed.begin() + long(n), changed.end());
       std::string kept = keepcopies(fs, cfg, outs, left, inplace, troubles);
-      if (edited) left.erase(left.begin());
-      std::string was = done.empty() ? std::string("nothing was replaced") : listof(done) + " was replaced";
-      if (!left.empty())
-        was += "; " + listof(left) + " still hold" + (left.size() == 1 ? "s" : "") + " the old content";
-      return failed(edited ? reason + ", and the edit is in place; " + was + "; " + kept
-                           : "cannot replace " + cfg.files[i].path + " (" + reason + "); " + was + "; " + kept,
-                    why);
+      if (edited)
+        return failedwhole(reason + ", and the edit is in place", why, kept, "every other file is as it was");
+      return failedwhole("cannot replace " + cfg.files[i].path + " (" + reason + ")", why, kept);
     }
     // The journal finishes or undoes whichever renames reach the disk, so
     // their folders are synced once, after the last (publishall()).
@@ -168,27 +176,34 @@ bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
     return failed(reason, why);
   }
   namecopies(cfg, outs, copies);
-  journal record(fs);
-  if (!beginjournal(record, changed, copies, batchwritten, why)) return false;
+  journal started(fs);
+  if (!beginjournal(started, changed, copies, batchwritten, why)) return false;
+  record = &started;
+  struct forget {
+    journal*& record;
+    ~forget() { record = nullptr; }
+  } done{record};
 
   if (!changed.empty() && !replace(changed, why)) return false;
   std::string replaced = changed.empty() ? "" : "; " + listof(changed) + " was replaced";
   if (batchwritten) {
-    if (!fs.rename(outs.batchtemp(), batchname, why)) return failed(why + replaced, why);
+    if (!fs.rename(outs.batchtemp(), batchname, why)) return failedwhole(why + (started.active() ? "" : replaced), why);
     outs.batchtemp().clear();
     inplace.placed(".", batchname);
   }
   if (!copies.empty()) {
-    std::string kept = keepcopies(fs, cfg, outs, copies, inplace, troubles);
+    std::string failures, kept = keepcopies(fs, cfg, outs, copies, inplace, troubles, &failures);
     for (size_t i : copies)
       if (!outs[i].temp.empty())
-        return failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
+        return started.active()
+                   ? failedwhole(failures, why)
+                   : failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
   } else if (clearold && !secretflag && !clearcopies(fs, cfg, why)) {
-    return failed(why + "; " + donesofar(batchwritten), why);
+    return started.active() ? failedwhole(why, why) : failed(why + "; " + donesofar(batchwritten), why);
   }
   // Every rename is durable before the journal that could finish it goes.
   troubles = joined(troubles, inplace.syncall());
-  if (record.active() && !record.end(reason)) troubles = joined(troubles, reason);
+  if (started.active() && !started.end(reason)) troubles = joined(troubles, reason);
   troubles = joined(troubles, discard());
   if (!checks.checkbackups(changed, listof(changed), why)) return failed(why, why);
   return true;

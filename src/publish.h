@@ -122,6 +122,11 @@ class publisher {
   // so, or empty.
   std::string settle();
   bool failed(const std::string& reason, std::string& why);
+  // A step after the journal was written failed: what is said of it, and
+  // that every step made was put back from the journal (state), or what
+  // could not be; then tail.
+  bool failedwhole(const std::string& what, std::string& why, const std::string& tail = "",
+                   const std::string& state = "every file is as it was");
 
   filesystem& fs;
   configfiles& cfg;
@@ -129,6 +134,7 @@ class publisher {
   outputs outs;
   swapcheck checks;
   placements inplace;
+  journal* record = nullptr;  // the journal of the publish, while it runs
   std::vector<std::string> baks;
   std::string troubles;
 };

@@ -170,13 +170,13 @@ TEST(Crash, AnEditorRacingThePublishIsReported) {
     const char* said;
   } rows[] = {
       {"renamed between the check and the swap", true, "rename /work/squish.cfg", "rename /work/squish.cfg", false, "squish.cfg",
-       "squish.cfg changed while morvil ran, and the edit is in place; nothing was replaced; areas.cfg, "
-       "sub/more.cfg, last.cfg still hold the old content; the new squish.cfg is in squish.zel"},
+       "squish.cfg changed while morvil ran, and the edit is in place; every other file is as it was; the new "
+       "squish.cfg is in squish.zel"},
       // Without a swap the window between the last check and the rename
       // stays open; the check itself is as late as it can be.
       {"renamed before the last check", false, "status /work/squish.cfg", "rename /work/squish.cfg", false,
        "squish.cfg",
-       "squish.cfg changed while morvil ran, and the edit is in place; nothing was replaced"},
+       "squish.cfg changed while morvil ran, and the edit is in place; every other file is as it was"},
       {"renamed before the backup", true, "link /work/squish.cfg", "link /work/squish.cfg", false, "squish.cfg",
        "squish.cfg changed while morvil ran; nothing was replaced, and the new squish.cfg is in squish.zel"},
       {"written in place after the swap", true, "rename /work/setsq.bat", "rename /work/setsq.bat", true, "squish.cfg.bak",
