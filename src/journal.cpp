@@ -289,12 +289,8 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
     for (const std::string& f : {folderof(s.dest), folderof(s.copy)})
       if (f != folder && std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
   }
-  // The names the journal refers to reach the disk no later than it does:
-  // those in other folders before it is written, those beside it with it,
-  // by the one sync of its folder. No rename is made before that sync, so
-  // whichever of those names a loss of power before it spares, the files
-  // stay one set: old, or new once the next run finishes a journal whose
-  // copies all survived.
+  // publish.md invariants 1 and 2: the folders of the names it lists are
+  // synced before it, its own with it, and nothing is renamed before that.
   std::string reason;
   for (const std::string& f : folders)
     if (!fs.syncfolder(f, reason)) return fail(reason);

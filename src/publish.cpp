@@ -82,7 +82,7 @@ bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed
   if (batchwritten) step(batchname, outs.batchtemp(), &outs.batch().written());
   for (size_t i : copies) step(outs[i].copy, outs[i].temp, &outs[i].out.written());
   std::string reason;
-  // Where the run publishes (publish.md, "Assumptions"): beside the
+  // Where the run publishes (publish.md, "The names"): beside the
   // configuration with -w, in the working folder otherwise.
   std::string here = ".", ignored;
   if (!writeflag) fs.resolve(".", here, ignored);

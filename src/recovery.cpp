@@ -103,8 +103,7 @@ earlier finishearlier(filesystem& fs, const journalscope& scope, const std::stri
     }
     return refused(why);
   }
-  // Each step is still to be made (its copy there whole), made (its file
-  // is the copy), or neither: then the copy was lost.
+  // publish.md recovery step 4.
   std::vector<bool> pending;
   std::string lost;
   for (const journalstep& s : steps) {

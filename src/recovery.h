@@ -1,8 +1,9 @@
 // What a run finds of earlier runs that were cut short (killed, or the
-// system stopped): a publish whose journal nobody holds is finished, when
-// every new copy is there whole, or else undone, every file put back as it
-// was; and the temporary files of the configuration's mark that no run
-// holds are removed. Each says what it did, for standard error.
+// system stopped), in the steps of doc/publish.md ("The steps of a
+// recovery"): a publish whose journal nobody holds and that may be trusted
+// is finished, when every new copy is there whole, or else undone; and the
+// temporary files of the configuration's mark are swept (trust rule 6).
+// Each says what it did, for standard error.
 #ifndef MORVIL_RECOVERY_H
 #define MORVIL_RECOVERY_H
 
