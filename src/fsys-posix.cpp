@@ -195,17 +195,21 @@ class posixfs : public filesystem {
     return true;
   }
 
+  // The name is made once, by the link itself: a random one of the mark,
+  // another where it is taken.
   bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override {
-    // A unique name from a temporary file, taken over by the link.
-    filesystem::handle h = namedtemp(folder, name, err);
-    if (h == nohandle) return false;
-    ::close(h);
-    std::string taken = name + "l";
-    bool ok = ::link(from.c_str(), taken.c_str()) == 0;
-    if (!ok) failed(err, taken);
-    ::unlink(name.c_str());
-    name = taken;
-    return ok;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate = tempname(folder);
+      randomize(candidate);
+      candidate += "l";
+      if (::link(from.c_str(), candidate.c_str()) == 0) {
+        name = candidate;
+        return true;
+      }
+      if (errno != EEXIST) return failed(err, candidate);
+    }
+    errno = EEXIST;
+    return failed(err, tempname(folder));
   }
 
   bool exchange(const std::string& from, const std::string& to, bool& swapped, std::string& err) override {

@@ -72,4 +72,65 @@ t_killed_at_each_call_then_run_again() {
   [ "$old" -gt 0 ] || fail "no run ended old"
 }
 
+# The same run with an error (EIO) injected at each of those calls in
+# turn: a run that fails ends with status 2 and every file as it was, the
+# older backup too, unless the message says what was left in place (a
+# folder not synced, a file not removed once all was published); what the
+# message says is what happened.
+t_an_error_at_each_call_leaves_every_file_as_it_was() {
+  if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
+    skip "strace is missing or cannot trace here"
+    return
+  fi
+  mkdir old new probe
+  (cd old && setup && state >../old.state)
+  (cd new && setup && "$MORVIL" squish.cfg all -w <input >out 2>err) || fail "a clean run failed"
+  (cd new && state >../new.state)
+  (cd probe && setup && strace -f -o trace -e trace="${CALLS// /,}" "$MORVIL" squish.cfg all -w <input >out 2>err)
+  local call n count points=0 old=0 new=0
+  for call in $CALLS; do
+    count=$(grep -cE "^[0-9]+ +$call\(" probe/trace)
+    for n in $(seq 1 "$count"); do
+      points=$((points + 1))
+      rm -rf run && mkdir run
+      (
+        cd run && setup
+        strace -f -o /dev/null -e trace="$call" -e inject="$call":error=EIO:when="$n" \
+          "$MORVIL" squish.cfg all -w <input >out 2>err
+        status=$?
+        # The new versions it says it kept as .zel copies, and the files of
+        # its own it says it could not remove, aside.
+        for left in $(find . -name '*.zel' -o -name '.morvil-*'); do
+          case $left in
+            *.zel) grep -qF "is in ${left#./}" err || echo "FAIL: $call #$n: $left unannounced: $(cat err)" ;;
+            *) grep -qF "cannot remove $PWD/${left#./}: " err || echo "FAIL: $call #$n: $left left unsaid: $(cat err)" ;;
+          esac
+        done
+        state | grep -v '\.zel$\|/\.morvil-' >../run.state
+        if cmp -s ../run.state ../old.state; then
+          echo old
+          [ "$status" = 2 ] || echo "FAIL: $call #$n: ended $status with the files old: $(cat err)"
+          grep -q "was replaced" err && echo "FAIL: $call #$n: says a file was replaced: $(cat err)"
+        elif cmp -s ../run.state ../new.state; then
+          echo new
+          if [ "$status" != 0 ]; then
+            grep -q "may not survive\|cannot remove" err || echo "FAIL: $call #$n: ended $status, all new: $(cat err)"
+          fi
+          grep -q "every file is as it was" err && echo "FAIL: $call #$n: says all is as it was: $(cat err)"
+        else
+          echo "FAIL: $call #$n: the files are a mix ($(cat err)):"
+          diff ../old.state ../run.state | sed 's/^/      /'
+        fi
+        "$MORVIL" squish.cfg NOSUCHAREA </dev/null >out 2>err
+        [ -z "$(find . -name '.morvil-*')" ] || echo "FAIL: $call #$n: left behind: $(find . -name '.morvil-*')"
+      ) >outcome 2>&1
+      grep "FAIL" outcome && ok=0
+      grep -qx new outcome && new=$((new + 1))
+      grep -qx old outcome && old=$((old + 1))
+    done
+  done
+  echo "    $points error points: $old ended old, $new ended new"
+  [ "$old" -gt 0 ] || fail "no run ended old"
+}
+
 runall
