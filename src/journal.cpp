@@ -224,7 +224,7 @@ bool undosteps(filesystem& fs, const std::vector<journalstep>& steps, std::strin
   return true;
 }
 
-bool journal::undo(std::string& why) {
+bool journal::undo(std::string& why, std::string& notes) {
   std::string reason;
   std::vector<std::string> folders{folderof(path)};
   for (const journalstep& s : steps)
@@ -233,7 +233,10 @@ bool journal::undo(std::string& why) {
   // What was put back is durable before the journal that could finish it goes.
   for (const std::string& f : folders)
     if (ok && !fs.syncfolder(f, reason)) ok = false;
-  if (ok) return end(why);
+  if (ok) {
+    if (!end(reason)) notes = reason;
+    return true;
+  }
   why = reason;
   closefile(fs, h);
   h = filesystem::nohandle;

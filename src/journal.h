@@ -98,10 +98,11 @@ class journal {
   // removed ("cannot remove <name>: <reason>"), or synced.
   bool end(std::string& why);
   // The publish failed part way: what its steps did is put back
-  // (undosteps()), the folders synced, and then the journal ends. False
-  // with why set when that cannot be done: the journal is left for the
-  // next run, which puts back the rest.
-  bool undo(std::string& why);
+  // (undosteps()), the folders synced, and then the journal ends, notes
+  // receiving what of that could not be done (end()). False with why set
+  // when the files cannot be put back: the journal is left for the next
+  // run, which puts back the rest.
+  bool undo(std::string& why, std::string& notes);
 
  private:
   // Removes what begin() made before the journal was in place.

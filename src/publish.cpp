@@ -25,6 +25,10 @@ std::string publisher::discard() { return joined(outs.discard(), checks.discard(
 
 bool publisher::failed(const std::string& reason, std::string& why) {
   std::string notes = joined(troubles, settle());
+  // A journal none of whose steps was made goes here, not unsaid in its
+  // destructor.
+  std::string reason2;
+  if (record && record->active() && !record->end(reason2)) notes = joined(notes, reason2);
   troubles.clear();
   why = joined(reason, notes);
   return false;
@@ -40,9 +44,10 @@ bool publisher::failedwhole(const std::string& what, std::string& why, const std
   if (!record || !record->active()) return failed(joined(what, tail), why);
   // The new copies not in place go first, so that a journal left behind
   // reads as one to undo (publish.md, publish step 8).
-  std::string left = discard(), undone;
+  std::string left = discard(), undone, notes;
   baks.clear();
-  bool back = record->undo(undone);
+  bool back = record->undo(undone, notes);
+  left = joined(left, notes);
   std::string said = what + (back ? "; " + state
                                   : "; not every file could be put back (" + undone + "); the next run puts back the rest");
   return failed(joined(joined(said, tail), left), why);
@@ -183,7 +188,20 @@ bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
     journal*& record;
     ~forget() { record = nullptr; }
   } done{record};
+  try {
+    return placeall(started, changed, copies, batchwritten, clearold, why);
+  } catch (const std::bad_alloc&) {
+    // Put back as any other failure; without a journal a single rename
+    // was made or not, as publish() says.
+    if (!started.active() || allplaced) throw;
+    return failedwhole("out of memory while publishing", why);
+  }
+}
 
+// Publish steps 5 to 10, once the journal is written (where it is).
+bool publisher::placeall(journal& started, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
+                         bool batchwritten, bool clearold, std::string& why) {
+  std::string reason;
   if (!changed.empty() && !replace(changed, why)) return false;
   std::string replaced = changed.empty() ? "" : "; " + listof(changed) + " was replaced";
   if (batchwritten) {
@@ -201,7 +219,9 @@ bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
   } else if (clearold && !secretflag && !clearcopies(fs, cfg, why)) {
     return started.active() ? failedwhole(why, why) : failed(why + "; " + donesofar(batchwritten), why);
   }
-  // Every rename is durable before the journal that could finish it goes.
+  // Every rename is durable before the journal that could finish it goes;
+  // from here nothing is put back (publish step 9).
+  allplaced = true;
   troubles = joined(troubles, inplace.syncall());
   if (started.active() && !started.end(reason)) troubles = joined(troubles, reason);
   troubles = joined(troubles, discard());

@@ -96,6 +96,8 @@ class publisher {
 
  private:
   bool publishall(bool batchwritten, bool clearold, std::string& why);
+  bool placeall(journal& started, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
+                bool batchwritten, bool clearold, std::string& why);
   bool beginjournal(journal& record, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
                     bool batchwritten, std::string& why);
   bool replace(const std::vector<size_t>& changed, std::string& why);
@@ -119,6 +121,7 @@ class publisher {
   swapcheck checks;
   placements inplace;
   journal* record = nullptr;  // the journal of the publish, while it runs
+  bool allplaced = false;     // every file is in place
   std::vector<std::string> baks;
   std::string troubles;
 };

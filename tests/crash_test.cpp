@@ -335,6 +335,45 @@ TEST(Crash, AFileReplacedAfterTheKillIsLeftAlone) {
   }
 }
 
+// What a failing run could not do is said, not dropped: a backup that
+// cannot be read for the last check is no edit, and a journal that cannot
+// be removed after the files were put back is named (the next run ends it).
+TEST(Crash, WhatAFailingRunCouldNotDoIsSaid) {
+  fakefs fs;
+  put(fs);
+  fs.files.erase("/work/squish.cfg.bak");
+  fs.failon("openread squish.cfg.bak");
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"});
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("cannot check that squish.cfg.bak is the file read (/work/squish.cfg.bak: Input/output "
+                            "error)"),
+            std::string::npos)
+      << got.errors;
+  EXPECT_EQ(got.errors.find("changed while morvil ran"), std::string::npos) << got.errors;
+
+  fakefs failing;
+  put(failing);
+  const auto before = failing.contents();
+  fakefs probe;
+  put(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  const std::string journal = journalof(failing);
+  failing.failat = failing.calls + 1 +
+                   int(std::find(probe.log.begin(), probe.log.end(), "rename /work/sub/more.cfg") - probe.log.begin());
+  failing.failon("remove " + journal);
+  got = runon(failing, {"squish.cfg", "all", "-w"});
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("every file is as it was"), std::string::npos) << got.errors;
+  EXPECT_NE(got.errors.find("cannot remove " + journal + ": Input/output error"), std::string::npos)
+      << got.errors;
+  outcome next = runon(failing, looks);
+  EXPECT_EQ(next.status, exitnotfound) << next.errors;
+  EXPECT_FALSE(failing.has(journal));
+  auto now = failing.contents();
+  now.erase("/work/more.zel"), now.erase("/work/last.zel");  // the new versions, as the failure said
+  EXPECT_EQ(now, before);
+}
+
 // Catches the mutation "no lock on included files": a run that holds an
 // included file keeps every other run off the configuration.
 TEST(Crash, AnIncludedFileHeldByAnotherRunStopsTheRun) {

@@ -180,6 +180,19 @@ t_folders_it_cannot_write_are_found_before_asking() {
   [ -z "$(ls -A work)" ] || fail "stray files: $(ls -A work)"
 }
 
+# A backup that already is a second name of its file (made by ln): the
+# rename onto it does nothing, and the staged name is removed all the same.
+t_a_backup_that_is_a_second_name_of_its_file() {
+  put squish.cfg "$CFG"
+  ln squish.cfg squish.cfg.bak
+  printf '1 2 3' >input
+  run squish.cfg all -w
+  status_is 0
+  samedos squish.cfg.bak "$CFG"
+  samedos squish.cfg "$NEW"
+  no_temporaries
+}
+
 t_configuration_named_like_an_output_file() {
   for name in squish.zel setsq.bat; do
     put "$name" "$CFG"
