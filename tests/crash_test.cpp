@@ -12,6 +12,7 @@
 #include "fakefs.h"
 #include "journal.h"
 #include "morvil.h"
+#include "tempfiles.h"
 
 namespace {
 
@@ -372,6 +373,79 @@ TEST(Crash, WhatAFailingRunCouldNotDoIsSaid) {
   auto now = failing.contents();
   now.erase("/work/more.zel"), now.erase("/work/last.zel");  // the new versions, as the failure said
   EXPECT_EQ(now, before);
+}
+
+// The next run trusts a step's copy only when it is the very file the
+// journal names, unchanged: a linked backup whose file was edited in place
+// since (its time moved), or another file at a copy's name, is no copy:
+// the publish is undone, and a file at a copy's name that morvil did not
+// write is not removed by the undo but named (the sweep then takes it, as
+// this user's). A temporary the sweep cannot remove is reported.
+TEST(Crash, ACopyIsTrustedOnlyWhenItIsTheFileTheJournalNames) {
+  fakefs probe;
+  put(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  auto kill = std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg.bak");
+  ASSERT_NE(kill, probe.log.end());
+  for (bool impostor : {false, true}) {
+    SCOPED_TRACE(impostor ? "another file at a copy's name" : "a linked backup's file edited in place");
+    fakefs fs;
+    put(fs);
+    const auto before = fs.contents();
+    killedat(fs, int(kill - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+    std::vector<journalstep> steps;
+    ASSERT_TRUE(decodejournal(fs.get(journalof(fs)), steps));
+    std::string copy;
+    for (const journalstep& s : steps)
+      if (s.dest == "/work/last.cfg") copy = s.copy;
+    ASSERT_FALSE(copy.empty());
+    std::string edited = three[0].before + "; edited in place\r\n";
+    if (impostor)
+      fs.put(copy, fs.get(copy));  // the same bytes, another file
+    else
+      fs.edit("squish.cfg", edited);
+    outcome second = runon(fs, looks);
+    EXPECT_NE(second.errors.find("put every file back as it was"), std::string::npos) << second.errors;
+    if (impostor) {
+      EXPECT_NE(second.errors.find("left alone, as morvil did not write them: " + copy), std::string::npos)
+          << second.errors;
+      EXPECT_EQ(fs.contents(), before);
+    } else {
+      EXPECT_EQ(fs.get("squish.cfg"), edited);
+    }
+  }
+
+  fakefs fs;
+  put(fs);
+  const std::string stray = "/work/" + markof(fs, "/work/squish.cfg") + "stray";
+  fs.put(stray, "left\r\n");
+  fs.failon("remove " + stray);
+  outcome got = runon(fs, looks);
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("cannot remove " + stray + ", left by an earlier run that was cut short"),
+            std::string::npos)
+      << got.errors;
+}
+
+// A run that finds the journal of a run that still publishes leaves it to
+// that run: the journal is locked while it is in place.
+TEST(Crash, TheJournalOfARunThatPublishesIsLeftToIt) {
+  fakefs fs;
+  put(fs);
+  outcome second;
+  bool ran = false;
+  fs.before = [&](const std::string& call) {
+    if (call != "rename /work/squish.cfg.bak" || ran) return;
+    ran = true;  // the second run's own calls pass by
+    second = runon(fs, looks);
+  };
+  outcome first = runon(fs, {"squish.cfg", "all", "-w"});
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(first.status, exitok) << first.errors;
+  EXPECT_EQ(second.status, exitfailed);
+  EXPECT_NE(second.errors.find("squish.cfg is being edited by another morvil"), std::string::npos) << second.errors;
+  EXPECT_EQ(fs.get("squish.cfg.bak"), three[0].before);
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
 }
 
 // Catches the mutation "no lock on included files": a run that holds an
