@@ -387,8 +387,15 @@ TEST(Crash, ACopyIsTrustedOnlyWhenItIsTheFileTheJournalNames) {
   ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
   auto kill = std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg.bak");
   ASSERT_NE(kill, probe.log.end());
-  for (bool impostor : {false, true}) {
-    SCOPED_TRACE(impostor ? "another file at a copy's name" : "a linked backup's file edited in place");
+  // How squish.cfg, whose backup is a second name of it, is edited in place
+  // after the kill: the same length at a new time, or a new length at the
+  // same time (a coarse clock); or none, another file being put at a
+  // copy's name instead.
+  enum { sametime, samesize, impostor };
+  for (int how : {sametime, samesize, impostor}) {
+    SCOPED_TRACE(how == impostor  ? "another file at a copy's name"
+                 : how == sametime ? "edited in place, its time kept"
+                                   : "edited in place, its length kept");
     fakefs fs;
     put(fs);
     const auto before = fs.contents();
@@ -399,14 +406,18 @@ TEST(Crash, ACopyIsTrustedOnlyWhenItIsTheFileTheJournalNames) {
     for (const journalstep& s : steps)
       if (s.dest == "/work/last.cfg") copy = s.copy;
     ASSERT_FALSE(copy.empty());
-    std::string edited = three[0].before + "; edited in place\r\n";
-    if (impostor)
+    std::string edited = three[0].before;
+    if (how == samesize)
+      edited[edited.find("m5")] = 'M';
+    else
+      edited += "; edited in place\r\n";
+    if (how == impostor)
       fs.put(copy, fs.get(copy));  // the same bytes, another file
     else
-      fs.edit("squish.cfg", edited);
+      fs.edit("squish.cfg", edited, how == sametime);
     outcome second = runon(fs, looks);
     EXPECT_NE(second.errors.find("put every file back as it was"), std::string::npos) << second.errors;
-    if (impostor) {
+    if (how == impostor) {
       EXPECT_NE(second.errors.find("left alone, as morvil did not write them: " + copy), std::string::npos)
           << second.errors;
       EXPECT_EQ(fs.contents(), before);
@@ -425,6 +436,82 @@ TEST(Crash, ACopyIsTrustedOnlyWhenItIsTheFileTheJournalNames) {
   EXPECT_NE(got.errors.find("cannot remove " + stray + ", left by an earlier run that was cut short"),
             std::string::npos)
       << got.errors;
+}
+
+// Before the journal is in place every name it lists is on the disk: the
+// new copies synced (setsq.bat aside, caught by its checksum) and the old
+// contents it keeps, copied where there are no second names, synced too.
+TEST(Crash, EveryNameTheJournalListsIsOnTheDiskBeforeIt) {
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links ? "second names" : "copies");
+    fakefs fs;
+    put(fs);
+    fs.links = links;
+    const std::string journal = journalof(fs);
+    int checked = 0;
+    fs.before = [&](const std::string& call) {
+      if (call != "rename " + journal) return;
+      for (const auto& f : fs.files) {
+        if (f.second->data.compare(0, 15, "morvil journal ") != 0) continue;
+        std::vector<journalstep> steps;
+        ASSERT_TRUE(decodejournal(f.second->data, steps));
+        for (const journalstep& s : steps) {
+          if (nameof(s.dest) != "setsq.bat") {
+            EXPECT_TRUE(fs.files.at(s.copy)->synced) << s.copy;
+          }
+          if (!s.old.empty()) {
+            EXPECT_TRUE(fs.files.at(s.old)->synced) << s.old;
+          }
+          ++checked;
+        }
+      }
+    };
+    ASSERT_EQ(runon(fs, {"squish.cfg", "all", "-w"}).status, exitok);
+    EXPECT_EQ(checked, 9);
+  }
+}
+
+// A file changed before its backup is staged is found then, on a system
+// without second names too: nothing is replaced and the older backup stays.
+// And a new version whose close fails once named is no new version.
+TEST(Crash, WhatIsFoundBeforeTheBackupsStopsThePublish) {
+  fakefs probe;
+  put(probe);
+  probe.links = false;
+  probe.unnamed = true;
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  auto mode = std::find(probe.log.begin(), probe.log.end(), "newfilemode");
+  auto check = std::find(mode, probe.log.end(), "status /work/squish.cfg");
+  ASSERT_NE(check, probe.log.end());
+  fakefs fs;
+  put(fs);
+  fs.links = false;
+  fs.unnamed = true;
+  const std::string edit = three[0].before + "; edited\r\n";
+  const int at = int(check - probe.log.begin()) + 1;
+  fs.before = [&](const std::string&) {
+    if (fs.calls == at) fs.put("squish.cfg", edit);
+  };
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"});
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("squish.cfg changed while morvil ran; nothing was replaced"), std::string::npos)
+      << got.errors;
+  EXPECT_EQ(fs.get("squish.cfg"), edit);
+  EXPECT_EQ(fs.get("squish.cfg.bak"), "an older backup\r\n");
+
+  auto named = std::find(probe.log.begin(), probe.log.end(), "nametemp /work");
+  auto close = std::find(named, probe.log.end(), "close");
+  ASSERT_NE(close, probe.log.end());
+  fakefs closing;
+  put(closing);
+  closing.links = false;
+  closing.unnamed = true;
+  const auto before = closing.contents();
+  closing.failat = int(close - probe.log.begin()) + 1;
+  got = runon(closing, {"squish.cfg", "all", "-w"});
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("Input/output error"), std::string::npos) << got.errors;
+  EXPECT_EQ(closing.contents(), before);
 }
 
 // A run that finds the journal of a run that still publishes leaves it to

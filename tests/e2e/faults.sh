@@ -292,6 +292,34 @@ interrupted() {
 t_sigint_leaves_everything_as_it_was() { interrupted INT; }
 t_sigterm_leaves_everything_as_it_was() { interrupted TERM; }
 
+# Where the system refuses a temporary file without a name (made to here,
+# by strace, for the first one the run makes), it gets a name at once, and
+# an interrupt while the run asks removes it all the same.
+t_an_interrupt_takes_a_named_temporary_too() {
+  if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
+    skip "strace is missing or cannot trace here"
+    return
+  fi
+  put squish.cfg "$CFG"
+  strace -f -o trace -e trace=openat "$MORVIL" squish.cfg -w </dev/null >/dev/null 2>&1
+  local n
+  n=$(grep -E 'openat\(' trace | grep -n O_TMPFILE | head -1 | cut -d: -f1)
+  if [ -z "$n" ]; then
+    skip "no unnamed temporary files here"
+    return
+  fi
+  local real=$MORVIL
+  MORVIL=strace waiting -f -o /dev/null -e trace=openat -e inject=openat:error=EOPNOTSUPP:when="$n" "$real" squish.cfg -w
+  MORVIL=$real
+  [ -n "$(find . -name '.morvil-*')" ] || fail "no named temporary file while the run asks"
+  # strace holds off the signals sent to it: the run itself is interrupted.
+  kill -INT "$(pgrep -P "$waiter")"
+  wait "$waiter"
+  kill "$feeder" 2>/dev/null
+  samedos squish.cfg "$CFG"
+  no_temporaries
+}
+
 t_a_fifo_is_no_configuration() {
   mkfifo pipe.cfg
   timeout 10 "$MORVIL" pipe.cfg -w </dev/null >out 2>err
