@@ -475,18 +475,20 @@ TEST(Crash, EveryNameTheJournalListsIsOnTheDiskBeforeIt) {
 // without second names too: nothing is replaced and the older backup stays.
 // And a new version whose close fails once named is no new version.
 TEST(Crash, WhatIsFoundBeforeTheBackupsStopsThePublish) {
+  // A system without second names that makes temporaries unnamed.
+  auto setup = [](fakefs& fs) {
+    put(fs);
+    fs.links = false;
+    fs.unnamed = true;
+  };
   fakefs probe;
-  put(probe);
-  probe.links = false;
-  probe.unnamed = true;
+  setup(probe);
   ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
   auto mode = std::find(probe.log.begin(), probe.log.end(), "newfilemode");
   auto check = std::find(mode, probe.log.end(), "status /work/squish.cfg");
   ASSERT_NE(check, probe.log.end());
   fakefs fs;
-  put(fs);
-  fs.links = false;
-  fs.unnamed = true;
+  setup(fs);
   const std::string edit = three[0].before + "; edited\r\n";
   const int at = int(check - probe.log.begin()) + 1;
   fs.before = [&](const std::string&) {
@@ -503,9 +505,7 @@ TEST(Crash, WhatIsFoundBeforeTheBackupsStopsThePublish) {
   auto close = std::find(named, probe.log.end(), "close");
   ASSERT_NE(close, probe.log.end());
   fakefs closing;
-  put(closing);
-  closing.links = false;
-  closing.unnamed = true;
+  setup(closing);
   const auto before = closing.contents();
   closing.failat = int(close - probe.log.begin()) + 1;
   got = runon(closing, {"squish.cfg", "all", "-w"});

@@ -20,27 +20,36 @@ setup() {
 # content.
 state() { find . -type f ! -name input ! -name out ! -name err ! -name trace -print0 | sort -z | xargs -0 sha1sum; }
 
-t_killed_at_each_call_then_run_again() {
+# baseline: the folders old and new as a run leaves them, and a probe run's
+# trace of CALLS; false, the scenario skipped, where strace cannot trace.
+baseline() {
   if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
     skip "strace is missing or cannot trace here"
-    return
+    return 1
   fi
-  mkdir old new
+  mkdir old new probe
   (cd old && setup && state >../old.state)
   (cd new && setup && "$MORVIL" squish.cfg all -w <input >out 2>err) || fail "a clean run failed"
   (cd new && state >../new.state)
-  local call n count points=0 finished=0 old=0 new=0
-  mkdir probe
   (cd probe && setup && strace -f -o trace -e trace="${CALLS// /,}" "$MORVIL" squish.cfg all -w <input >out 2>err)
+}
+# calls CALL: how many times the probe run made CALL.
+calls() { grep -cE "^[0-9]+ +$1\(" probe/trace; }
+# injected CALL N WHAT: in the folder run, made afresh, a run with WHAT
+# (signal=SIGKILL, error=EIO) injected at the N-th CALL; its status in $?.
+injected() {
+  rm -rf run && mkdir run && cd run && setup
+  strace -f -o /dev/null -e trace="$1" -e inject="$1":"$3":when="$2" "$MORVIL" squish.cfg all -w <input >out 2>err
+}
+
+t_killed_at_each_call_then_run_again() {
+  baseline || return
+  local call n points=0 finished=0 old=0 new=0
   for call in $CALLS; do
-    count=$(grep -cE "^[0-9]+ +$call\(" probe/trace)
-    for n in $(seq 1 "$count"); do
+    for n in $(seq 1 "$(calls "$call")"); do
       points=$((points + 1))
-      rm -rf run && mkdir run
       (
-        cd run && setup
-        strace -f -o /dev/null -e trace="$call" -e inject="$call":signal=SIGKILL:when="$n" \
-          "$MORVIL" squish.cfg all -w <input >out 2>err
+        injected "$call" "$n" signal=SIGKILL
         journal=$(find . -maxdepth 1 -name '.morvil-*.journal')
         "$MORVIL" squish.cfg NOSUCHAREA </dev/null >out 2>err
         [ "$?" = 3 ] || echo "FAIL: $call #$n: the second run ended $?: $(cat err)"
@@ -78,25 +87,13 @@ t_killed_at_each_call_then_run_again() {
 # folder not synced, a file not removed once all was published); what the
 # message says is what happened.
 t_an_error_at_each_call_leaves_every_file_as_it_was() {
-  if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
-    skip "strace is missing or cannot trace here"
-    return
-  fi
-  mkdir old new probe
-  (cd old && setup && state >../old.state)
-  (cd new && setup && "$MORVIL" squish.cfg all -w <input >out 2>err) || fail "a clean run failed"
-  (cd new && state >../new.state)
-  (cd probe && setup && strace -f -o trace -e trace="${CALLS// /,}" "$MORVIL" squish.cfg all -w <input >out 2>err)
-  local call n count points=0 old=0 new=0
+  baseline || return
+  local call n points=0 old=0 new=0
   for call in $CALLS; do
-    count=$(grep -cE "^[0-9]+ +$call\(" probe/trace)
-    for n in $(seq 1 "$count"); do
+    for n in $(seq 1 "$(calls "$call")"); do
       points=$((points + 1))
-      rm -rf run && mkdir run
       (
-        cd run && setup
-        strace -f -o /dev/null -e trace="$call" -e inject="$call":error=EIO:when="$n" \
-          "$MORVIL" squish.cfg all -w <input >out 2>err
+        injected "$call" "$n" error=EIO
         status=$?
         # The new versions it says it kept as .zel copies, and the files of
         # its own it says it could not remove, aside.
