@@ -146,7 +146,7 @@ std::vector<std::string> journalnames(filesystem& fs, const std::string& main) {
 std::string encodejournal(const std::vector<journalstep>& steps) {
   std::string text = header;
   for (const journalstep& s : steps)
-    text += "step\t" + escaped(s.dest) + "\t" + escaped(s.copy) + "\t" + std::to_string(s.size) + "\t" + check(s) +
+    text += "step\t" + escaped(s.dest) + "\t" + (s.copy.empty() ? std::string("-") : escaped(s.copy)) + "\t" + std::to_string(s.size) + "\t" + check(s) +
             "\t" + std::to_string(s.volume) + "\t" + std::to_string(s.index) + "\t" +
             (s.old.empty() ? std::string("-") : escaped(s.old)) + "\t" + std::to_string(s.wasvolume) + "\t" +
             std::to_string(s.wasindex) + "\n";
@@ -170,7 +170,7 @@ bool decodejournal(const std::string& text, std::vector<journalstep>& steps) {
     std::vector<std::string> f = split(line, '\t');
     journalstep s;
     s.wasknown = !two;
-    if (f.size() != (two ? 8u : 10u) || f[0] != "step" || !unescaped(f[1], s.dest) || !unescaped(f[2], s.copy) ||
+    if (f.size() != (two ? 8u : 10u) || f[0] != "step" || !unescaped(f[1], s.dest) || (f[2] != "-" && !unescaped(f[2], s.copy)) ||
         !number(f[3], s.size) || !readcheck(f[4], s) || !number(f[5], s.volume) || !number(f[6], s.index) ||
         (f[7] != "-" && !unescaped(f[7], s.old)) || (!two && (!number(f[8], s.wasvolume) || !number(f[9], s.wasindex))))
       return false;
@@ -188,13 +188,13 @@ bool stillreplaced(filesystem& fs, const journalstep& step) {
 
 bool iscopyfile(filesystem& fs, const std::string& path, const journalstep& step) {
   fileinfo info;
-  return statusof(fs, path, info) && info.regular && !info.symlink && info.volume == step.volume &&
+  return !step.copy.empty() && statusof(fs, path, info) && info.regular && !info.symlink && info.volume == step.volume &&
          info.index == step.index;
 }
 
 bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
   fileinfo info;
-  if (!statusof(fs, path, info) || !info.regular || info.symlink || info.volume != step.volume ||
+  if (step.copy.empty() || !statusof(fs, path, info) || !info.regular || info.symlink || info.volume != step.volume ||
       info.index != step.index || info.size != step.size)
     return false;
   if (step.linked) return info.mtime == step.mtime;
@@ -211,8 +211,15 @@ bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
 
 bool undosteps(filesystem& fs, const std::vector<journalstep>& steps, std::string& why) {
   for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
-    if (!iscopyfile(fs, s->dest, *s)) continue;
     fileinfo info;
+    // A removal made: the file comes back from its old content.
+    if (s->copy.empty()) {
+      if (!statusof(fs, s->dest, info) && !s->old.empty() && statusof(fs, s->old, info) &&
+          !fs.rename(s->old, s->dest, why))
+        return false;
+      continue;
+    }
+    if (!iscopyfile(fs, s->dest, *s)) continue;
     if (s->old.empty()) {
       if (!fs.remove(s->dest, why)) return false;
     } else if (!statusof(fs, s->old, info) || !info.regular || info.symlink) {
@@ -276,11 +283,12 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
   for (journalstep& s : steps) {
     std::string reason;
     fileinfo info;
-    if (!absolute(fs, s.dest, reason) || !absolute(fs, s.copy, reason) || !fs.status(s.copy, info, reason))
+    bool removal = s.copy.empty();
+    if (!absolute(fs, s.dest, reason) || (!removal && (!absolute(fs, s.copy, reason) || !fs.status(s.copy, info, reason))))
       return fail(reason);
-    s.volume = info.volume, s.index = info.index;
+    if (!removal) s.volume = info.volume, s.index = info.index;
     if (s.linked) s.size = info.size, s.mtime = info.mtime;
-    if (info.size != s.size)
+    if (!removal && info.size != s.size)
       return fail(s.copy + ": holds " + std::to_string(info.size) + " bytes, not the " + std::to_string(s.size) +
                   " written");
     s.wasvolume = s.wasindex = 0;
@@ -289,7 +297,7 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
       if (!keepold(fs, s.dest, s.old, reason)) return fail(reason);
     }
     if (!s.old.empty() && !absolute(fs, s.old, reason)) return fail(reason);
-    for (const std::string& f : {folderof(s.dest), folderof(s.copy)})
+    for (const std::string& f : {folderof(s.dest), folderof(removal ? s.dest : s.copy)})
       if (f != folder && std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
   }
   // publish.md invariants 1 and 2: the folders of the names it lists are

@@ -13,7 +13,8 @@
 //                                                            (TAB-parted)
 //   end <steps> <checksum of every line before>
 // Paths are absolute, with '%', TAB, CR and LF written %25, %09, %0D, %0A;
-// <old> is "-" where the file did not exist, and <wasvolume> <wasindex>
+// <copy> is "-" for a step that removes dest (a .zel copy of an earlier
+// run); <old> is "-" where the file did not exist, and <wasvolume> <wasindex>
 // the identity of the file the step replaces, 0 0 where none. <check> is the copy's checksum
 // (checksum.h) in 16 hex digits, or, for a copy that is a second name of a
 // file the run did not write (a backup made by a link), "t" and its
@@ -30,7 +31,7 @@
 
 struct journalstep {
   std::string dest;             // the file published
-  std::string copy;             // the new copy that is renamed to dest
+  std::string copy;             // the new copy that is renamed to dest; empty: dest is removed
   uint64_t size = 0, sum = 0;   // the copy's length and checksum
   // The copy is a second name of a file the run did not write: it is told
   // by its modification time instead of a checksum.

@@ -52,6 +52,12 @@ const journalscope::place* placeof(filesystem& fs, const journalscope& scope, co
   return nullptr;
 }
 
+// This run's own path of path, whose folder is the folder of p: as it is
+// where it names the folder by this run's path of it.
+std::string ourpath(const journalscope::place& p, const std::string& path) {
+  return folderof(path) == p.path ? path : infolder(p.path, nameof(path));
+}
+
 bool endswith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -121,7 +127,7 @@ bool confine(filesystem& fs, const journalscope& scope, std::vector<journalstep>
     const journalscope::place* p = placeof(fs, scope, path);
     std::string name = nameof(path);
     if (p != &place || name.compare(0, scope.mark.size(), scope.mark) != 0) return false;
-    path = infolder(place.path, name);
+    path = ourpath(place, path);
     return true;
   };
   for (journalstep& s : steps) {
@@ -129,11 +135,15 @@ bool confine(filesystem& fs, const journalscope& scope, std::vector<journalstep>
     if (!p) return why = s.dest + " lies neither beside the configuration's files nor in the working folder", false;
     std::string name = nameof(s.dest);
     if (!destination(*p, name)) return why = s.dest + " is no file that a publish of this configuration writes", false;
-    std::string dest = infolder(p->path, name);
+    std::string dest = ourpath(*p, s.dest);
     if (std::find(dests.begin(), dests.end(), dest) != dests.end()) return why = s.dest + " is named twice", false;
     dests.push_back(dest);
     std::string copy = s.copy;
-    if (!own(*p, s.copy)) return why = copy + " is no temporary file of this configuration beside " + s.dest, false;
+    // A step without a copy removes a .zel copy of the working folder.
+    bool removal = s.copy.empty() && p->work && endswith(name, ".zel");
+    if (!removal && !own(*p, s.copy))
+      return why = (copy.empty() ? "no new copy" : copy) + " is no temporary file of this configuration beside " + s.dest,
+             false;
     std::string old = s.old;
     if (!s.old.empty() && !own(*p, s.old))
       return why = old + " is no temporary file of this configuration beside " + s.dest, false;

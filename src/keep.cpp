@@ -127,19 +127,16 @@ std::string keepcopies(filesystem& fs, const configfiles& cfg, outputs& outs, co
   return said;
 }
 
-bool clearcopies(filesystem& fs, const configfiles& cfg, std::string& why) {
+std::vector<std::string> leftcopies(filesystem& fs, const configfiles& cfg) {
   std::vector<size_t> all;
   for (size_t i = 0; i < cfg.files.size(); ++i) all.push_back(i);
+  std::vector<std::string> left;
   for (const std::string& name : copynames(cfg, all)) {
     fileinfo info;
     if (!statusof(fs, name, info) || info.directory) continue;
     bool ours = true;
     for (const configfile& file : cfg.files) ours = ours && !info.samefile(file.info);
-    std::string reason;
-    if (ours && !fs.remove(name, reason)) {
-      why = "cannot remove the " + name + " an earlier run left (" + reason + ")";
-      return false;
-    }
+    if (ours) left.push_back(name);
   }
-  return true;
+  return left;
 }

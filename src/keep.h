@@ -49,10 +49,11 @@ void namecopies(const configfiles& cfg, outputs& outs, const std::vector<size_t>
 std::string keepcopies(filesystem& fs, const configfiles& cfg, outputs& outs, const std::vector<size_t>& which,
                        placements& inplace, std::string& notes, std::string* failures = nullptr);
 
-// Removes the copies an earlier run with -a may have left in the working
-// folder under the names the files of cfg would be kept under, so that no
-// squish.zel outlives the setsq.bat it was written with. A folder, or a
-// file of the configuration, is never removed. False with why set.
-bool clearcopies(filesystem& fs, const configfiles& cfg, std::string& why);
+// The copies an earlier run with -a may have left in the working folder
+// under the names the files of cfg would be kept under, which a run without
+// -a removes (steps of its journal), so that no squish.zel outlives the
+// setsq.bat it was written with. A folder, or a file of the configuration,
+// is never among them.
+std::vector<std::string> leftcopies(filesystem& fs, const configfiles& cfg);
 
 #endif

@@ -86,6 +86,10 @@ bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed
   for (size_t i : changed) step(cfg.files[i].target, outs[i].temp, &outs[i].out.written());
   if (batchwritten) step(batchname, outs.batchtemp(), &outs.batch().written());
   for (size_t i : copies) step(outs[i].copy, outs[i].temp, &outs[i].out.written());
+  for (const std::string& name : leftover) {
+    steps.emplace_back();
+    steps.back().dest = name;  // removed: no copy
+  }
   std::string reason;
   // Where the run publishes (publish.md, "The names"): beside the
   // configuration with -w, in the working folder otherwise.
@@ -181,6 +185,7 @@ bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
     return failed(reason, why);
   }
   namecopies(cfg, outs, copies);
+  if (copies.empty() && clearold && !secretflag) leftover = leftcopies(fs, cfg);
   journal started(fs);
   if (!beginjournal(started, changed, copies, batchwritten, why)) return false;
   record = &started;
@@ -189,7 +194,7 @@ bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
     ~forget() { record = nullptr; }
   } done{record};
   try {
-    return placeall(started, changed, copies, batchwritten, clearold, why);
+    return placeall(started, changed, copies, batchwritten, why);
   } catch (const std::bad_alloc&) {
     // Put back as any other failure; without a journal a single rename
     // was made or not, as publish() says.
@@ -200,7 +205,7 @@ bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
 
 // Publish steps 5 to 10, once the journal is written (where it is).
 bool publisher::placeall(journal& started, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
-                         bool batchwritten, bool clearold, std::string& why) {
+                         bool batchwritten, std::string& why) {
   std::string reason;
   if (!changed.empty() && !replace(changed, why)) return false;
   std::string replaced = changed.empty() ? "" : "; " + listof(changed) + " was replaced";
@@ -216,8 +221,11 @@ bool publisher::placeall(journal& started, const std::vector<size_t>& changed, c
         return started.active()
                    ? failedwhole(failures, why)
                    : failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
-  } else if (clearold && !secretflag && !clearcopies(fs, cfg, why)) {
-    return started.active() ? failedwhole(why, why) : failed(why + "; " + donesofar(batchwritten), why);
+  }
+  for (const std::string& name : leftover) {
+    if (fs.remove(name, reason)) continue;
+    std::string what = "cannot remove the " + name + " an earlier run left (" + reason + ")";
+    return started.active() ? failedwhole(what, why) : failed(what + "; " + donesofar(batchwritten), why);
   }
   // Every rename is durable before the journal that could finish it goes;
   // from here nothing is put back (publish step 9).

@@ -97,7 +97,7 @@ class publisher {
  private:
   bool publishall(bool batchwritten, bool clearold, std::string& why);
   bool placeall(journal& started, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
-                bool batchwritten, bool clearold, std::string& why);
+                bool batchwritten, std::string& why);
   bool beginjournal(journal& record, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
                     bool batchwritten, std::string& why);
   bool replace(const std::vector<size_t>& changed, std::string& why);
@@ -122,6 +122,7 @@ class publisher {
   placements inplace;
   journal* record = nullptr;  // the journal of the publish, while it runs
   bool allplaced = false;     // every file is in place
+  std::vector<std::string> leftover;  // the .zel copies of an earlier run that the publish removes
   std::vector<std::string> baks;
   std::string troubles;
 };

@@ -25,7 +25,7 @@ bool samefile(filesystem& fs, const std::string& a, const std::string& b) {
 bool tidy(filesystem& fs, const std::vector<journalstep>& steps, std::string& why, std::vector<std::string>& strays) {
   for (const journalstep& s : steps) {
     fileinfo info;
-    if (statusof(fs, s.copy, info)) {
+    if (!s.copy.empty() && statusof(fs, s.copy, info)) {
       bool ours = (info.volume == s.volume && info.index == s.index) || (!s.old.empty() && samefile(fs, s.copy, s.old)) ||
                   samefile(fs, s.copy, s.dest);
       if (!ours)
@@ -98,7 +98,7 @@ earlier finishearlier(filesystem& fs, const journalscope& scope, const std::stri
   if (!confine(fs, scope, steps, why)) {
     // What a journal left alone names is not swept away either.
     for (const journalstep& s : steps) {
-      claimed.push_back(nameof(s.copy));
+      if (!s.copy.empty()) claimed.push_back(nameof(s.copy));
       if (!s.old.empty()) claimed.push_back(nameof(s.old));
     }
     return refused(why);
@@ -107,29 +107,37 @@ earlier finishearlier(filesystem& fs, const journalscope& scope, const std::stri
   std::vector<bool> pending;
   std::string lost;
   for (const journalstep& s : steps) {
-    pending.push_back(iscopy(fs, s.copy, s));
+    fileinfo info;
+    // A removal is still to be made while its file is there.
+    pending.push_back(s.copy.empty() ? statusof(fs, s.dest, info) : iscopy(fs, s.copy, s));
     // A destination edited since is not a lost copy: it is left alone.
-    if (!pending.back() && lost.empty() && !iscopy(fs, s.dest, s) &&
+    if (!s.copy.empty() && !pending.back() && lost.empty() && !iscopy(fs, s.dest, s) &&
         (iscopyfile(fs, s.dest, s) || stillreplaced(fs, s)))
       lost = s.dest;
   }
-  std::vector<std::string> dests, strays;
+  std::vector<std::string> dests, strays, removed;
   // A destination changed since the run read it (an edit made by a
   // rename, another configuration's setsq.bat) is left as it is.
   std::vector<std::string> changed;
-  for (size_t i = 0; i < steps.size(); ++i)
-    if (!iscopyfile(fs, steps[i].dest, steps[i]) && !stillreplaced(fs, steps[i])) changed.push_back(steps[i].dest);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    bool removal = steps[i].copy.empty();
+    if ((removal ? pending[i] : !iscopyfile(fs, steps[i].dest, steps[i])) && !stillreplaced(fs, steps[i]))
+      changed.push_back(steps[i].dest);
+  }
   if (lost.empty()) {
-    for (size_t i = 0; i < steps.size(); ++i)
-      if (pending[i] && stillreplaced(fs, steps[i]) && !fs.rename(steps[i].copy, steps[i].dest, why))
-        return failed(why);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const journalstep& s = steps[i];
+      if (!pending[i] || !stillreplaced(fs, s)) continue;
+      if (s.copy.empty() ? !fs.remove(s.dest, why) : !fs.rename(s.copy, s.dest, why)) return failed(why);
+    }
   } else {
     // Every file as it was: its old content back, or, where there was
     // none, the new file gone, whole or torn (setsq.bat is not synced).
     if (!undosteps(fs, steps, why)) return failed(why);
   }
   for (const journalstep& s : steps)
-    if (std::find(changed.begin(), changed.end(), s.dest) == changed.end()) dests.push_back(s.dest);
+    if (std::find(changed.begin(), changed.end(), s.dest) == changed.end())
+      (lost.empty() && s.copy.empty() ? removed : dests).push_back(s.dest);
   if (!syncfolders(fs, steps, why) || !tidy(fs, steps, why, strays) || !fs.remove(path, why) ||
       !fs.syncfolder(folderof(path), why))
     return failed(why);
@@ -138,6 +146,7 @@ earlier finishearlier(filesystem& fs, const journalscope& scope, const std::stri
                             listof(dests) + " hold the new content"
                       : "morvil: an earlier run was cut short while it published, and the new content of " + lost +
                             " was lost; put every file back as it was: " + listof(dests) + " hold the old content";
+  if (!removed.empty()) said += "; removed the copies of an earlier run with -a: " + listof(removed);
   if (!changed.empty()) said += "; left alone, as they changed after that run read them: " + listof(changed);
   if (!strays.empty()) said += "; left alone, as morvil did not write them: " + listof(strays);
   return lost.empty() ? earlier::finished : earlier::undone;

@@ -36,6 +36,12 @@ void put(fakefs& fs) {
   fs.put("squish.cfg.bak", "an older backup\r\n");
 }
 
+// text with Windows' separators as POSIX writes them.
+std::string slashed(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
 // The journal of squish.cfg as fs names it.
 std::string journalof(fakefs& fs) { return journalname(fs, "/work/squish.cfg"); }
 
@@ -107,6 +113,39 @@ TEST(Crash, AKilledPublishIsFinishedOrUndoneByTheNextRun) {
       }
     }
   }
+}
+
+// A run without -a removes the .zel copies an earlier -a run left as
+// steps of its journal: killed at any call, the next run leaves setsq.bat
+// and the copies one set, the copies gone with the old setsq.bat replaced,
+// or both as they were.
+TEST(Crash, TheCopiesOfAnEarlierRunGoWithTheOldBatch) {
+  auto setup = [](fakefs& fs) {
+    put(fs);
+    fs.put("setsq.bat", "SQSET older 1 2 3\r\n");
+    fs.put("squish.zel", "an earlier copy\r\n");
+    fs.put("areas.zel", "an earlier copy\r\n");
+  };
+  fakefs clean;
+  setup(clean);
+  const auto before = clean.contents();
+  ASSERT_EQ(runon(clean, {"squish.cfg", "all"}).status, exitok);
+  const auto after = clean.contents();
+  ASSERT_FALSE(clean.has("squish.zel"));
+  int journaled = 0;
+  for (int k = 1; k <= clean.calls; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k) + ": " + clean.log[k - 1]);
+    fakefs fs;
+    setup(fs);
+    killedat(fs, k, {"squish.cfg", "all"});
+    journaled += fs.has(journalname(fs, "/work/squish.cfg", "/work"));
+    outcome second = runon(fs, looks);
+    EXPECT_EQ(second.status, exitnotfound) << second.errors;
+    auto now = fs.contents();
+    EXPECT_TRUE(now == before || now == after) << second.errors;
+    EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  }
+  EXPECT_GT(journaled, 0);
 }
 
 // A journal whose run still publishes is left to it; one written only in
@@ -312,7 +351,7 @@ TEST(Crash, AFileReplacedAfterTheKillIsLeftAlone) {
     ASSERT_TRUE(decodejournal(fs.get(journalof(fs)), steps));
     if (row.torn) {
       for (const journalstep& s : steps)
-        if (s.dest == "/work/last.cfg") fs.files.at(s.copy)->data.pop_back();
+        if (slashed(s.dest) == "/work/last.cfg") fs.files.at(fakefs::full(s.copy))->data.pop_back();
     }
     // A new file in its place, as an editor's rename leaves; its Include
     // lines kept.
@@ -320,7 +359,7 @@ TEST(Crash, AFileReplacedAfterTheKillIsLeftAlone) {
     fs.put(row.path, edit);
     outcome second = runon(fs, looks);
     EXPECT_EQ(fs.get(row.path), edit);
-    EXPECT_NE(second.errors.find("left alone, as they changed after that run read them: /work/" + std::string(row.path)),
+    EXPECT_NE(slashed(second.errors).find("left alone, as they changed after that run read them: /work/" + std::string(row.path)),
               std::string::npos)
         << second.errors;
     auto& expected = row.torn ? before : after;
@@ -404,7 +443,7 @@ TEST(Crash, ACopyIsTrustedOnlyWhenItIsTheFileTheJournalNames) {
     ASSERT_TRUE(decodejournal(fs.get(journalof(fs)), steps));
     std::string copy;
     for (const journalstep& s : steps)
-      if (s.dest == "/work/last.cfg") copy = s.copy;
+      if (slashed(s.dest) == "/work/last.cfg") copy = slashed(s.copy);
     ASSERT_FALSE(copy.empty());
     std::string edited = three[0].before;
     if (how == samesize)
@@ -418,7 +457,7 @@ TEST(Crash, ACopyIsTrustedOnlyWhenItIsTheFileTheJournalNames) {
     outcome second = runon(fs, looks);
     EXPECT_NE(second.errors.find("put every file back as it was"), std::string::npos) << second.errors;
     if (how == impostor) {
-      EXPECT_NE(second.errors.find("left alone, as morvil did not write them: " + copy), std::string::npos)
+      EXPECT_NE(slashed(second.errors).find("left alone, as morvil did not write them: " + copy), std::string::npos)
           << second.errors;
       EXPECT_EQ(fs.contents(), before);
     } else {
@@ -433,7 +472,7 @@ TEST(Crash, ACopyIsTrustedOnlyWhenItIsTheFileTheJournalNames) {
   fs.failon("remove " + stray);
   outcome got = runon(fs, looks);
   EXPECT_EQ(got.status, exitfailed);
-  EXPECT_NE(got.errors.find("cannot remove " + stray + ", left by an earlier run that was cut short"),
+  EXPECT_NE(slashed(got.errors).find("cannot remove " + stray + ", left by an earlier run that was cut short"),
             std::string::npos)
       << got.errors;
 }
@@ -450,17 +489,17 @@ TEST(Crash, EveryNameTheJournalListsIsOnTheDiskBeforeIt) {
     const std::string journal = journalof(fs);
     int checked = 0;
     fs.before = [&](const std::string& call) {
-      if (call != "rename " + journal) return;
+      if (call != "rename " + fakefs::full(journal)) return;
       for (const auto& f : fs.files) {
         if (f.second->data.compare(0, 15, "morvil journal ") != 0) continue;
         std::vector<journalstep> steps;
         ASSERT_TRUE(decodejournal(f.second->data, steps));
         for (const journalstep& s : steps) {
           if (nameof(s.dest) != "setsq.bat") {
-            EXPECT_TRUE(fs.files.at(s.copy)->synced) << s.copy;
+            EXPECT_TRUE(fs.files.at(fakefs::full(s.copy))->synced) << s.copy;
           }
           if (!s.old.empty()) {
-            EXPECT_TRUE(fs.files.at(s.old)->synced) << s.old;
+            EXPECT_TRUE(fs.files.at(fakefs::full(s.old))->synced) << s.old;
           }
           ++checked;
         }

@@ -82,7 +82,7 @@ TEST(Publish, BacksUpEveryChangedFileFirstThenReplacesThemInOrderThenTheBatch) {
   putboth(fs);
   outcome got = publishrun(fs, true, false, {mainnew, incnew});
   ASSERT_TRUE(got.ok) << got.why;
-  const std::string journal = journalname(fs, "/work/squish.cfg");
+  const std::string journal = fakefs::full(journalname(fs, "/work/squish.cfg"));
   // The backups staged, the journal's own names for the old files made,
   // the journal written, the folder that holds them all synced once, then
   // every rename, the folder synced once more (the working folder is the
@@ -250,6 +250,7 @@ TEST(Publish, KeptCopiesGetNamesOfTheirOwn) {
   // squish.zel also when the main file's new version is not kept.
   fakefs probe;
   putboth(probe, "sub/squish.cfg");
+  probe.put("squish.zel", "older\r\n");
   ASSERT_TRUE(publishrun(probe, true, false, {mainnew, incnew}, {"sub/squish.cfg"}).ok);
   fakefs fs2;
   putboth(fs2, "sub/squish.cfg");
