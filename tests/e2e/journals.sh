@@ -111,6 +111,18 @@ t_a_journal_naming_other_files_is_refused() {
   done
 }
 
+# The temporaries a refused journal names are its run's, if anyone's: the
+# sweep leaves them, though they are this user's.
+t_what_a_refused_journal_names_is_not_swept() {
+  setup || return
+  printf 'kept\n' >"cfg/${MARK}kept"
+  forged root "$WHERE/stolen,$WHERE/${MARK}kept,5,t0,$(identity "cfg/${MARK}kept"),-"
+  run cfg/squish.cfg NOSUCHAREA
+  status_is 3
+  err_has "left the journal $JOURNAL alone"
+  same "cfg/${MARK}kept" $'kept\n'
+}
+
 # Odd things at the journal's name: each is named, read no further than a
 # journal can be, and no run fails for it.
 t_odd_things_at_the_journals_name() {
