@@ -23,15 +23,13 @@ state() { find . -type f ! -name input ! -name out ! -name err ! -name trace -pr
 # baseline: the folders old and new as a run leaves them, and a probe run's
 # trace of CALLS; false, the scenario skipped, where strace cannot trace.
 baseline() {
-  if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
-    skip "strace is missing or cannot trace here"
-    return 1
-  fi
+  canstrace || return 1
   mkdir old new probe
   (cd old && setup && state >../old.state)
   (cd new && setup && "$MORVIL" squish.cfg all -w <input >out 2>err) || fail "a clean run failed"
   (cd new && state >../new.state)
   (cd probe && setup && strace -f -o trace -e trace="${CALLS// /,}" "$MORVIL" squish.cfg all -w <input >out 2>err)
+  return 0
 }
 # calls CALL: how many times the probe run made CALL.
 calls() { grep -cE "^[0-9]+ +$1\(" probe/trace; }

@@ -308,10 +308,7 @@ t_sigterm_leaves_everything_as_it_was() { interrupted TERM; }
 # by strace, for the first one the run makes), it gets a name at once, and
 # an interrupt while the run asks removes it all the same.
 t_an_interrupt_takes_a_named_temporary_too() {
-  if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
-    skip "strace is missing or cannot trace here"
-    return
-  fi
+  canstrace || return
   put squish.cfg "$CFG"
   strace -f -o trace -e trace=openat "$MORVIL" squish.cfg -w </dev/null >/dev/null 2>&1
   local n

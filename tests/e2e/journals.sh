@@ -185,10 +185,11 @@ t_the_sweep_takes_only_its_own_files() {
 # finished by a run through another (a bind mount, a linked folder), and
 # no later run through the first puts the old files back.
 t_the_journal_is_found_by_any_path() {
-  if [ "$(id -u)" != 0 ] || ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
-    skip "needs root and strace"
+  if [ "$(id -u)" != 0 ]; then
+    skip "needs root"
     return
   fi
+  canstrace || return
   mkdir real mounted
   put real/squish.cfg "$CFG"
   put real/areas.cfg "$AREAS"
