@@ -553,6 +553,30 @@ TEST(Crash, WhatIsFoundBeforeTheBackupsStopsThePublish) {
   EXPECT_EQ(closing.contents(), before);
 }
 
+// A journal that another run finished and removed between this run's look
+// and its open is no journal, not a failure.
+TEST(Crash, AJournalGoneBeforeItIsOpenedIsNone) {
+  fakefs probe;
+  put(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  auto kill = std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg.bak");
+  fakefs fs;
+  put(fs);
+  killedat(fs, int(kill - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+  const std::string journal = fakefs::full(journalof(fs));
+  ASSERT_TRUE(fs.has(journal));
+  bool gone = false;
+  fs.before = [&](const std::string& call) {
+    if (gone || call != "openunlinked " + journal) return;
+    gone = true;
+    fs.files.erase(journal);
+  };
+  outcome second = runon(fs, looks);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(second.status, exitnotfound) << second.errors;
+  EXPECT_EQ(second.errors.find("journal"), std::string::npos) << second.errors;
+}
+
 // A run that finds the journal of a run that still publishes leaves it to
 // that run: the journal is locked while it is in place.
 TEST(Crash, TheJournalOfARunThatPublishesIsLeftToIt) {
