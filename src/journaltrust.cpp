@@ -62,12 +62,15 @@ bool endswith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Whether name is one the run writes in its working folder.
+bool workname(const std::string& name) { return name == "setsq.bat" || (endswith(name, ".zel") && name.size() > 4); }
+
 // Whether a publish of the scope's configuration can put a file named
 // name in place.
 bool destination(const journalscope::place& p, const std::string& name) {
   for (const std::string& f : p.files)
     if (name == f || name == f + ".bak") return true;
-  return p.work && (name == "setsq.bat" || (endswith(name, ".zel") && name.size() > 4));
+  return p.work && workname(name);
 }
 
 }  // namespace
@@ -120,7 +123,19 @@ bool openjournal(filesystem& fs, const std::string& path, uint64_t bound, filesy
   return false;
 }
 
-bool confine(filesystem& fs, const journalscope& scope, std::vector<journalstep>& steps, std::string& why) {
+bool confine(filesystem& fs, const journalscope& ours, std::vector<journalstep>& steps, std::string& why) {
+  // The working folder of the run that wrote the journal, where it is
+  // another: the one folder of its setsq.bat and .zel copies outside ours.
+  journalscope scope = ours;
+  for (const journalstep& s : steps) {
+    journalscope::place work;
+    std::string reason;
+    if (!workname(nameof(s.dest)) || placeof(fs, scope, s.dest) || scope.places.size() > ours.places.size() ||
+        !fs.resolve(folderof(s.dest), work.path, reason) || !fs.status(work.path, work.info, reason))
+      continue;
+    work.work = true;
+    scope.places.push_back(work);
+  }
   std::vector<std::string> dests;
   // A temporary of the configuration's, in the folder of place.
   auto own = [&](const journalscope::place& place, std::string& path) {

@@ -6,7 +6,8 @@
 // its owner and mode (fsys.h); and only when every name it lists is one
 // that a publish of this configuration can hold. The paths a run then acts
 // on are its own: each folder the journal names is found by its identity
-// among the configuration's folders and the working folder, and the name
+// among the configuration's folders and the working folders (this run's,
+// and the one of the run that wrote the journal), and the name
 // is joined to this run's path of that folder, so a journal read through a
 // bind mount or a linked folder acts where the run does.
 #ifndef MORVIL_JOURNALTRUST_H

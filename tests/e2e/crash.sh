@@ -128,4 +128,23 @@ t_an_error_at_each_call_leaves_every_file_as_it_was() {
   [ "$old" -gt 0 ] || fail "no run ended old"
 }
 
+# A -w run cut short in one working folder is finished by a run from
+# another: the journal names the first run's working folder, whose
+# setsq.bat it finishes there.
+t_finished_from_another_working_folder() {
+  canstrace || return
+  mkdir cfg first second
+  (cd cfg && setup)
+  (cd first && strace -f -o /dev/null -e trace=rename -e inject=rename:signal=SIGKILL:when=2 \
+    "$MORVIL" ../cfg/squish.cfg all -w <../cfg/input >out 2>err)
+  [ -n "$(find cfg -name '.morvil-*.journal')" ] || { fail "no journal was left"; return; }
+  (cd second && "$MORVIL" ../cfg/squish.cfg NOSUCHAREA </dev/null >out 2>err)
+  status=$?
+  status_is 3
+  grep -q "finished its publish" second/err || fail "not finished: $(cat second/err)"
+  grep -q "SQSET" first/setsq.bat || fail "the first folder's setsq.bat is not the new one"
+  absent second/setsq.bat
+  [ -z "$(find . -name '.morvil-*')" ] || fail "left behind: $(find . -name '.morvil-*')"
+}
+
 runall
