@@ -40,6 +40,15 @@ injected() {
   strace -f -o /dev/null -e trace="$1" -e inject="$1":"$3":when="$2" "$MORVIL" squish.cfg all -w <input >out 2>err
 }
 
+# tally: one point's outcome, in the file outcome, added to the counts
+# old, new and finished of the scenario; a FAIL in it fails the scenario.
+tally() {
+  grep "FAIL" outcome && ok=0
+  grep -qx new outcome && new=$((new + 1))
+  grep -qx old outcome && old=$((old + 1))
+  grep -qx finished outcome && finished=$((finished + 1))
+}
+
 t_killed_at_each_call_then_run_again() {
   baseline || return
   local call n points=0 finished=0 old=0 new=0
@@ -67,10 +76,7 @@ t_killed_at_each_call_then_run_again() {
           grep -q "finished its publish" err && echo "finished"
         fi
       ) >outcome 2>&1
-      grep "FAIL" outcome && ok=0
-      grep -qx new outcome && new=$((new + 1))
-      grep -qx old outcome && old=$((old + 1))
-      grep -qx finished outcome && finished=$((finished + 1))
+      tally
     done
   done
   echo "    $points kill points: $old ended old, $new ended new ($finished of them finished by the next run)"
@@ -86,7 +92,7 @@ t_killed_at_each_call_then_run_again() {
 # message says is what happened.
 t_an_error_at_each_call_leaves_every_file_as_it_was() {
   baseline || return
-  local call n points=0 old=0 new=0
+  local call n points=0 finished=0 old=0 new=0
   for call in $CALLS; do
     for n in $(seq 1 "$(calls "$call")"); do
       points=$((points + 1))
@@ -119,9 +125,7 @@ t_an_error_at_each_call_leaves_every_file_as_it_was() {
         "$MORVIL" squish.cfg NOSUCHAREA </dev/null >out 2>err
         [ -z "$(find . -name '.morvil-*')" ] || echo "FAIL: $call #$n: left behind: $(find . -name '.morvil-*')"
       ) >outcome 2>&1
-      grep "FAIL" outcome && ok=0
-      grep -qx new outcome && new=$((new + 1))
-      grep -qx old outcome && old=$((old + 1))
+      tally
     done
   done
   echo "    $points error points: $old ended old, $new ended new"
