@@ -9,6 +9,7 @@
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
+#include "fshelp.h"
 #include "jsonline.h"
 #include "limitrange.h"
 #include "sqbase.h"
@@ -147,7 +148,15 @@ bool checkareas(console& con, filesystem& fs, const runsettings& run, std::vecto
     baselimits configured{area.number, area.keep, area.days};
     c.ranges(configured, "in the configuration");
     std::string sqd = findbase(fs, r.areapath, folder);
-    if (sqd.empty()) return c.note("no-base", "no base at " + r.areapath + ".sqd yet (the first toss makes it)");
+    if (sqd.empty()) {
+      // Something that is not a file (a folder, a pipe, a device) at the
+      // base's name: no toss can make the base there.
+      std::string there = (isabsolute(r.areapath) ? r.areapath : infolder(folder, r.areapath)) + ".sqd";
+      fileinfo info;
+      if (!r.areapath.empty() && !foreignpath(r.areapath) && statusof(fs, there, info))
+        return c.problem("not-a-file", there + " is not a file: no toss can make the base there");
+      return c.note("no-base", "no base at " + r.areapath + ".sqd yet (the first toss makes it)");
+    }
     c.base(sqd, configured, now, bases);
   };
   return eacharealine(con, cfg, each, why);

@@ -103,4 +103,19 @@ TEST(BaseCheck, TheStatusIs4ForAProblemAnd0ForNotesAlone) {
   for (const std::string& call : fs.log) EXPECT_EQ(call.find("write"), std::string::npos) << call;
 }
 
+// A folder where the base should be is no base a toss can make: a
+// problem, not the note of a base not made yet.
+TEST(BaseCheck, AFolderAtTheBasesNameIsAProblem) {
+  fakefs fs;
+  fs.put("squish.cfg", "EchoArea FIDO msg/fido -$m100\r\n");
+  fs.mkdir("msg");
+  fs.mkdir("msg/fido.sqd");
+  fakeconsole con;
+  runsettings run;
+  run.cfgpath = "squish.cfg";
+  EXPECT_EQ(checkbases(con, fs, run), exitproblems);
+  EXPECT_EQ(con.out, "squish.cfg:1: FIDO: msg/fido.sqd is not a file: no toss can make the base there\n"
+                     "1 problem, 0 notes\n");
+}
+
 }  // namespace
