@@ -37,7 +37,16 @@ class checker {
   void problem(const char* kind, const std::string& text) { add(true, kind, text); }
   void note(const char* kind, const std::string& text) { add(false, kind, text); }
   void add(bool problem, const char* kind, const std::string& text) {
-    if (line == 0) line = lineat(fs, file, place.offset);
+    if (line == 0) {
+      // Numbered on from the line numbered last in the same file, when it
+      // is before this one: a reading from the start for each would make
+      // --check slow as the square of the configuration's size.
+      auto last = numbered.find(file);
+      bool after = last != numbered.end() && last->second.first <= place.offset;
+      line = after ? lineat(fs, file, place.offset, last->second.first, last->second.second)
+                   : lineat(fs, file, place.offset);
+      if (line != 0) numbered[file] = {place.offset, line};
+    }
     found.push_back({problem, kind, tag, file, line, text});
   }
 
@@ -108,6 +117,7 @@ class checker {
   lineplace place;
   std::string file, tag;
   uint64_t line = 0;
+  std::map<std::string, std::pair<uint64_t, uint64_t>> numbered;  // each file's offset and line numbered last
 };
 
 std::string findingline(const finding& f) {
