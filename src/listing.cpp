@@ -90,7 +90,10 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   std::string why;
   if (!cfg.openmain(run.cfgpath, why)) return nofile(con, why);
   // The listing takes no lock, so it finishes nothing itself.
-  if (earlierwaiting(fs, journalname(cfg.files[0].target)))
+  bool waiting = false;
+  for (const std::string& journal : journalnames(fs, cfg.files[0].target))
+    waiting = waiting || earlierwaiting(fs, journal);
+  if (waiting)
     con.report("morvil: a publish of " + run.cfgpath +
                " was cut short; the next run that locks it (any run but --list) will finish it");
   table rows({false, false, true, true, true, false, true, true, true, true, true});
