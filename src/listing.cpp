@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 #include "arealines.h"
 #include "baselook.h"
@@ -107,6 +108,9 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   fates.add({"Tag", "Walk", "Toss", "Unsent", "Pack", "Unsent", "Aged", "Freed", "Oldest"});
   std::string breaks;
   outlooktotals totals;
+  // Bases by their file's identity: a base that several areas name is
+  // counted once in the totals.
+  std::set<std::pair<uint64_t, uint64_t>> totalled;
   std::string folder = folderof(run.cfgpath);
   std::time_t now = std::time(nullptr);
   uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
@@ -165,7 +169,7 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
       if (!look.walk.why.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.why + "\n";
       return;
     }
-    totals.add(look);
+    if (totalled.emplace(look.walk.volume, look.walk.file).second) totals.add(look);
     const outlook& o = look.now;
     fates.add({r.areatag, look.state(), number(o.toss), number(o.tossunsent), number(o.pack), number(o.packunsent),
                number(o.aged), number(look.givenback()), datetext(o.oldest)});
