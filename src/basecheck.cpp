@@ -1,5 +1,7 @@
 #include "basecheck.h"
 
+#include "textwidth.h"
+
 #include <ctime>
 #include <map>
 #include <tuple>
@@ -14,6 +16,7 @@
 #include "limitrange.h"
 #include "sqbase.h"
 #include "text.h"
+#include "textwidth.h"
 
 namespace {
 
@@ -121,7 +124,7 @@ class checker {
 };
 
 std::string findingline(const finding& f) {
-  return f.file + ":" + num(f.line) + ": " + (f.tag.empty() ? "" : f.tag + ": ") + f.text + "\n";
+  return printable(f.file + ":" + num(f.line) + ": " + (f.tag.empty() ? "" : f.tag + ": ") + f.text) + "\n";
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class table {
   // Column c is at least as wide as text.
   void atleast(size_t c, const std::string& text) { widths[c] = std::max(widths[c], displaywidth(text)); }
   void add(std::vector<std::string> row) {
+    for (std::string& cell : row) cell = printable(cell);
     for (size_t c = 0; c < row.size(); ++c) atleast(c, row[c]);
     rows.push_back(std::move(row));
   }
@@ -165,8 +166,8 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     if (run.jsonflag) con.write(json.text());
     if (!look.whole()) {
       fates.add({r.areatag, look.state()});
-      if (!look.walk.broken.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.broken + "\n";
-      if (!look.walk.why.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.why + "\n";
+      if (!look.walk.broken.empty()) breaks += printable(r.areatag + ": " + sqd + ": " + look.walk.broken) + "\n";
+      if (!look.walk.why.empty()) breaks += printable(r.areatag + ": " + sqd + ": " + look.walk.why) + "\n";
       return;
     }
     if (totalled.emplace(look.walk.volume, look.walk.file).second) totals.add(look);
