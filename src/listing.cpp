@@ -8,6 +8,7 @@
 #include "dostext.h"
 #include "dialogue.h"
 #include "journal.h"
+#include "limitrange.h"
 #include "recovery.h"
 #include "sqbase.h"
 #include "sqcfg.h"
@@ -50,6 +51,25 @@ class table {
 
 std::string number(uint64_t value) { return std::to_string(value); }
 
+// The three limits of an area as cells, each one Squish mishandles marked
+// with a "!" (flagged is then set), and a line for notes saying why of
+// each.
+std::vector<std::string> limitcells(const std::string& tag, const tagreading& area, std::string& notes,
+                                    bool& flagged) {
+  const limitfield fields[3] = {limitfield::number, limitfield::keep, limitfield::days};
+  const uint32_t values[3] = {area.number, area.keep, area.days};
+  bool together = keepbelownumber(area.number, area.keep);
+  std::vector<std::string> cells;
+  for (int f = 0; f < 3; ++f) {
+    std::string why = limitrefusal(fields[f], values[f]);
+    if (!why.empty()) notes += tag + ": " + limitname(fields[f]) + " " + number(values[f]) + ": " + why + "\n";
+    cells.push_back(number(values[f]) + (!why.empty() || (!together && f < 2) ? "!" : ""));
+  }
+  if (!together) notes += tag + ": " + keepnumbernote(area.number, area.keep) + "\n";
+  for (const std::string& cell : cells) flagged = flagged || cell.back() == '!';
+  return cells;
+}
+
 }  // namespace
 
 int listareas(console& con, filesystem& fs, const runsettings& run) {
@@ -64,6 +84,8 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
   std::string folder = folderof(run.cfgpath);
   uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
+  bool flagged = false;  // some limit is marked with "!"
+  std::string notes;  // what is wrong with an area's limits or its base, area by area
   // A tag defined on several lines is one area to Squish: one row, at its
   // first line, with what Squish merges from all of them.
   areatags tags;
@@ -84,12 +106,17 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
       return;
     }
     ++squish;
-    std::vector<std::string> row = {r.areatag, type, number(area.number), number(area.keep), number(area.days)};
+    std::vector<std::string> row = {r.areatag, type};
+    for (std::string& cell : limitcells(r.areatag, area, notes, flagged)) row.push_back(std::move(cell));
     baseheader base;
-    std::string sqd = findbase(fs, r.areapath, folder);
-    basestate state = sqd.empty() ? basestate::missing : readbase(fs, sqd, base);
+    std::string sqd;
+    // Squish opens the base its tag's last line names.
+    basestate state = lookbase(fs, area.path.empty() ? r.areapath : area.path, folder, sqd, base);
     if (state != basestate::ok) {
       row.push_back(basestatename(state));
+      std::string note = basestatenote(state, base);
+      if (state == basestate::missing) note = "no base at " + sqd;
+      if (!note.empty()) notes += r.areatag + ": " + note + "\n";
     } else {
       ++found;
       messages += base.messages;
@@ -113,5 +140,7 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
             " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");
   if (differ > 0) con.write("DIFFERS: the base holds other limits than the configuration gives\n");
+  if (flagged) con.write("!: a limit Squish mishandles; the configuration holds it, Morvil never sets it\n");
+  if (!notes.empty()) con.write("\n" + notes);
   return exitok;
 }

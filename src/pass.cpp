@@ -199,6 +199,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
     }
   } else {
     choice.setlimits(r, merged);
+    if (!choice.note().empty()) con.write("\n    " + choice.note() + "\n");
   }
   choice.took(r);
 

@@ -30,13 +30,15 @@ struct limitwords {
 // What Squish makes of the lines that define one tag, which it merges into
 // one area in reading order: each limit comes from the last line with a
 // word for it, the base type from the last line with a word that sets it
-// (each line's flags act on the type the lines before it left), and the
-// area is pass-through when any line says so.
+// (each line's flags act on the type the lines before it left), the path
+// from the last line, and the area is pass-through when any line says so.
 struct tagreading : limitwords {
   int lines = 0;
   basetype type = basetype::msg;
   bool typed = false;  // some line has a word that sets the type
   bool passthru = false;
+  // The last line's path; a line read in pieces keeps the one before it.
+  std::string path;
   // Merges one more line, read whole (sqcfg) or in pieces (linescan).
   template <typename reading>
   void add(const reading& r) {
@@ -44,10 +46,15 @@ struct tagreading : limitwords {
     if (r.typed) type = r.type, typed = true;
     passthru = passthru || r.passthru;
     limitwords::add(of(r));
+    takepath(r);
   }
   // Merges the lines of later, which come after these.
   void addlater(const tagreading& later);
   bool squish() const { return !passthru && type == basetype::squish; }
+
+ private:
+  void takepath(const sqcfg& r) { path = r.areapath; }
+  void takepath(const linescan&) {}
 };
 
 // Where a line begins: the file, by its index among the configuration's

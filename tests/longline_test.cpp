@@ -150,7 +150,7 @@ TEST(Longlines, AreCopiedThroughAndReportedAsWhenReadWhole) {
       {"EchoArea " + tag + " c:\\l -$m5\r\n",
        "morvil: " + tag.substr(0, 4097) + ": the line is longer than 4095 characters; left unchanged\n"},
   };
-  const std::string before = "; head\r\nEchoArea A c:\\a -$m1 1:1/1\r\n";
+  const std::string before = "; head\r\nEchoArea A c:\\a -$m4 1:1/1\r\n";
   const std::string after = "EchoArea B c:\\b -$m2 1:1/1\r\n";
   const std::string rewritten =
       "Echoarea A c:\\a  -$m500  -$s10  -$d60 1:1/1\r\n", rewrittenb = "Echoarea B c:\\b  -$m500  -$s10  -$d60 1:1/1\r\n";
@@ -189,8 +189,8 @@ TEST(Longlines, MergeIntoTheirTagAsWhenReadWhole) {
     std::string config, zel, errors;
   } rows[] = {
       // The long line's last word makes the tag's area a *.MSG folder.
-      {"EchoArea DUP c:\\d -$m1\r\nEchoArea DUP c:\\d " + x + " -f\r\n",
-       "EchoArea DUP c:\\d -$m1\r\nEchoArea DUP c:\\d " + x + " -f\r\n", ""},
+      {"EchoArea DUP c:\\d -$m4\r\nEchoArea DUP c:\\d " + x + " -f\r\n",
+       "EchoArea DUP c:\\d -$m4\r\nEchoArea DUP c:\\d " + x + " -f\r\n", ""},
       // Its -$ makes the tag's area a Squish base, and the limit of its last
       // word is the area's.
       {"EchoArea DUP c:\\d 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7\r\n",
@@ -258,7 +258,7 @@ TEST(Longlines, AnIncludeLineOfAnyLengthIsFollowed) {
     smallreads fs;
     fs.most = 1000;
     std::string include = "Include " + name + " " + std::string(5000, 'x') + " EchoArea\r\n";
-    fs.put("squish.cfg", "EchoArea A a -$m1\r\n" + include + "EchoArea C c -$m3\r\n");
+    fs.put("squish.cfg", "EchoArea A a -$m4\r\n" + include + "EchoArea C c -$m3\r\n");
     fs.put(name, "EchoArea B b -$m2\r\n");
     std::vector<std::string> paths;
     EXPECT_EQ(countfiles(fs, paths), 5);
@@ -273,7 +273,7 @@ TEST(Longlines, AnIncludeLineOfAnyLengthIsFollowed) {
 TEST(Longlines, ListingReadsTheFilesTheOtherModesRead) {
   smallreads fs;
   fs.put("squish.cfg", "Include" + std::string(4100, ' ') + "a.cfg\r\nInclude b.cfg\r\n");
-  fs.put("a.cfg", "EchoArea AAA c:\\a -$m1\r\n");
+  fs.put("a.cfg", "EchoArea AAA c:\\a -$m4\r\n");
   fs.put("b.cfg", "EchoArea BBB c:\\b -$m2\r\n");
   std::vector<std::string> paths;
   countfiles(fs, paths);

@@ -17,7 +17,7 @@ struct outcome {
 
 // input is what the operator types; while lostoutput is set, standard
 // output fails with that reason.
-inline outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input = "1 2 3",
+inline outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input = "4 2 3",
                      const std::string& lostoutput = "") {
   fakeconsole con(input);
   con.failwrites = lostoutput;

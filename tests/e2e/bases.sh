@@ -24,6 +24,7 @@ t_list_shows_every_area_and_its_base() {
   E+=$'PASS   pass-through       -     -     -\n'
   E+=$'\n5 areas, 3 Squish areas, 2 bases found, 15 messages, 612 bytes\n'
   E+=$'DIFFERS: the base holds other limits than the configuration gives\n'
+  E+=$'\nNONE: no base at msg/none.sqd\n'
   same out "$E"
   samedos squish.cfg "$CFG"
   absent setsq.bat
@@ -58,12 +59,15 @@ t_apply_sets_the_limits_and_nothing_else() {
   put squish.cfg "$CFG"
   printf '70000 3 30' >input
   run squish.cfg all -w --apply
-  status_is 2  # NONE has no base
+  status_is 0  # NONE's base is not made yet: a note
   grep -qxF "FIDO: 70000 3 30 (was 200 0 60)" out || fail "FIDO line: $(cat out)"
   grep -qxF "TECH: 70000 3 30 (was 500 5 90)" out || fail "TECH line: $(cat out)"
-  grep -qxF "NONE: no base" out || fail "NONE line: $(cat out)"
-  err_has "morvil: NONE: the base was not set: no base"
+  grep -qxF "NONE: no base yet (msg/none.sqd); Squish makes it with the limits of squish.cfg" out ||
+    fail "NONE line: $(cat out)"
+  same err ""
   grep -qxF "Bases set: 2" out || fail "no count: $(cat out)"
+  grep -qxF "The bases are set; SETSQ.BAT is the record of what was set" out || fail "closing text: $(cat out)"
+  ! grep -q "old limits" out || fail "a warning though the configuration was written: $(cat out)"
   changed_only msg/fido.sqd fido.before
   changed_only msg/tech.sqd tech.before
   [ "$(od -An -tu4 -j12 -N4 msg/fido.sqd | tr -d ' ')" = 3 ] || fail "Keep not set"
@@ -74,15 +78,26 @@ t_apply_sets_the_limits_and_nothing_else() {
   ! grep -q "DIFFERS" out || fail "the bases still differ: $(cat out)"
 }
 
-t_apply_finds_the_extension_in_another_case() {
+# Squish for Unix opens <path>.sqd exactly: a .SQD beside it is not its base
+# (a toss makes a new, empty fido.sqd). On Windows names compare without
+# regard to case, and the .SQD is the base.
+t_apply_takes_the_extension_in_its_case_where_squish_does() {
   mkdir msg
   mkbase msg/fido 200 0 60 1
   mv msg/fido.sqd msg/fido.SQD
+  cp msg/fido.SQD before
   put squish.cfg $'EchoArea FIDO msg/fido -$m200 -$d60 1:1/1\n'
   printf '5\n\n\n' >input
   run squish.cfg fido --apply
   status_is 0
-  grep -qxF "FIDO: 5 0 60 (was 200 0 60)" out || fail "$(cat out)"
+  if unixmodes; then
+    out_line "FIDO: no base yet (msg/fido.sqd); Squish makes it with the limits of squish.cfg"
+    cmp -s msg/fido.SQD before || fail "msg/fido.SQD changed"
+    run squish.cfg --list
+    out_line "FIDO: no base at msg/fido.sqd"
+  else
+    out_line "FIDO: 5 0 60 (was 200 0 60)"
+  fi
 }
 
 t_apply_refuses_what_is_no_base_it_may_set() {
@@ -102,7 +117,7 @@ f = open(sys.argv[1], "r+b"); fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0
 open("locked.ready", "w").close(); time.sleep(20)' msg/locked.sqd &
   local holder=$! i
   for i in $(seq 100); do [ -e locked.ready ] && break; sleep 0.1; done
-  printf '9 9 9' >input
+  printf '19 9 9' >input
   run squish.cfg all --apply
   kill "$holder" 2>/dev/null
   wait "$holder" 2>/dev/null
@@ -110,9 +125,13 @@ open("locked.ready", "w").close(); time.sleep(20)' msg/locked.sqd &
   grep -qxF "SMALL: not a Squish base" out || fail "$(cat out)"
   grep -qxF "WRONG: not a Squish base" out || fail "$(cat out)"
   grep -qxF "LOCKED: in use" out || fail "$(cat out)"
-  grep -qxF "GOOD: 9 9 9 (was 1 1 1)" out || fail "$(cat out)"
-  grep -qxF "MISSING: no base" out || fail "$(cat out)"
-  grep -qxF "DOS: no base" out || fail "$(cat out)"
+  grep -qxF "GOOD: 19 9 9 (was 1 1 1)" out || fail "$(cat out)"
+  out_line "MISSING: no base yet (msg/missing.sqd); Squish makes it with the limits of squish.cfg"
+  if unixmodes; then
+    out_line "DOS: no base yet (/msg/dos.sqd); Squish makes it with the limits of squish.cfg"
+  else
+    out_line "DOS: no base yet (c:\\msg\\dos.sqd); Squish makes it with the limits of squish.cfg"
+  fi
   grep -qxF "Bases set: 1" out || fail "$(cat out)"
   for f in small wrong locked; do cmp -s "msg/$f.sqd" "$f.before" || fail "msg/$f.sqd changed"; done
 }
@@ -124,7 +143,7 @@ t_apply_refuses_a_read_only_base() {
   chmod 444 msg/fido.sqd
   cp msg/fido.sqd fido.before
   put squish.cfg $'EchoArea FIDO msg/fido -$m200 -$d60 1:1/1\n'
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   # Root writes a read-only file anyway, so the run is made as nobody.
   if [ "$(id -u)" = 0 ]; then
     setpriv --reuid=65534 --regid=65534 --clear-groups "$SCRATCH/morvil" squish.cfg all --apply <input >out 2>err
@@ -157,13 +176,13 @@ while not os.path.exists("shared.done") and time.time() < end: time.sleep(0.05)'
   local holder=$! i
   for i in $(seq 100); do [ -e shared.ready ] && break; sleep 0.1; done
   [ -e shared.ready ] || fail "the holder did not take its lock"
-  printf '9 9 9' >input
+  printf '19 9 9' >input
   run squish.cfg all --apply
   : >shared.done
   wait "$holder" || fail "the holder failed"
   status_is 2
   grep -qxF "READ: in use" out || fail "$(cat out)"
-  grep -qxF "FREE: 9 9 9 (was 1 1 1)" out || fail "$(cat out)"
+  grep -qxF "FREE: 19 9 9 (was 1 1 1)" out || fail "$(cat out)"
   grep -qxF "Bases set: 1" out || fail "$(cat out)"
   cmp -s msg/read.sqd read.before || fail "msg/read.sqd changed under a shared lock"
 }

@@ -26,7 +26,7 @@ t_the_dialogue_in_a_console() {
 
 t_ctrl_c_at_an_answer_leaves_nothing_behind() {
   put squish.cfg $'EchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
   tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
     "bash -c '\"$MORVIL\" squish.cfg -a; echo status \$? >status; echo WRAPDONE; sleep 600'"
   waitfor 'Number:' || return
@@ -35,14 +35,14 @@ t_ctrl_c_at_an_answer_leaves_nothing_behind() {
   waitfor 'WRAPDONE' || return
   grep -q '^status 0$' status && fail "Ctrl-C ended the run as a success"
   absent squish.zel
-  same setsq.bat $'SQSET old 1 2 3\r\n'
+  same setsq.bat $'SQSET old 4 2 3\r\n'
   no_temporaries
 }
 
 t_escape_at_the_universal_values_ends_the_run() {
   local cfg=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
   put squish.cfg "$cfg"
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
   tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
     "bash -c '\"$MORVIL\" squish.cfg all -w; echo status \$? >status; echo WRAPDONE; sleep 600'"
   waitfor 'Number:' || return
@@ -55,7 +55,7 @@ t_escape_at_the_universal_values_ends_the_run() {
   screen | grep -q 'Thankyou for Using Morvil' || fail "no closing text: $(screen)"
   screen | grep -q '^Number: 5$' || fail "the value as shown: $(screen | grep Number:)"
   samedos squish.cfg "$cfg"
-  same setsq.bat $'SQSET old 1 2 3\r\n'
+  same setsq.bat $'SQSET old 4 2 3\r\n'
   absent squish.zel
   absent squish.cfg.bak
   no_temporaries
@@ -66,11 +66,11 @@ t_an_answer_takes_only_what_can_be_part_of_a_number() {
   tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
     "bash -c '\"$MORVIL\" squish.cfg -a; echo status \$? >status; echo WRAPDONE; sleep 600'"
   waitfor 'Number:' || return
-  type 5OO && waitfor 'Keep:' && type 1,000 && waitfor 'Days:' && type "" && waitfor 'Escape to exit' || return
+  type 5OO00 && waitfor 'Keep:' && type 1,0 && waitfor 'Days:' && type "" && waitfor 'Escape to exit' || return
   tm send-keys -t t Escape
   waitfor 'WRAPDONE' || return
   same status $'status 0\n'
-  samedos setsq.bat $'SQSET c:\\msg\\one 5 1000 0\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 500 10 0\n'
 }
 
 runall
