@@ -187,4 +187,62 @@ while not os.path.exists("shared.done") and time.time() < end: time.sleep(0.05)'
   cmp -s msg/read.sqd read.before || fail "msg/read.sqd changed under a shared lock"
 }
 
+# Squish for Unix reads an area's path and an Include's name with the drive
+# letter cut off and every \ a /: K:\...\A and \...\B name the absolute
+# folder, post\c and Include sub\areas.cfg are taken from the
+# configuration's folder.
+t_dos_paths_read_as_on_unix() {  # a short name: the path stays under 80
+  unixmodes || { skip "the paths of Squish for Unix"; return; }
+  mkdir -p post sub
+  mkbase post/a 10 0 0 2
+  mkbase post/b 10 0 0 3
+  mkbase post/c 10 0 0 4
+  local dos="${PWD//\//\\}"
+  put squish.cfg "EchoArea A K:$dos\\post\\a -\$m10 1:1/1"$'\n'"EchoArea B $dos\\post\\b -\$m10 1:1/2"$'\nInclude sub\\areas.cfg\n'
+  put sub/areas.cfg $'EchoArea C post\\c -$m10 1:1/3\n'
+  run squish.cfg --list
+  status_is 0
+  grep -qE '^A +Squish +10 +0 +0 +found +10 +0 +0 +2 ' out || fail "A: $(cat out)"
+  grep -qE '^B +Squish +10 +0 +0 +found +10 +0 +0 +3 ' out || fail "B: $(cat out)"
+  grep -qE '^C +Squish +10 +0 +0 +found +10 +0 +0 +4 ' out || fail "C: $(cat out)"
+  printf '20 5 9' >input
+  run squish.cfg all -w --apply
+  status_is 0
+  out_line "A: 20 5 9 (was 10 0 0)"
+  out_line "B: 20 5 9 (was 10 0 0)"
+  out_line "C: 20 5 9 (was 10 0 0)"
+  [ "$(od -An -tu4 -j124 -N4 post/c.sqd | tr -d ' ')" = 20 ] || fail "post/c.sqd not set"
+  grep -qF 'Echoarea C post\c  -$m20  -$s5  -$d9 1:1/3' sub/areas.cfg || fail "the included file: $(cat sub/areas.cfg)"
+}
+
+# SQPACK holds flock(LOCK_SH) on a base while it packs, and renames its copy
+# over it after: a header set meanwhile would be lost, so the base is in
+# use. Without -w the run says that the configuration keeps the old limits.
+t_apply_leaves_a_base_another_process_holds_with_flock() {
+  unixmodes || { skip "flock is a POSIX lock"; return; }
+  command -v flock >/dev/null || { skip "flock(1) is needed to hold the lock"; return; }
+  mkdir msg
+  mkbase msg/held 1 1 1 1
+  mkbase msg/free 1 1 1 1
+  cp msg/held.sqd held.before
+  put squish.cfg $'EchoArea HELD msg/held -$ 1:1/1\nEchoArea FREE msg/free -$ 1:1/2\n'
+  (exec 9<msg/held.sqd && flock -s 9 && : >held.ready && for _ in $(seq 200); do [ -e held.done ] && break; sleep 0.05; done) &
+  local holder=$! i
+  for i in $(seq 100); do [ -e held.ready ] && break; sleep 0.05; done
+  [ -e held.ready ] || fail "the holder did not take its lock"
+  printf '19 9 9' >input
+  run squish.cfg all --apply
+  : >held.done
+  wait "$holder"
+  status_is 2
+  out_line "HELD: in use"
+  out_line "FREE: 19 9 9 (was 1 1 1)"
+  out_line "Bases set: 1"
+  err_has "morvil: HELD: the base was not set: in use"
+  cmp -s msg/held.sqd held.before || fail "msg/held.sqd changed under SQPACK's lock"
+  out_line "The configuration still holds the old limits, which the tosser puts back into the bases at its next toss; -w writes the new ones"
+  out_line "The bases are set; SETSQ.BAT is the record of what was set"
+  samedos squish.cfg $'EchoArea HELD msg/held -$ 1:1/1\nEchoArea FREE msg/free -$ 1:1/2\n'
+}
+
 runall
