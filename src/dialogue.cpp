@@ -171,14 +171,12 @@ bool newset(console& con, sqcfg& r) {
   if (!askthree(con, answers)) return false;
   std::string notes;
   const uint32_t was[3] = {r.number, r.keep, r.days};
-  bool set = applyanswer(r.number, answers[0], limitfield::number, "kept " + std::to_string(r.number), notes) ==
-             answerkind::set;
-  set = applyanswer(r.keep, answers[1], limitfield::keep, "kept " + std::to_string(r.keep), notes) ==
-            answerkind::set ||
-        set;
-  set = applyanswer(r.days, answers[2], limitfield::days, "kept " + std::to_string(r.days), notes) ==
-            answerkind::set ||
-        set;
+  const limitfield which[3] = {limitfield::number, limitfield::keep, limitfield::days};
+  uint32_t* fields[3] = {&r.number, &r.keep, &r.days};
+  bool set = false;
+  for (int a = 0; a < 3; ++a)
+    if (applyanswer(*fields[a], answers[a], which[a], "kept " + std::to_string(*fields[a]), notes) == answerkind::set)
+      set = true;
   // Limits that would damage the base are not taken at all; the limits it
   // had already are the configuration's own, which --list flags.
   if (set && !keepbelownumber(r.number, r.keep)) {

@@ -156,17 +156,24 @@ t_apply_refuses_a_read_only_base() {
   cmp -s msg/fido.sqd fido.before || fail "the read-only base changed"
 }
 
+# heldandfree TAG NAME: the areas TAG (base msg/NAME, which another process
+# is to hold, its bytes kept in NAME.before) and FREE (msg/free), both
+# bases with the limits 1 1 1.
+heldandfree() {
+  mkdir msg
+  mkbase "msg/$2" 1 1 1 1
+  mkbase msg/free 1 1 1 1
+  cp "msg/$2.sqd" "$2.before"
+  put squish.cfg "EchoArea $1 msg/$2 -\$ 1:1/1"$'\nEchoArea FREE msg/free -$ 1:1/2\n'
+}
+
 # Mutation caught: a read lock instead of a write lock for --apply. Another
 # process holding a shared lock on the first byte (as a reader of the base
 # may) must keep Morvil out, which only a write lock of its own does.
 t_apply_refuses_a_base_another_process_holds_shared() {
   unixmodes || { skip "the shared lock is a POSIX lock"; return; }
   command -v python3 >/dev/null || { skip "python3 is needed to hold the lock"; return; }
-  mkdir msg
-  mkbase msg/read 1 1 1 1
-  mkbase msg/free 1 1 1 1
-  cp msg/read.sqd read.before
-  put squish.cfg $'EchoArea READ msg/read -$ 1:1/1\nEchoArea FREE msg/free -$ 1:1/1\n'
+  heldandfree READ read
   # The holder keeps its lock until it is told to let go, at most 20 s.
   python3 -c 'import fcntl, os, sys, time
 f = open(sys.argv[1], "rb"); fcntl.lockf(f, fcntl.LOCK_SH | fcntl.LOCK_NB, 1, 0)
@@ -221,11 +228,7 @@ t_dos_paths_read_as_on_unix() {  # a short name: the path stays under 80
 t_apply_leaves_a_base_another_process_holds_with_flock() {
   unixmodes || { skip "flock is a POSIX lock"; return; }
   command -v flock >/dev/null || { skip "flock(1) is needed to hold the lock"; return; }
-  mkdir msg
-  mkbase msg/held 1 1 1 1
-  mkbase msg/free 1 1 1 1
-  cp msg/held.sqd held.before
-  put squish.cfg $'EchoArea HELD msg/held -$ 1:1/1\nEchoArea FREE msg/free -$ 1:1/2\n'
+  heldandfree HELD held
   (exec 9<msg/held.sqd && flock -s 9 && : >held.ready && for _ in $(seq 200); do [ -e held.done ] && break; sleep 0.05; done) &
   local holder=$! i
   for i in $(seq 100); do [ -e held.ready ] && break; sleep 0.05; done
