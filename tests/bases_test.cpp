@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "fsys.h"
 #include "runmorvil.h"
 #include "settings.h"
 #include "sqdwriter.h"
@@ -137,6 +138,28 @@ TEST(Bases, ATagDefinedWithTwoPathsIsTheBaseOfItsLastLine) {
     }
     EXPECT_EQ(lines, 2u) << bat;  // one for each line of the tag
   }
+}
+
+// On POSIX a path reads as Squish for Unix reads it: a drive letter and its
+// colon cut off the front, every backslash a slash; on Windows as written.
+TEST(Bases, PathsReadAsSquishOnThisSystemReadsThem) {
+  const bool posix = std::string(folderseparators) == "/";
+  struct {
+    const char* path;
+    const char* posix;
+  } rows[] = {
+      {"K:\\POST\\RU\\JNODE", "/POST/RU/JNODE"},
+      {"k:\\post\\a", "/post/a"},
+      {"\\POST\\A", "/POST/A"},
+      {"post\\a", "post/a"},
+      {"K:post\\a", "post/a"},         // a drive with no folder: relative
+      {"1:\\post", "1:/post"},          // no drive letter
+      {"KK:\\post", "KK:/post"},        // nor this
+      {"msg/fido", "msg/fido"},
+      {"/var/spool/ftn/fido", "/var/spool/ftn/fido"},
+      {"c:", ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(squishpath(row.path), posix ? row.posix : row.path) << row.path;
 }
 
 }  // namespace
