@@ -123,6 +123,8 @@ basestate lookbase(filesystem& fs, const std::string& areapath, const std::strin
                    baseheader& header) {
   sqd = basefile(areapath, folder);
   if (areapath.empty()) return basestate::missing;
+  // Squish can neither open nor make a base at such a path.
+  if (squishpath(areapath).size() > longestbasepath) return basestate::longpath;
   fileinfo info;
   std::string why;
   if (!fs.status(sqd, info, why)) {
@@ -138,7 +140,6 @@ basestate lookbase(filesystem& fs, const std::string& areapath, const std::strin
     return basestate::missing;
   }
   if (!info.regular) return basestate::notsquish;
-  if (squishpath(areapath).size() > longestbasepath) return basestate::longpath;
   return readbase(fs, sqd, header);
 }
 

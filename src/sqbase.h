@@ -41,8 +41,9 @@ const size_t longestbasepath = 79;
 std::string basefile(const std::string& areapath, const std::string& folder);
 
 // Looks at the base of the area whose path is areapath as Squish does:
-// sqd receives basefile(), and header what its header holds. ok, missing
-// (no such regular file), longpath, or readbase()'s state.
+// sqd receives basefile(), and header what its header holds. longpath
+// whether or not the base is there, missing (not made yet), notsquish for
+// what is no regular file, or readbase()'s state.
 basestate lookbase(filesystem& fs, const std::string& areapath, const std::string& folder, std::string& sqd,
                    baseheader& header);
 

@@ -52,6 +52,14 @@ TEST(Bases, WhatSquishCannotOpenIsShownAndLeftAlone) {
        "path too long (80 characters or more): Squish cannot open this base"},
       {"a path of 79 characters", fits, [](sqdw::base&) {}, "found", ""},
   };
+  // Nor can Squish make a base at such a path: no note of a base to come.
+  fakefs fs;
+  fs.put("squish.cfg", "EchoArea ONE " + longpath + " -$m50 1:1/1\r\n");
+  outcome got = runon(fs, {"squish.cfg", "ONE", "--apply"}, "60\n\n\n");
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.out.find("ONE: path too long (80 characters or more): Squish cannot open this base\n"),
+            std::string::npos)
+      << got.out;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     fakefs fs;
