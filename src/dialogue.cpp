@@ -127,7 +127,7 @@ answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value, st
   return answerkind::set;
 }
 
-void showcurrent(console& con, const sqcfg& r, const std::string& from, int lines) {
+void showcurrent(console& con, const sqcfg& r, const std::string& from, int lines, const std::string& bearing) {
   con.clearscreen();
   con.write(titleblock());
   std::string shown = r.current;
@@ -136,7 +136,8 @@ void showcurrent(console& con, const sqcfg& r, const std::string& from, int line
     bool ended = !shown.empty() && shown.back() == '\n';
     shown += (ended ? "(in " : "\n(in ") + from + (ended ? ")\n" : ")");
   }
-  con.write("\n\n\n\nCurrent Squish.cfg Line: \n" + shown + "\n");
+  // The bearing takes the place of the last blank line above the area's.
+  con.write("\n\n\n" + bearing + "\nCurrent Squish.cfg Line: \n" + shown + "\n");
   con.write("Number: " + std::to_string(r.number) + "    Keep: " + std::to_string(r.keep) +
             "    Days: " + std::to_string(r.days) + "\n");
   if (lines > 1)
@@ -257,10 +258,10 @@ int fail(console& con, const std::string& why) {
 }
 
 void tagnotfound(console& con, const runsettings& run, const std::string& notsquish,
-                 const std::vector<std::string>& suggestions) {
+                 const std::vector<std::string>& suggestions, bool many) {
   con.write("\n\nAreaTag:  " + upper(run.tag));
   if (!notsquish.empty()) {
-    con.write(" " + notsquish + "; Morvil leaves it alone.\n\n");
+    con.write(" " + notsquish + (many ? "; Morvil leaves them alone.\n\n" : "; Morvil leaves it alone.\n\n"));
     return;
   }
   con.write(" was NOT found.\nplease check your " + run.cfgpath + ".  Thankyou....\n\n");
@@ -273,8 +274,16 @@ void tagnotfound(console& con, const runsettings& run, const std::string& notsqu
 
 void closingtext(console& con, const closing& end) {
   con.write("\n\n................Thankyou for Using Morvil................\n");
-  con.write(end.applyflag ? "The bases are set; SETSQ.BAT is the record of what was set\n"
-                          : "Run SETSQ.BAT to reset the *.sqd files for selected areas\n");
+  if (!end.noareas.empty()) {
+    con.write("No area lines in " + end.noareas + ".\n");
+  } else if (end.applyflag) {
+    con.write(end.batchwritten ? "The bases are set; SETSQ.BAT is the record of what was set\n"
+                               : "The bases are set; no SQSET line was written, setsq.bat is left as it was.\n");
+  } else if (end.batchwritten) {
+    con.write("Run SETSQ.BAT to reset the *.sqd files for selected areas\n");
+  } else {
+    con.write("No SQSET line was written; setsq.bat is left as it was.\n");
+  }
   if (end.definitions > 1)
     con.write(upper(end.tag) + " is defined on " + std::to_string(end.definitions) + " lines; all of them were changed\n");
   for (size_t n = 0; n < end.backups.size(); ++n)

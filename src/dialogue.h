@@ -31,8 +31,10 @@ answerkind readanswer(std::string_view answer, uint32_t max, uint32_t& value, st
 // Clears the screen and shows the area line of r and its three limits;
 // from, when not empty, names the included file the line stands in, on a
 // line of its own under the area's line; when its tag is defined on more
-// lines than one (lines), a note under the limits says so.
-void showcurrent(console& con, const sqcfg& r, const std::string& from = "", int lines = 1);
+// lines than one (lines), a note under the limits says so. bearing, when
+// not empty ("Area 12 of 109"), stands on the line above the area's.
+void showcurrent(console& con, const sqcfg& r, const std::string& from = "", int lines = 1,
+                 const std::string& bearing = "");
 // Asks for the three new limits, reads all three answers and then applies
 // them to r by readanswer(), writing a line for each answer that is not a
 // limit and for each whose digits are followed by other text than blanks
@@ -73,9 +75,9 @@ int fail(console& con, const std::string& why);
 
 // The end of a single-area run that changed nothing: the tag as typed was
 // not found, or (notsquish, when set) names no Squish base; suggestions
-// are tags that contain it.
+// are tags that contain it. many: notsquish speaks of several areas.
 void tagnotfound(console& con, const runsettings& run, const std::string& notsquish,
-                 const std::vector<std::string>& suggestions);
+                 const std::vector<std::string>& suggestions, bool many = false);
 
 // What the closing text of a run that published says.
 struct closing {
@@ -88,6 +90,8 @@ struct closing {
   std::string applied;               // what --apply did, each line with its line end
   bool applyflag = false;            // the bases were set by --apply, not left to setsq.bat
   bool oldlimitsstay = false;        // bases were set but the configuration was not written
+  bool batchwritten = false;         // this run wrote setsq.bat
+  std::string noareas;               // the configuration, as named, when it has no area line
 };
 void closingtext(console& con, const closing& end);
 

@@ -23,6 +23,8 @@ class passend {
   int showdiff();
   // After publishing: the closing text, and the bases set with --apply.
   int closingof();
+  // Whether setsq.bat is published.
+  bool batchout() const;
 
   console& con;
   filesystem& fs;
@@ -32,19 +34,30 @@ class passend {
   const passresult& got;
 };
 
+bool passend::batchout() const {
+  if (got.written == 0) return false;
+  if (!run.writeflag) return true;
+  for (size_t i = 0; i < cfg.files.size(); ++i)
+    if (pub.replaces(i)) return true;
+  return false;
+}
+
 int passend::finish() {
+  // The spinner's last frame does not stay behind the text.
+  if (con.animated()) con.drawinplace(' ');
   if (run.diffflag) return showdiff();
   // From here the run goes to its end before an interrupt is acted on: what
   // was published is followed by the bases set and the closing text that
   // says where the backups are.
   holdinterrupts();
+  interruptnote("Interrupted once the run had published its files; what it changed is said above.");
   struct release {
     ~release() { releaseinterrupts(); }
   } held;
   // A run that found no area for its tag publishes nothing of its own, and
   // so removes no copy an earlier run left.
   std::string why;
-  if (!pub.publish(got.written > 0, why, !got.notfound)) return fail(con, why);
+  if (!pub.publish(batchout(), why, !got.notfound)) return fail(con, why);
 
   int status = exitok;
   try {
@@ -77,8 +90,9 @@ int passend::closingof() {
   end.definitions = got.choice.definitions();
   end.backups = pub.backups();
   end.mainreplaced = pub.published(0);
+  end.batchwritten = batchout();
   for (size_t i = 0; run.writeflag && i < cfg.files.size(); ++i)
-    if (!pub.published(i)) end.leftalone.push_back(got.from[i].empty() ? cfg.files[i].path : got.from[i]);
+    if (!pub.published(i) && got.holds[i]) end.leftalone.push_back(got.from[i].empty() ? cfg.files[i].path : got.from[i]);
   for (size_t i = 1; i < cfg.files.size(); ++i)
     if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
   closingtext(con, end);
@@ -93,10 +107,13 @@ int passend::showdiff() {
     return exitnotfound;
   }
   std::string text, why;
-  if (!pub.nameversions(got.written > 0, why)) return fail(con, why);
+  // The batch as the run would publish it: with -w, not after a run that
+  // changes no limit.
+  const bool batch = batchout();
+  if (!pub.nameversions(batch, why)) return fail(con, why);
   std::vector<std::string> news;
   for (size_t i = 0; i < cfg.files.size(); ++i) news.push_back(pub.replaces(i) ? pub.newversion(i) : "");
-  bool ok = previewtext(fs, cfg, news, got.written > 0 ? pub.newbatch() : "", text, why);
+  bool ok = previewtext(fs, cfg, news, batch ? pub.newbatch() : "", text, why);
   std::string left = pub.discard();
   if (!ok) return fail(con, why + (left.empty() ? "" : "; " + left));
   con.write(text);

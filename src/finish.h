@@ -24,11 +24,15 @@ struct passresult {
   const areachoice& choice;              // what the closing text says of the named area
   const std::vector<setting>& toapply;   // --apply: the areas written
   const std::vector<std::string>& from;  // for each file of cfg: its name as its Include line gives it
+  const std::vector<bool>& holds;        // for each file of cfg: whether it holds an area line
 };
 
 // Publishes what pub holds, or shows it with --diff, and ends the run with
 // the closing text. A run that found no area for its tag publishes nothing
-// of its own and says so. Returns the exit status.
+// of its own and says so. The batch is published when an area was written
+// to it, but with -w only when a limit changed: a -w run that changes no
+// limit leaves setsq.bat, and every other file, as it is. Returns the exit
+// status.
 int finishpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, publisher& pub,
                const passresult& got);
 

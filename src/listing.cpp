@@ -13,20 +13,21 @@
 #include "sqbase.h"
 #include "sqcfg.h"
 #include "text.h"
+#include "textwidth.h"
 #include "walk.h"
 
 namespace {
 
-// A table whose columns line up: text columns to the left, numbers to the
-// right, no blanks at the ends of its lines.
+// A table whose columns line up on the screen (widths in display columns):
+// text columns to the left, numbers to the right, no blanks at the ends of
+// its lines.
 class table {
  public:
-  explicit table(std::vector<bool> right) : right(std::move(right)) {}
+  explicit table(std::vector<bool> right) : right(std::move(right)), widths(this->right.size(), 0) {}
+  // Column c is at least as wide as text.
+  void atleast(size_t c, const std::string& text) { widths[c] = std::max(widths[c], displaywidth(text)); }
   void add(std::vector<std::string> row) {
-    for (size_t c = 0; c < row.size(); ++c) {
-      if (widths.size() <= c) widths.push_back(0);
-      widths[c] = std::max(widths[c], row[c].size());
-    }
+    for (size_t c = 0; c < row.size(); ++c) atleast(c, row[c]);
     rows.push_back(std::move(row));
   }
   std::string text() const {
@@ -34,7 +35,7 @@ class table {
     for (const auto& row : rows) {
       std::string line;
       for (size_t c = 0; c < row.size(); ++c) {
-        std::string pad(widths[c] - row[c].size(), ' ');
+        std::string pad(widths[c] - displaywidth(row[c]), ' ');
         line += (c > 0 ? "  " : "") + (right[c] ? pad + row[c] : row[c] + pad);
       }
       while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -82,6 +83,11 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
                " was cut short; the next run that locks it (any run but --list) will finish it");
   table rows({false, false, true, true, true, false, true, true, true, true, true});
   rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
+  // What the Base column can say, whatever the bases hold, sets its width.
+  for (const char* word : {"found", "DIFFERS"}) rows.atleast(5, word);
+  for (basestate state : {basestate::missing, basestate::notsquish, basestate::inuse, basestate::readonly,
+                          basestate::ioerror})
+    rows.atleast(5, basestatename(state));
   std::string folder = folderof(run.cfgpath);
   uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
   bool flagged = false;  // some limit is marked with "!"
@@ -137,8 +143,10 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   };
   if (!readlines(cfg, each, why, whole)) return fail(con, why);
   con.write(rows.text());
-  con.write("\n" + number(areas) + " areas, " + number(squish) + " Squish areas, " + number(found) +
-            " bases found, " + number(messages) + " messages, " + number(bytes) + " bytes\n");
+  auto counted = [](uint64_t n, const char* one, const char* many) { return number(n) + (n == 1 ? one : many); };
+  con.write("\n" + counted(areas, " area, ", " areas, ") + counted(squish, " Squish area, ", " Squish areas, ") +
+            counted(found, " base found, ", " bases found, ") + counted(messages, " message, ", " messages, ") +
+            counted(bytes, " byte", " bytes") + "\n");
   if (differ > 0) con.write("DIFFERS: the base holds other limits than the configuration gives\n");
   if (flagged) con.write("!: a limit Squish mishandles; the configuration holds it, Morvil never sets it\n");
   if (!notes.empty()) con.write("\n" + notes);

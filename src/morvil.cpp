@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "arealook.h"
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -13,6 +14,7 @@
 #include "preview.h"
 #include "recovery.h"
 #include "tempfiles.h"
+#include "text.h"
 #include "walk.h"
 
 namespace {
@@ -27,15 +29,33 @@ struct folderlock {
 };
 
 // The end of a run the operator stopped by Escape before any area was
-// touched: the closing text, or with --diff that nothing would change.
-int stopped(console& con, filesystem& fs, const runsettings& run, configfiles& cfg) {
+// touched, or of one over a configuration without area lines (noareas):
+// the closing text, or with --diff that nothing would change.
+int stopped(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, bool noareas = false) {
   std::string nothing, why;
   if (run.diffflag && previewtext(fs, cfg, {}, "", nothing, why)) {
     con.write(nothing);
   } else {
-    closingtext(con, closing{});
+    closing end;
+    if (noareas) end.noareas = run.cfgpath;
+    closingtext(con, end);
   }
   return exitok;
+}
+
+// The end of a group run whose pattern matched no Squish base: what it
+// matched instead, when it matched anything.
+int nogroup(console& con, configfiles& cfg, areatags& tags, const runsettings& run) {
+  arealook look;
+  std::string why;
+  if (!lookareas(cfg, tags, run.tag, look, why)) return fail(con, why);
+  int matched = look.msg + look.passthru + look.other;
+  tagnotfound(con, run,
+              matched == 0   ? ""
+              : matched == 1 ? matchedkinds(look) + ", not a Squish message base"
+                             : matchedkinds(look) + ", none of them a Squish message base",
+              {}, matched > 1);
+  return exitnotfound;
 }
 
 // Opens and locks the main configuration, first finishing (or undoing) a
@@ -65,11 +85,11 @@ bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, i
 }
 
 int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
-  if (args.size() == 1 && args[0] == "--help") {
+  if (args.size() == 1 && helpword(args[0])) {
     fullhelp(con);
     return exitok;
   }
-  if (args.size() == 1 && args[0] == "--version") {
+  if (args.size() == 1 && lower(args[0]) == "--version") {
     con.write(std::string(titleline) + "\n");
     return exitok;
   }
@@ -110,6 +130,14 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (!sweeptemporaries(fs, folders, tempmark(), said)) return fail(con, said);
   if (!said.empty()) con.report(said);
 
+  // Area by area the dialogue counts its screens. A configuration without
+  // area lines (no line holds the word) is said to be one.
+  arealook look;
+  if (run.allflag == runmode::perarea && !lookareas(cfg, tags, "", look, why)) return fail(con, why);
+  bool noareas = run.allflag == runmode::perarea ? look.arealines == 0 : areact == 1;
+  if (noareas && (run.allflag == runmode::perarea || run.allflag == runmode::all))
+    return stopped(con, fs, run, cfg, true);
+
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);
     if (got == univread::escaped) return stopped(con, fs, run, cfg);
@@ -125,13 +153,10 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     }
   }
   if (run.allflag == runmode::group) {
-    if (group.empty()) {
-      tagnotfound(con, run, "", {});
-      return exitnotfound;
-    }
+    if (group.empty()) return nogroup(con, cfg, tags, run);
     if (!getgroup(con, group, run)) return stopped(con, fs, run, cfg);
   }
-  return configpass(con, fs, run, cfg, tags);
+  return configpass(con, fs, run, cfg, tags, look.offered);
 }
 
 }  // namespace

@@ -7,6 +7,18 @@
 const char scratchname[] = "squish.zel";
 const char batchname[] = "setsq.bat";
 
+namespace {
+
+// Why a temporary file could not be made in the working folder: the
+// folder named, and the system's reason without the temporary name.
+std::string notwritable(const std::string& err) {
+  size_t at = err.rfind(": ");
+  return "cannot write in the working folder, where " + std::string(batchname) + " is written (" +
+         (at == std::string::npos ? err : err.substr(at + 2)) + "); nothing was changed";
+}
+
+}  // namespace
+
 outputs::outputs(filesystem& f, configfiles& config, bool w, bool s)
     : fs(f), cfg(config), writeflag(w), secretflag(s), outs(config.files.size()) {}
 
@@ -33,13 +45,15 @@ bool outputs::start(std::string& why) {
   // knows it, and the temporary file that stands in for it.
   for (size_t i = 0; i < outs.size(); ++i) {
     const configfile& file = cfg.files[i];
-    if (writeflag && file.info.readonly)
+    // A file that nobody may write (no write bit, or Windows' read-only
+    // flag) is one the operator keeps as it is, on every system.
+    if (writeflag && (file.info.readonly || (file.info.mode & 0222) == 0))
       return why = file.path + " is read-only and cannot be replaced; nothing was changed", false;
     output& o = outs[i];
     std::string folder = writeflag ? folderof(file.target) : ".", reason;
     o.h = fs.createtemp(folder, o.temp, reason);
     if (o.h == filesystem::nohandle)
-      return why = writeflag ? "cannot write beside " + file.path + " (" + reason + ")" : reason, false;
+      return why = writeflag ? "cannot write beside " + file.path + " (" + reason + ")" : notwritable(reason), false;
     o.what = writeflag ? "the new " + file.path
              : i == 0  ? std::string(scratchname)
                        : "the copy of " + file.path;
@@ -47,7 +61,7 @@ bool outputs::start(std::string& why) {
   }
   std::string reason;
   bath = fs.createtemp(".", battemp, reason);
-  if (bath == filesystem::nohandle) return why = reason, false;
+  if (bath == filesystem::nohandle) return why = notwritable(reason), false;
   bat.attach(fs, bath, std::string(batchname) + " (" + tempnote(battemp, ".") + ")", true);
   return true;
 }

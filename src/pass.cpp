@@ -4,6 +4,7 @@
 
 #include "apply.h"
 #include "areachoice.h"
+#include "arealook.h"
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -19,25 +20,35 @@ namespace {
 // An area's three limits: Number, Keep, Days.
 using limits = std::array<uint32_t, 3>;
 
+// Whether everything written to standard output so far got there; a run
+// that cannot show what it does stops before it changes anything, with
+// problem saying why.
+bool outputok(console& con, std::string& problem) {
+  std::string why = con.takeoutputerror();
+  if (why.empty()) return true;
+  problem = "standard output: " + why + "; nothing was changed";
+  return false;
+}
+
 // One pass over the configuration: the new version of every file and the
 // batch are written through the publisher, and finishpass() publishes them
 // at the end.
 class linepass {
  public:
-  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, areatags& t)
-      : con(c), fs(f), run(r), cfg(config), tags(t),
+  linepass(console& c, filesystem& f, const runsettings& r, configfiles& config, areatags& t, int offered)
+      : con(c), fs(f), run(r), cfg(config), tags(t), screens(offered),
         // --diff publishes nothing: its new versions are written where a
         // run without -w writes them, and only read back.
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
-        visited(config.files.size(), false), from(config.files.size()), choice(r),
+        visited(config.files.size(), false), from(config.files.size()), holds(config.files.size(), false), choice(r),
         repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) return stopped();
     std::string why;
     if (!pub.close(why)) return fail(con, why);
-    if (!outputok()) return stopped();
-    return finishpass(con, fs, run, cfg, pub, {written, choice.notfound() && !escape, choice, toapply, from});
+    if (!outputok(con, problem)) return stopped();
+    return finishpass(con, fs, run, cfg, pub, {written, choice.notfound() && !escape, choice, toapply, from, holds});
   }
 
  private:
@@ -55,23 +66,17 @@ class linepass {
     std::string left = pub.discard();
     return fail(con, problem + (left.empty() ? "" : "; " + left));
   }
-  // Whether everything written to standard output so far got there; a
-  // run that cannot show what it does stops before it changes anything.
-  bool outputok() {
-    std::string why = con.takeoutputerror();
-    if (why.empty()) return true;
-    problem = "standard output: " + why + "; nothing was changed";
-    return false;
-  }
 
   console& con;
   filesystem& fs;
   const runsettings& run;
   configfiles& cfg;
   areatags& tags;
+  bearings screens;  // which area of how many each screen shows
   publisher pub;
   std::vector<bool> visited;  // for each file of cfg
   std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
+  std::vector<bool> holds;    // for each file of cfg: whether it holds an area line
   std::string problem;        // why the pass stopped
 
   sqcfg r;                    // one record serves every area in turn
@@ -150,6 +155,7 @@ bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader)
     return false;
   }
   scan.finish();
+  holds[file] = holds[file] || scan.isarea();
   if (escape || !scan.isarea()) return true;
   tagreading merged = tags.of(scan, where);
   if (choice.leftalone(scan.tag, merged)) return true;
@@ -190,9 +196,9 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   const limits was = run.allflag == runmode::perarea ? limits{r.number, r.keep, r.days}
                                                      : limits{merged.number, merged.keep, merged.days};
   if (choice.asks()) {
-    if (!pub.flush(problem) || !outputok()) return false;
+    if (!pub.flush(problem) || !outputok(con, problem)) return false;
     if (run.allflag == runmode::single) r.univset(merged.number, merged.keep, merged.days);
-    showcurrent(con, r, from[file], merged.lines);
+    showcurrent(con, r, from[file], merged.lines, screens.next(animated));
     if (!newset(con, r)) {
       escape = true;
       return stand();
@@ -258,6 +264,8 @@ bool linepass::passfile(size_t file) {
       if (!handlelong(file, line, reader)) return false;
       continue;
     }
+    // Until a file shows an area line each of its lines is read as one.
+    if (!holds[file] && r.seeset(line)) holds[file] = true;
     if (!(escape ? copy(file, line) : handle(file, line, {file, reader.where()}))) return false;
   }
   if (reader.failed()) {
@@ -273,7 +281,7 @@ bool linepass::passfile(size_t file) {
 
 }  // namespace
 
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags) {
-  linepass pass(con, fs, run, cfg, tags);
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags, int offered) {
+  linepass pass(con, fs, run, cfg, tags, offered);
   return pass.pass();
 }

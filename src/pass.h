@@ -20,7 +20,10 @@ class filesystem;
 // The pass over the configuration in the mode of run, with its publishing
 // and closing text, or with --diff the diff of what it would publish (see
 // preview.h); tags holds the reading of every tag, as countarea() merged
-// it. Returns the exit status.
-int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags);
+// it. offered, when not 0, is how many areas the dialogue offers one by one
+// (arealook.h): on a terminal each area's screen then says which of them
+// it shows. Returns the exit status.
+int configpass(console& con, filesystem& fs, const runsettings& run, configfiles& cfg, areatags& tags,
+               int offered = 0);
 
 #endif

@@ -21,6 +21,8 @@ std::vector<std::string> temporaries;
 int holds = 0;
 sigset_t previousmask;
 
+const char* volatile note = "Interrupted: nothing was changed.";
+
 // Holds interrupts off for the life of the object.
 struct held {
   processlayer& layer;
@@ -32,9 +34,22 @@ void removetemporaries() {
   for (const std::string& name : temporaries) ::unlink(name.c_str());
 }
 
+void saynote() {
+  const char* text = note;
+  size_t left = std::strlen(text);
+  while (left > 0) {
+    ssize_t n = ::write(2, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::write(2, "\n", 1) < 0) return;
+}
+
 void onsignal(int sig) {
   for (int i = 0; i < hookcount; ++i) hooks[i]();
   removetemporaries();
+  saynote();
   std::signal(sig, SIG_DFL);
   sigset_t mask;
   sigemptyset(&mask);
@@ -57,6 +72,8 @@ void preparestreams() {
     }
   }
 }
+
+void interruptnote(const char* text) { note = text; }
 
 void processlayer::catchinterrupts() {
   static bool installed = false;

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "wintext.h"
 
@@ -25,6 +26,7 @@ bool guardready = [] {
 }();
 std::vector<std::string> temporaries;
 long holds = 0;
+const char* volatile note = "Interrupted: nothing was changed.";
 
 // Ends the run as an interrupt does: the hooks, the temporary files, then
 // the exit status Windows gives a program ended by Ctrl-C.
@@ -32,6 +34,11 @@ long holds = 0;
   EnterCriticalSection(&guard);
   for (int i = 0; i < hookcount; ++i) hooks[i]();
   for (const std::string& name : temporaries) DeleteFileW(wide(name).c_str());
+  const char* text = note;
+  DWORD n = 0;
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  WriteFile(err, text, static_cast<DWORD>(strlen(text)), &n, nullptr);
+  WriteFile(err, "\n", 1, &n, nullptr);
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -66,6 +73,8 @@ void preparestreams() {
     if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
   }
 }
+
+void interruptnote(const char* text) { note = text; }
 
 void processlayer::catchinterrupts() {
   static bool installed = false;

@@ -67,6 +67,11 @@ inline void releaseinterrupts() { currentprocess().releaseinterrupts(); }
 // in raw mode). Does not return when the handlers are installed.
 inline void interruptnow() { currentprocess().interruptnow(); }
 
+// What an interrupt says on standard error once it has cleaned up, on a
+// line of its own: "Interrupted: nothing was changed." until the run sets
+// another. text must stay valid for the whole run (a literal).
+void interruptnote(const char* text);
+
 // Temporary files that an interrupt removes. The tempfiles layer over the
 // file system registers the files it creates and forgets them once they
 // are renamed or removed.

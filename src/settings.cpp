@@ -22,10 +22,18 @@ bool refuse(const std::string& reason, std::string& why) {
   return false;
 }
 
-bool standsalone(const std::string& word) { return word == "--help" || word == "--version"; }
-bool anywhere(const std::string& word) { return word == "--list" || word == "--apply" || word == "--diff"; }
+bool standsalone(const std::string& word) { return helpword(word) || lower(word) == "--version"; }
+bool anywhere(const std::string& word) {
+  std::string w = lower(word);
+  return w == "--list" || w == "--apply" || w == "--diff";
+}
 
 }  // namespace
+
+bool helpword(const std::string& word) {
+  std::string w = lower(word);
+  return w == "--help" || w == "-h" || w == "/h" || w == "-?" || w == "/?";
+}
 
 void help(console& con) {
   con.write(std::string("\n\n\n") + "MORVIL v1.0 by the Morvil project - a Squishing Utility\n\n" +
@@ -58,7 +66,7 @@ void fullhelp(console& con) {
       "  --apply      also set the written areas' message bases, as SQSET would\n"
       "  --diff       write nothing: show the changes as a diff for patch -p0,\n"
       "               then the lines setsq.bat would hold\n"
-      "  --help       this text\n"
+      "  --help       this text (also -h, -?, /? and /h)\n"
       "  --version    the program's name and version\n\n"
       "Exit status: 0 finished; 1 a bad command line, a configuration that cannot\n"
       "be opened or values that cannot be read; 2 a file (or with --apply a base)\n"
@@ -72,11 +80,12 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
   std::vector<std::string> args;
   for (size_t i = 0; i < all.size(); ++i) {
     if (standsalone(all[i]) && all.size() > 1) return refuse(all[i] + " takes no other word", why);
-    if (i > 0 && all[i] == "--list") {
+    std::string word = lower(all[i]);
+    if (i > 0 && word == "--list") {
       run.listflag = true;
-    } else if (i > 0 && all[i] == "--apply") {
+    } else if (i > 0 && word == "--apply") {
       run.applyflag = true;
-    } else if (i > 0 && all[i] == "--diff") {
+    } else if (i > 0 && word == "--diff") {
       run.diffflag = true;
     } else {
       args.push_back(all[i]);

@@ -42,9 +42,13 @@ void help(console& con);
 // line takes, the exit statuses and where the guide is.
 void fullhelp(console& con);
 
+// Whether word asks for the help text: --help, -h, -?, /? or /h, in any
+// case. It stands alone on the command line.
+bool helpword(const std::string& word);
+
 // Reads the command line (the words after the program name) into run.
-// --list, --apply and --diff may stand anywhere after the configuration's
-// name and are taken out first; --list stands alone with it. False, with
+// --list, --apply and --diff (in any case, as every option word) may stand
+// anywhere after the configuration's name and are taken out first; --list stands alone with it. False, with
 // why saying in one line what is wrong, when it is not one the usage text
 // allows.
 bool settle(const std::vector<std::string>& args, runsettings& run, std::string& why);

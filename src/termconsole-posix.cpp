@@ -23,6 +23,16 @@ void restoreterminal() {
   rawfd = -1;
 }
 
+// Whether the last text written to standard output ended in the middle of
+// a line, such as a prompt: an interrupt ends that line, so that what it
+// says stands on a line of its own.
+volatile sig_atomic_t midline = 0;
+
+void oninterrupt() {
+  restoreterminal();
+  if (midline && ::write(1, "\n", 1) == 1) midline = 0;
+}
+
 // False, with errno set, when not all of text could be written.
 bool writeall(int fd, const std::string& text) {
   const char* p = text.data();
@@ -70,6 +80,7 @@ termconsole::termconsole() : sys(new system) {
   immediate = isatty(sys->out);
   sys->screen = immediate && term && *term && std::strcmp(term, "dumb") != 0;
   keyboard = isatty(sys->in);
+  atinterrupt(oninterrupt);
 }
 
 termconsole::~termconsole() {
@@ -78,7 +89,7 @@ termconsole::~termconsole() {
 }
 
 bool termconsole::writeout(const std::string& text, std::string& reason) {
-  if (writeall(sys->out, text)) return true;
+  if (writeall(sys->out, text)) return midline = !text.empty() && text.back() != '\n', true;
   reason = std::strerror(errno);
   return false;
 }
@@ -118,7 +129,7 @@ bool termconsole::readmore(std::string& into) {
 bool termconsole::rawmode() {
   if (tcgetattr(sys->in, &saved) != 0) return false;
   catchinterrupts();
-  atinterrupt(restoreterminal);
+  atinterrupt(oninterrupt);
   struct termios mode = saved;
   mode.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
   mode.c_iflag &= ~(IXON | ICRNL);

@@ -18,6 +18,18 @@ void restoreconsole() {
   rawon = false;
 }
 
+// Whether the last text written to standard output ended in the middle of
+// a line, such as a prompt: an interrupt ends that line, so that what it
+// says stands on a line of its own.
+HANDLE outhandle = INVALID_HANDLE_VALUE;
+volatile bool midline = false;
+
+void oninterrupt() {
+  restoreconsole();
+  DWORD n = 0;
+  if (midline && outhandle != INVALID_HANDLE_VALUE && WriteFile(outhandle, "\n", 1, &n, nullptr)) midline = false;
+}
+
 bool isconsole(HANDLE h) {
   DWORD mode;
   return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode);
@@ -41,6 +53,12 @@ bool writeto(HANDLE h, bool console, const std::string& text) {
   return true;
 }
 
+// A timer that wakes within the millisecond rather than at the clock's next
+// tick (15.6 ms); older systems refuse the flag.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x2
+#endif
+
 bool modifier(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL || key == VK_LWIN ||
          key == VK_RWIN || key == VK_NUMLOCK || key == VK_SCROLL || key == VK_APPS;
@@ -54,20 +72,25 @@ struct termconsole::system {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   bool screen = isconsole(out);  // output is a console: screen control through its API
   bool errconsole = isconsole(err);
+  HANDLE timer = nullptr;  // the pause's, made at the first pause
+  bool timertried = false;
 };
 
 termconsole::termconsole() : sys(new system) {
   immediate = sys->screen;
   keyboard = isconsole(sys->in);
+  outhandle = sys->out;
+  atinterrupt(oninterrupt);
 }
 
 termconsole::~termconsole() {
   flush();
   restoreconsole();
+  if (sys->timer) CloseHandle(sys->timer);
 }
 
 bool termconsole::writeout(const std::string& text, std::string& reason) {
-  if (writeto(sys->out, sys->screen, text)) return true;
+  if (writeto(sys->out, sys->screen, text)) return midline = !text.empty() && text.back() != '\n', true;
   reason = systemerror(GetLastError());
   return false;
 }
@@ -99,8 +122,28 @@ void termconsole::drawinplace(char c) {
 
 bool termconsole::animated() const { return sys->screen; }
 
+// Sleep() would last a whole clock tick however short the pause: a
+// high-resolution timer waits the milliseconds asked, and where the system
+// has none the performance counter is watched, the processor given up
+// meanwhile.
 void termconsole::pause(int milliseconds) {
-  if (sys->screen) Sleep(static_cast<DWORD>(milliseconds));
+  if (!sys->screen || milliseconds <= 0) return;
+  if (!sys->timertried) {
+    sys->timertried = true;
+    sys->timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  }
+  LARGE_INTEGER due;
+  due.QuadPart = -10000LL * milliseconds;  // relative, in units of 100 ns
+  if (sys->timer && SetWaitableTimer(sys->timer, &due, 0, nullptr, nullptr, FALSE) &&
+      WaitForSingleObject(sys->timer, INFINITE) == WAIT_OBJECT_0)
+    return;
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  do {
+    SwitchToThread();
+    QueryPerformanceCounter(&now);
+  } while ((now.QuadPart - start.QuadPart) * 1000 < frequency.QuadPart * milliseconds);
 }
 
 bool termconsole::readmore(std::string& into) {
@@ -115,7 +158,7 @@ bool termconsole::readmore(std::string& into) {
 bool termconsole::rawmode() {
   if (!GetConsoleMode(sys->in, &savedmode)) return false;
   catchinterrupts();
-  atinterrupt(restoreconsole);
+  atinterrupt(oninterrupt);
   rawin = sys->in;
   rawon = true;
   SetConsoleMode(sys->in, savedmode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT));

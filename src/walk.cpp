@@ -82,9 +82,11 @@ bool configwalk::file(size_t i, std::string& why) {
   std::string name;
   const bool animated = spinning && con.animated();
   for (int lineno = 1; reader.next(line); ++lineno) {
-    if (animated) {
+    // Once the pauses are spent the spinner turns less often: each frame
+    // is a call to the console, slow on some.
+    if (animated && (paused < maxpause || ++unpaused % laterturns == 0)) {
       whoosh.spinit(con);
-      con.pause(1);
+      if (paused < maxpause) con.pause(1), ++paused;
     }
     bool comment = line[0] == ';';
     // Most lines that hold the word begin with it.

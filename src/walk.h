@@ -32,7 +32,9 @@ bool mayinclude(std::string_view line);
 // Reads file i of cfg and the files it includes, in the order Squish reads
 // them, opening the included ones into cfg as they are met; counts the
 // area lines (one more than the lines that contain "echoarea" in any case
-// and do not begin with ';'), turning the spinner when spinning. False with
+// and do not begin with ';'), turning the spinner when spinning, with a
+// pause of 1 ms a line for the first maxpause lines, and then a turn every
+// laterturns lines. False with
 // why set when a file cannot be read or an include is refused.
 class configwalk {
  public:
@@ -40,12 +42,16 @@ class configwalk {
   bool file(size_t i, std::string& why);
   int counter = 1;
   areatags* tags = nullptr;  // when set, every area line's tag is seen by it
+  static constexpr int maxpause = 250;  // milliseconds paused at most, however long the files
+  static constexpr int laterturns = 32;
 
  private:
   console& con;
   configfiles& cfg;
   const bool spinning;
   swirly whoosh;
+  int paused = 0;             // milliseconds so far
+  int unpaused = 0;           // lines since the last pause
   std::vector<size_t> chain;  // the files being read, the main one first
   sqcfg reading;              // a line whose tag tags keeps, read whole
 };

@@ -141,7 +141,7 @@ TEST(Answers, EscapeAtTheUniversalValuesEndsTheRunAndChangesNothing) {
     EXPECT_EQ(con.out.find("Resetting"), std::string::npos);
     std::string thanks =
         "\n\n................Thankyou for Using Morvil................\n"
-        "Run SETSQ.BAT to reset the *.sqd files for selected areas\n\n";
+        "No SQSET line was written; setsq.bat is left as it was.\n\n";
     ASSERT_GE(con.out.size(), thanks.size());
     EXPECT_EQ(con.out.substr(con.out.size() - thanks.size()), thanks);
   }

@@ -124,9 +124,7 @@ TEST(Bases, ATagDefinedWithTwoPathsIsTheBaseOfItsLastLine) {
     const std::string old = fs.get("old/tt.sqd");
 
     outcome list = runon(fs, {"squish.cfg", "--list"}, "");
-    EXPECT_NE(list.out.find("\nTT     Squish      50     3     0  DIFFERS      40     3     0         3"),
-              std::string::npos)
-        << list.out;
+    EXPECT_NE(squeezed(list.out).find("\nTT Squish 50 3 0 DIFFERS 40 3 0 3 "), std::string::npos) << list.out;
 
     std::vector<std::string> args = {"squish.cfg", "-w", "--apply"};
     if (*row.mode) args.insert(args.begin() + 1, row.mode);

@@ -151,7 +151,8 @@ TEST(Fastline, OnlyANewLimitReplacesTheConfiguration) {
     ASSERT_EQ(morvil(con, fs, {"squish.cfg", "all", "-w"}), exitok) << con.errors;
     EXPECT_EQ(fs.get("squish.cfg") != config, row.replaced);
     EXPECT_EQ(fs.has("squish.cfg.bak"), row.replaced);
-    EXPECT_TRUE(fs.has("setsq.bat"));
+    // A run that changes no limit leaves setsq.bat as it is too.
+    EXPECT_EQ(fs.has("setsq.bat"), row.replaced);
   }
 }
 

@@ -40,6 +40,9 @@ TEST(CommandLine, SettlesModeAndOptions) {
       {{"squish.cfg", "--diff"}, 0, 0, 0, "", false, true},
       {{"squish.cfg", "--diff", "all", "--apply", "-w"}, 1, 1, 0, "", true, true},
       {{"squish.cfg", "AREATAG", "--diff", "-a"}, 2, 0, 1, "AREATAG", false, true},
+      // Option words in any case, as -W and /A.
+      {{"squish.cfg", "--Diff"}, 0, 0, 0, "", false, true},
+      {{"squish.cfg", "--APPLY", "all", "-w"}, 1, 1, 0, "", true, false},
       // A word with '*' or '?' is a pattern; a lone '*' is one too.
       {{"squish.cfg", "*"}, 3, 0, 0, "*"},
       {{"squish.cfg", "RU.*", "-w"}, 3, 1, 0, "RU.*"},
@@ -99,12 +102,13 @@ TEST(CommandLine, RefusedLinesSayWhyShowTheUsageAndTouchNothing) {
       {{"squish.cfg", "--list", "--apply"}, "--list takes no mode or option"},
       {{"squish.cfg", "--diff", "--list"}, "--list takes no mode or option"},
       {{"squish.cfg", "--write"}, "unknown option --write"},
-      {{"squish.cfg", "-h"}, "unknown option -h"},
+      {{"squish.cfg", "-h"}, "-h takes no other word"},
       {{"squish.cfg", "-x"}, "unknown option -x"},
       {{"squish.cfg", "-wobble"}, "unknown option -wobble"},
       {{"squish.cfg", "all", "--write"}, "unknown option --write"},
       {{"squish.cfg", "-w", "-x"}, "unknown option -x"},
-      {{"-h"}, "unknown option -h"},
+      {{"-hh"}, "unknown option -hh"},
+      {{"/?", "squish.cfg"}, "/? takes no other word"},
       {{"--list", "squish.cfg"}, "--list must follow the configuration's name"},
       {{"-w", "squish.cfg"}, "-w must follow the configuration's name"},
       {{"--help", "squish.cfg"}, "--help takes no other word"},
@@ -483,7 +487,7 @@ TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
   ASSERT_EQ(runon(same, {"squish.cfg", "all", "-w"}, "4 2 3").status, exitok);
   EXPECT_EQ(same.files["/work/squish.cfg"], before);
   EXPECT_FALSE(same.has("squish.cfg.bak"));
-  EXPECT_TRUE(same.has("setsq.bat"));
+  EXPECT_FALSE(same.has("setsq.bat"));
 }
 
 // A run without -a removes what an earlier -a run kept, but never a folder

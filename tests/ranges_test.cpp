@@ -37,14 +37,6 @@ std::string limitsof(const fakefs& fs) {
          std::to_string(sqdw::field(h, sqdw::at_keep_days, 2));
 }
 
-// text with every run of blanks one blank, so that a row reads by its cells.
-std::string squeezed(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
-  return out;
-}
-
 struct rangerow {
   const char* number;
   const char* keep;
@@ -89,8 +81,10 @@ TEST(Ranges, AnswersInTheDialogueAreRefusedOrTaken) {
                 std::string::npos)
           << got.out;
       EXPECT_EQ(limitsof(fs), row.want);
-      EXPECT_EQ(fs.get("setsq.bat"), "SQSET msg/one " + std::string(row.want) + "\r\n");
+      // With -w a run that changes no limit writes no setsq.bat.
       bool taken = std::string(row.want) != "500 10 30";
+      EXPECT_EQ(fs.has("setsq.bat") ? fs.get("setsq.bat") : "",
+                taken ? "SQSET msg/one " + std::string(row.want) + "\r\n" : "");
       EXPECT_EQ(fs.has("squish.cfg.bak"), taken);
       EXPECT_NE(got.out.find("ONE: " + std::string(row.want) + " (was 500 10 30)\n"), std::string::npos) << got.out;
     }
@@ -153,8 +147,10 @@ TEST(Ranges, AGroupLeavesAnAreaWhoseOwnKeepMeetsItsNumber) {
     EXPECT_NE(got.out.find(row.note), std::string::npos) << got.out;
     EXPECT_NE(got.out.find("ONE: " + std::string(row.one) + " (was 500 10 30)"), std::string::npos) << got.out;
     EXPECT_NE(got.out.find("TWO: " + std::string(row.two) + " (was 500 300 30)"), std::string::npos) << got.out;
-    EXPECT_EQ(fs.get("setsq.bat"),
-              "SQSET msg/one " + std::string(row.one) + "\r\nSQSET msg/two " + std::string(row.two) + "\r\n");
+    bool changed = std::string(row.one) != "500 10 30" || std::string(row.two) != "500 300 30";
+    EXPECT_EQ(fs.has("setsq.bat") ? fs.get("setsq.bat") : "",
+              changed ? "SQSET msg/one " + std::string(row.one) + "\r\nSQSET msg/two " + std::string(row.two) + "\r\n"
+                      : "");
   }
 }
 

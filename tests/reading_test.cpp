@@ -297,11 +297,11 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
       // last one written is Squish's reading even after an Escape.
       {"area by area, every answer empty, across an included file",
        "EchoArea TT msg/one -$m100 -$d30\r\ninclude sub.cfg\r\n", "EchoArea TT msg/one -$s10\r\n", "",
-       "\n\n\nx\n\n\n\033", exitok, "", "", "SQSET msg/one 100 10 30\r\nSQSET msg/one 100 10 30\r\n",
+       "\n\n\nx\n\n\n\033", exitok, "", "", "",
        "100 0 30 " + note2 + " / 0 10 0 " + note2, "Squish 100 10 30", "Squish 100 10 30"},
       {"the same, Escape before the later line",
        "EchoArea TT msg/one -$m100 -$d30\r\ninclude sub.cfg\r\n", "EchoArea TT msg/one -$s10\r\n", "",
-       "\n\n\n\033", exitok, "", "", "SQSET msg/one 100 10 30\r\n", "100 0 30 " + note2, "Squish 100 10 30",
+       "\n\n\n\033", exitok, "", "", "", "100 0 30 " + note2, "Squish 100 10 30",
        "Squish 100 10 30"},
       {"area by area, a Number removed that a later line keeps",
        "EchoArea TT P -$m5\r\n" + other + "EchoArea TT P -$m8 -$s2\r\n", "", "", "0\n\n\nx\n\n\nx\n\n\n\033",
@@ -370,7 +370,7 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
        "SQSET P 5 9 7\r\nSQSET P 5 9 7\r\n", "", "Squish 5 9 0", "Squish 5 9 7"},
       {"the same, every answer empty",
        "EchoArea TT P -$m5\r\ninclude sub.cfg\r\n" + other, "EchoArea tt P -$s9\r\n", "T?", "\n\n\n", exitok, "",
-       "", "SQSET P 5 9 0\r\nSQSET P 5 9 0\r\n", "", "Squish 5 9 0", "Squish 5 9 0"},
+       "", "", "", "Squish 5 9 0", "Squish 5 9 0"},
       {"a pattern passes by a tag that a later line makes *.MSG",
        "EchoArea TT P -$m5\r\n" + other + "EchoArea TT P -f 1:1/1\r\n", "", "*", "2\n\n\n", exitok,
        "EchoArea TT P -$m5\r\nEchoarea U Q  -$m2 1:1/1\r\nEchoArea TT P -f 1:1/1\r\n", "", "SQSET Q 2 0 0\r\n", "",
@@ -470,11 +470,11 @@ TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
   fakeconsole con("");
   EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--list"}), exitok) << con.errors;
   EXPECT_EQ(con.out,
-            "Tag        Type          Number  Keep  Days  Base     Number  Keep  Days  Messages  Bytes\n"
+            "Tag        Type          Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n"
             "RPT        pass-through       -     -     -\n"
             "MSGF       *.MSG              -     -     -\n"
-            "LOCAL.ONE  Squish           100    10    30  found       100    10    30         7    262\n"
-            "X          Squish            1!    4!     0  DIFFERS       2     0     0         4    262\n"
+            "LOCAL.ONE  Squish           100    10    30  found                 100    10    30         7    262\n"
+            "X          Squish            1!    4!     0  DIFFERS                 2     0     0         4    262\n"
             "LONG       Squish             0     0     9  no base\n"
             "\n5 areas, 3 Squish areas, 2 bases found, 11 messages, 524 bytes\n"
             "DIFFERS: the base holds other limits than the configuration gives\n"

@@ -25,4 +25,13 @@ inline outcome runon(fakefs& fs, const std::vector<std::string>& args, const std
   return {status, con.out, con.errors};
 }
 
+// text with every run of blanks one blank, so that a table's row reads by
+// its cells whatever the widths of its columns.
+inline std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
 #endif

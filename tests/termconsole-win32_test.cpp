@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "termconsole.h"
 
 namespace {
@@ -63,4 +65,21 @@ TEST_F(ConsoleBuffer, TheSpinnerDrawsInPlace) {
   EXPECT_EQ(cursor().X, before.X);
   EXPECT_EQ(cursor().Y, before.Y);
   EXPECT_EQ(row(0, 12), L"Reading x  \\");
+}
+
+// A pause of 1 ms lasts about that, not a clock tick of 15.6 ms: the count
+// pauses once a line.
+TEST_F(ConsoleBuffer, APauseOfOneMillisecondIsNoClockTick) {
+  termconsole con;
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  for (int i = 0; i < 50; ++i) con.pause(1);
+  QueryPerformanceCounter(&end);
+  double ms = static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+  // Fifty clock ticks would be 780 ms; less than a third of that is left
+  // for a busy machine.
+  EXPECT_GE(ms, 50.0);
+  EXPECT_LT(ms, 250.0);
+  std::printf("50 pauses of 1 ms: %.1f ms\n", ms);
 }

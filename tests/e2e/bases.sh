@@ -16,9 +16,9 @@ t_list_shows_every_area_and_its_base() {
   put squish.cfg "$CFG"
   run squish.cfg --list
   status_is 0
-  E=$'Tag    Type          Number  Keep  Days  Base     Number  Keep  Days  Messages  Bytes\n'
-  E+=$'FIDO   Squish           200     0    60  found       200     0    60        12    356\n'
-  E+=$'TECH   Squish          1000   100    90  DIFFERS     500     5    90         3    256\n'
+  E=$'Tag    Type          Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n'
+  E+=$'FIDO   Squish           200     0    60  found                 200     0    60        12    356\n'
+  E+=$'TECH   Squish          1000   100    90  DIFFERS               500     5    90         3    256\n'
   E+=$'NONE   Squish             0     0     0  no base\n'
   E+=$'LOCAL  *.MSG              -     -     -\n'
   E+=$'PASS   pass-through       -     -     -\n'
@@ -36,6 +36,29 @@ t_list_shows_every_area_and_its_base() {
     status_is 1
     same out "$USAGE"
   done
+}
+
+# Tags beyond ASCII line up by the columns they take on the screen, and
+# the Base column is as wide whatever the bases say.
+t_list_lines_up_tags_by_their_width_on_screen() {
+  printf 'EchoArea R\xc3\x9c.FIDO c:\\msg\\ru -$m5 1:1/1\r\nEchoArea FIDONEWS c:\\msg\\fido -$ 1:1/2\r\n' >squish.cfg
+  printf 'EchoArea \xe4\xb8\xad\xe6\x96\x87 c:\\msg\\zh 1:1/3\r\nEchoArea ONE one -$ 1:1/4\r\n' >>squish.cfg
+  mkbase one 1 0 0 1
+  run squish.cfg --list
+  status_is 0
+  E=$'Tag       Type    Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n'
+  E+=$'R\xc3\x9c.FIDO   Squish       5     0     0  no base\n'
+  E+=$'FIDONEWS  Squish       0     0     0  no base\n'
+  E+=$'\xe4\xb8\xad\xe6\x96\x87      *.MSG        -     -     -\n'
+  E+=$'ONE       Squish       0     0     0  DIFFERS                 1     0     0         1    256\n'
+  E+=$'\n4 areas, 3 Squish areas, 1 base found, 1 message, 256 bytes\n'
+  E+=$'DIFFERS: the base holds other limits than the configuration gives\n'
+  if unixmodes; then
+    E+=$'\nR\xc3\x9c.FIDO: no base at /msg/ru.sqd\nFIDONEWS: no base at /msg/fido.sqd\n'
+  else
+    E+=$'\nR\xc3\x9c.FIDO: no base at c:\\msg\\ru.sqd\nFIDONEWS: no base at c:\\msg\\fido.sqd\n'
+  fi
+  same out "$E"
 }
 
 # changed_only FILE BEFORE: every byte that differs lies in the three fields.

@@ -43,7 +43,7 @@ squish.cfg -w all|-w must follow the mode word (all, a tag) or stand second
 squish.cfg --list -w|--list takes no mode or option
 squish.cfg all --list|--list takes no mode or option
 squish.cfg --write|unknown option --write
-squish.cfg -h|unknown option -h
+squish.cfg -h|-h takes no other word
 squish.cfg x|x is too short for a tag (two characters at least)
 squish.cfg ONE -w extra|too many words: a mode word and one option at most follow the name
 squish.cfg ONE owner|only -w or -a may follow the mode word, not owner
@@ -73,8 +73,19 @@ t_help_and_version() {
   grep -q "^Exit status: 0 finished" out || fail "--help names no exit status"
   grep -q "^The guide: morvil.txt" out || fail "--help does not say where the guide is"
   grep -qF "(a file in which no limit changed is left as it is)" out || fail "--help lacks the idle rule: $(cat out)"
+  # The other help words give the same text, and none is taken for a
+  # file (a file /h or -h would be named ./-h).
+  cp out help
+  for word in -h -? /? /h /H --HELP; do
+    run "$word"
+    status_is 0
+    cmp -s out help || fail "$word gives other text: $(head -5 out)"
+    [ ! -s err ] || fail "$word: $(cat err)"
+  done
   run --version
   status_is 0
+  same out $'MORVIL 1.0 by the Morvil project\n'
+  run --VERSION
   same out $'MORVIL 1.0 by the Morvil project\n'
 }
 
@@ -134,7 +145,7 @@ t_closed_standard_streams() {
   status=$?
   status_is 0
   samedos squish.cfg "$CFG"
-  samedos setsq.bat $'SQSET c:\\msg\\one 100 0 0\n'
+  absent setsq.bat
   put squish.cfg "$CFG"
   printf '4 2 3' | "$MORVIL" squish.cfg all -w >&- 2>&-
   status=$?

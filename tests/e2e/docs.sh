@@ -65,7 +65,7 @@ t_man_page_examples_run_as_written() {
 t_installed_tree() {
   cmake --install "$BUILD" --prefix "$PWD/prefix" >install.log || { fail "install: $(cat install.log)"; return; }
   local f
-  for f in bin/morvil share/man/man1/morvil.1 share/doc/morvil/morvil.txt share/doc/morvil/squish.cfg; do
+  for f in bin/morvil share/man/man1/morvil.1.gz share/doc/morvil/morvil.txt share/doc/morvil/squish.cfg share/doc/morvil/copyright; do
     [ -f "prefix/$f" ] || fail "prefix/$f not installed"
   done
   "prefix/bin/morvil" --version >out || fail "installed morvil --version failed"
@@ -73,10 +73,10 @@ t_installed_tree() {
   cp prefix/share/doc/morvil/squish.cfg .
   printf '4 2 3' | "prefix/bin/morvil" squish.cfg all >out || fail "installed morvil did not run"
   grep -q "Thankyou for Using Morvil" out || fail "installed morvil gave no closing text"
-  MANWIDTH=80 man --warnings -l prefix/share/man/man1/morvil.1 >man.txt 2>man.err
+  MANWIDTH=80 man --warnings -l prefix/share/man/man1/morvil.1.gz >man.txt 2>man.err
   [ ! -s man.err ] || fail "man warns: $(cat man.err)"
   grep -qE "morvil +- +show +and +set" man.txt || fail "the man page did not render"
-  groff -ww -man -z prefix/share/man/man1/morvil.1 2>groff.err
+  gzip -dc prefix/share/man/man1/morvil.1.gz | groff -ww -man -z 2>groff.err
   [ ! -s groff.err ] || fail "groff warns: $(cat groff.err)"
 }
 

@@ -35,7 +35,19 @@ t_read_only_working_folder() {
   err_has "Permission denied"
   no_thanks
   samedos squish.cfg "$CFG"
+  # Without -w the outputs go into the working folder, which is named as
+  # a folder, not by a temporary file's name.
+  mkdir cfg
+  put cfg/squish.cfg "$CFG"
+  chmod 777 cfg
+  chmod 555 .
+  runasuser cfg/squish.cfg all
+  chmod 777 .
+  status_is 2
+  same err $'morvil: cannot write in the working folder, where setsq.bat is written (Permission denied); nothing was changed\n'
+  no_thanks
 }
+
 
 t_folder_in_the_way_of_the_scratch_copy_or_batch_file() {
   put squish.cfg "$CFG"

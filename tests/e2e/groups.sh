@@ -54,6 +54,8 @@ t_question_mark_stands_for_one_character() {
 # nothing is written, and what an earlier run left stays.
 t_no_match_or_escape_changes_nothing() {
   local patterns=('NONE.*' 'RU.MS?' 'ru.*') wants=(3 3 0) inputs=('' '' $'7\n\033') n pattern want
+  local said=($' was NOT found.\nplease check your squish.cfg.  Thankyou....\n\n'
+    $' matches 1 *.MSG area, not a Squish message base; Morvil leaves it alone.\n\n')
   for n in 0 1 2; do
     pattern=${patterns[n]} want=${wants[n]}
     fixture
@@ -64,7 +66,7 @@ t_no_match_or_escape_changes_nothing() {
     status_is "$want"
     if [ "$want" = 3 ]; then
       E=; e_reading squish.cfg
-      e $'\n\nAreaTag:  '"$(printf '%s' "$pattern" | tr a-z A-Z)"$' was NOT found.\nplease check your squish.cfg.  Thankyou....\n\n'
+      e $'\n\nAreaTag:  '"$(printf '%s' "$pattern" | tr a-z A-Z)""${said[n]}"
       same out "$E"
     else
       grep -qF "Thankyou for Using Morvil" out || fail "$pattern: no closing text: $(cat out)"
@@ -102,7 +104,8 @@ t_star_with_empty_answers_brings_the_bases_in_line() {
   out_line "No limit changed: areas.cfg is left as it is."
   out_line "RU.A: 10 2 0 (was 1 1 1)"
   out_line "Bases set: 5"
-  samedos setsq.bat $'SQSET msg/rua 10 2 0\nSQSET msg/rub 0 0 5\nSQSET msg/rux 0 0 0\nSQSET msg/ruinc 30 3 0\nSQSET msg/r1a 0 4 0\n'
+  # The bases are set; no limit changed, so no setsq.bat is written.
+  absent setsq.bat
   same squish.cfg "$MAIN"
   same areas.cfg "$AREAS"
   absent squish.cfg.bak

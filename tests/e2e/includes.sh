@@ -180,14 +180,17 @@ t_a_run_that_changes_no_limit_changes_no_file() {
   printf '5\n\n\n\033' >input
   run squish.cfg -w
   status_is 0
-  local main1 areas1 deep1
+  local main1 areas1 deep1 bat1
   main1=$(cat squish.cfg; echo .) areas1=$(cat areas.cfg; echo .) deep1=$(cat sub/deep.cfg; echo .)
+  bat1=$(cat setsq.bat; echo .)
   same areas.cfg "$AREAS"
   # Every area once more, every answer empty.
   printf '\n\n\nk%.0s' 4 2 3 4 5 6 >input
   run squish.cfg -w
   status_is 0
-  [ "$(wc -l <setsq.bat)" = 6 ] || fail "not every area was handled: $(cat setsq.bat)"
+  grep -c "^Current Squish.cfg Line" out | grep -qx 6 || fail "not every area was shown: $(cat out)"
+  # Nor setsq.bat: the first run's is left for the operator to run.
+  same setsq.bat "${bat1%.}"
   same squish.cfg "${main1%.}"
   same areas.cfg "${areas1%.}"
   same sub/deep.cfg "${deep1%.}"

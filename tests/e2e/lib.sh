@@ -20,10 +20,13 @@ ASK=$'New Settings: \n\n    Number:     Keep:       Days:   \n'
 GOON=$'\nEscape to exit and write bat file - any key to continue...\n'
 GOONW=$'\nEscape to exit and write bat and config files - any key to continue\n'
 THANKS=$'\n\n................Thankyou for Using Morvil................\nRun SETSQ.BAT to reset the *.sqd files for selected areas\n\n'
+# The closing text of a run that wrote no setsq.bat.
+NOTHANKS=$'\n\n................Thankyou for Using Morvil................\nNo SQSET line was written; setsq.bat is left as it was.\n\n'
 # e_thanks_bak CFG: the closing text of a run that replaced CFG.
 e_thanks_bak() { E+="${THANKS%$'\n'}The previous configuration is kept in $1.bak"$'\n\n'; }
-# e_thanks_idle CFG: the closing text of a -w run that changed no limit in CFG.
-e_thanks_idle() { E+="${THANKS%$'\n'}No limit changed: $1 is left as it is."$'\n\n'; }
+# e_thanks_idle CFG: the closing text of a -w run that changed no limit in
+# CFG, which writes no setsq.bat either.
+e_thanks_idle() { E+="${NOTHANKS%$'\n'}No limit changed: $1 is left as it is."$'\n\n'; }
 
 # The expected standard output is built up in E.
 e() { E+=$1; }

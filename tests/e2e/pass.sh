@@ -42,6 +42,60 @@ t_escape_at_the_first_area_keeps_the_rest() {
   samedos squish.cfg "$CFG"
 }
 
+# A run that writes no SQSET line leaves the batch of an earlier run for
+# the operator to run, and says so instead of sending them to it.
+t_a_run_that_writes_no_batch_leaves_the_old_one() {
+  local args input
+  for args in "-w|"$'\033' "all -w|"$'\033' "-a|"$'\033\n' "all|"$'\n\033'; do
+    input=${args#*|}
+    put squish.cfg "$CFG"
+    printf 'SQSET old 1 2 3\r\n' >setsq.bat
+    printf '%s' "$input" >input
+    # shellcheck disable=SC2086
+    run squish.cfg ${args%|*}
+    status_is 0
+    out_line "No SQSET line was written; setsq.bat is left as it was."
+    ! grep -q "Run SETSQ.BAT" out || fail "${args%|*}: the closing text names setsq.bat"
+    same setsq.bat $'SQSET old 1 2 3\r\n'
+    samedos squish.cfg "$CFG"
+  done
+  # A group run writes its SQSET lines; an idle -w after it leaves them.
+  printf '7\n\n\n' >input
+  run squish.cfg 'T*' -w
+  status_is 0
+  out_line "Run SETSQ.BAT to reset the *.sqd files for selected areas"
+  samedos setsq.bat $'SQSET c:\\msg\\two 7 0 0\nSQSET c:\\msg\\three 7 0 30\n'
+  cp setsq.bat group.bat
+  cp squish.cfg group.cfg
+  printf '\n\n\nk%.0s' 1 2 3 >input
+  run squish.cfg -w
+  status_is 0
+  out_line "No SQSET line was written; setsq.bat is left as it was."
+  cmp -s setsq.bat group.bat || fail "the idle run changed setsq.bat: $(cat setsq.bat)"
+  cmp -s squish.cfg group.cfg || fail "the idle run changed squish.cfg"
+}
+
+# A configuration that nobody may write is one the operator keeps as it
+# is: -w refuses it on every system (wine shows a file without write
+# permission as read-only), also for root; without -w it is read as any.
+t_a_read_only_configuration_is_refused() {
+  put squish.cfg "$CFG"
+  chmod 444 squish.cfg
+  printf '4 2 3' >input
+  run squish.cfg all -w
+  status_is 2
+  err_has "squish.cfg is read-only and cannot be replaced; nothing was changed"
+  ! grep -q "Thankyou" out || fail "a closing text: $(cat out)"
+  samedos squish.cfg "$CFG"
+  absent squish.cfg.bak
+  absent setsq.bat
+  no_temporaries
+  run squish.cfg all -a
+  status_is 0
+  samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 4 2 3\nSQSET c:\\msg\\three 4 2 3\n'
+  chmod 644 squish.cfg
+}
+
 t_escape_at_an_answer_leaves_that_area_as_it_was() {
   put squish.cfg "$CFG"
   printf '7\n\n\nk5\n\033\n' >input
@@ -62,7 +116,7 @@ t_end_of_input_counts_as_escape_and_empty_answers() {
   e_reading squish.cfg
   e_show "$CUR1" 100 0 0; e "$ASK$GOONW"; e_thanks_idle squish.cfg
   same out "$E"
-  samedos setsq.bat $'SQSET c:\\msg\\one 100 0 0\n'
+  absent setsq.bat
   samedos squish.cfg "$CFG"
   absent squish.cfg.bak
   absent squish.zel
@@ -192,17 +246,33 @@ t_a_stale_scratch_copy_is_replaced() {
   samedos squish.zel $'Echoarea ONE c:\\msg\\one  -$ -$d9 1:1/1\n'
 }
 
-t_an_empty_configuration() {
-  : >squish.cfg
-  printf 'junk' >squish.zel
-  printf '4 2 3' >input
-  run squish.cfg all -a
-  status_is 0
-  e_reading squish.cfg
-  e "$UNIV"$'Resetting for 1  frigging areas.....'"$THANKS"
-  same out "$E"
-  same squish.zel ""
-  absent setsq.bat
+# A file without area lines (another program's configuration named by
+# mistake) is said to be one, nothing asked and nothing touched.
+t_a_configuration_without_area_lines() {
+  local text mode
+  for text in "" $'; EchoArea X x\nDomain fidonet c:\\binkd\\outbound 2\nNode 2:5020/1 -md host\n'; do
+    for mode in all "" all--diff; do
+      E=
+      printf '%s' "$text" >binkd.cfg
+      printf 'junk' >squish.zel
+      printf 'SQSET old 1 2 3\r\n' >setsq.bat
+      printf '1 2 3' >input
+      if [ "$mode" = all--diff ]; then
+        run binkd.cfg all --diff
+        e_reading binkd.cfg
+        e $'\n\nThe configuration would not change.\n\nsetsq.bat would not be written.\n'
+      else
+        run binkd.cfg $mode -a
+        e_reading binkd.cfg
+        e $'\n\n................Thankyou for Using Morvil................\nNo area lines in binkd.cfg.\n\n'
+      fi
+      status_is 0
+      same out "$E"
+      same binkd.cfg "$text"
+      same squish.zel "junk"
+      same setsq.bat $'SQSET old 1 2 3\r\n'
+    done
+  done
 }
 
 t_line_ends_and_what_follows_the_end_mark_are_kept() {
@@ -289,7 +359,7 @@ t_no_area_to_process_leaves_the_batch_file_alone() {
   run squish.cfg
   status_is 0
   e_reading squish.cfg
-  e "$THANKS"
+  e "$NOTHANKS"
   same out "$E"
   same setsq.bat $'SQSET old 1 1 1\r\n'
 }

@@ -44,9 +44,13 @@ t_dialogue_on_a_terminal() {
   screen | grep -q "LEFT OVER" && fail "the screen was not cleared"
   [ "$(screen | sed -n 3p)" = "MORVIL 1.0 by the Morvil project" ] || fail "title not at the top"
   screen | grep -qx 'ONE c:\\msg\\one -$m100 1:1/2' || fail "area line not shown"
+  # Which area of how many, on the row above the area's.
+  [ "$(screen | grep -B1 '^Current Squish.cfg Line:' | head -1)" = "Area 1 of 5" ] ||
+    fail "no bearing above the area: $(screen | head -8)"
   answer 12 "" 5 || return
   keys Right   # an arrow key goes on
   waitfor '^TWO c:' || return
+  screen | grep -qx 'Area 2 of 5' || fail "the second screen's bearing: $(screen | grep '^Area')"
   answer "" 7 "" || return
   keys x       # an ordinary key goes on
   waitfor '^THREE c:' || return
@@ -93,9 +97,33 @@ t_the_count_leaves_no_spinner_frame() {
   [ $((universal - reading)) = 5 ] || fail "Reading on row $reading, UNIVERSAL on row $universal"
   type "4 2 3"
   waitfor '^WRAPDONE' || return
-  # 300 turns of the spinner in place leave its fourth frame alone there.
-  screen | grep -qx 'Resetting for 301  frigging areas...../' || fail "Resetting line: $(screen | grep Resetting)"
+  # 300 turns of the spinner in place, and then it is erased.
+  screen | grep -qx 'Resetting for 301  frigging areas.....' || fail "Resetting line: $(screen | grep Resetting)"
   same status $'status 0\n'
+}
+
+# The count pauses a little a line for the spinner to be seen, but a long
+# configuration does not keep the operator waiting for the first prompt.
+t_the_first_prompt_comes_soon_after_a_long_count() {
+  local lines
+  lines=$(bigcfg 10000)
+  printf '%s' "$lines" >squish.cfg
+  local t0 t1 i
+  t0=$(date +%s%N)
+  start squish.cfg
+  for i in $(seq 1000); do
+    screen | grep -q '^    Number:$' && break
+    sleep 0.01
+  done
+  t1=$(date +%s%N)
+  screen | grep -qx 'Area 1 of 10000' || fail "no bearing on the first screen: $(screen | grep '^Area')"
+  local ms=$(((t1 - t0) / 1000000))
+  echo "    the first prompt after $ms ms for 10,001 lines"
+  [ "$ms" -lt 500 ] || fail "the first prompt after $ms ms"
+  keys Escape
+  waitfor '^WRAPDONE' || return
+  screen | grep -qF "No SQSET line was written; setsq.bat is left as it was." || fail "closing text: $(screen)"
+  absent setsq.bat
 }
 
 t_escape_at_an_answer_ends_the_run_with_that_area_unchanged() {
@@ -140,6 +168,9 @@ t_ctrl_c_at_an_answer_stops_the_run_and_leaves_nothing() {
   waitfor '^WRAPDONE' || return
   same status $'status 130\n'
   cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
+  # The answer's line is ended; what the interrupt says stands below it.
+  [ "$(screen | grep -A1 -x '    Number: 5')" = $'    Number: 5\nInterrupted: nothing was changed.' ] ||
+    fail "the interrupt's message: $(screen | grep -A2 'Number: 5')"
   absent squish.zel
   same setsq.bat $'SQSET old 4 2 3\r\n'
   no_temporaries

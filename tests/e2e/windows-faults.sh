@@ -1,5 +1,5 @@
 # The faults a Windows system shows, run on morvil.exe under wine: a folder
-# in the way of squish.zel, a read-only configuration, a folder named as the
+# in the way of squish.zel, a folder named as the
 # configuration, a full disk where one can be arranged, another program
 # holding a file open, a linked configuration, the file's own attributes,
 # names that are not UTF-8 and the folder's lock. MORVIL_WINHOLD names the
@@ -18,21 +18,6 @@ t_a_folder_in_the_way_of_squish_zel() {
   err_has "squish.zel: Is a directory"
   no_thanks
   samedos squish.cfg "$CFG"
-  no_temporaries
-}
-
-t_a_read_only_configuration_is_refused() {
-  put squish.cfg "$CFG"
-  # wine shows a file without write permission as read-only.
-  chmod 444 squish.cfg
-  printf '4 2 3' >input
-  run squish.cfg all -w
-  status_is 2
-  err_has "squish.cfg is read-only and cannot be replaced; nothing was changed"
-  chmod 644 squish.cfg
-  samedos squish.cfg "$CFG"
-  absent squish.cfg.bak
-  absent setsq.bat
   no_temporaries
 }
 

@@ -34,9 +34,40 @@ t_ctrl_c_at_an_answer_leaves_nothing_behind() {
   tm send-keys -t t C-c
   waitfor 'WRAPDONE' || return
   grep -q '^status 0$' status && fail "Ctrl-C ended the run as a success"
+  # The answer's line is ended; what the interrupt says stands below it.
+  [ "$(screen | grep -A1 'Number: 5$' | tail -1)" = "Interrupted: nothing was changed." ] ||
+    fail "the interrupt's message: $(screen)"
   absent squish.zel
   same setsq.bat $'SQSET old 4 2 3\r\n'
   no_temporaries
+}
+
+# The count pauses 1 ms a line for the spinner, 250 ms at most, each pause
+# 1 ms and not a clock tick: a real configuration's 1,450 lines keep the
+# operator waiting less than a second, wine's own start included (the
+# better of two runs, the machine being shared).
+t_the_first_prompt_comes_soon_after_the_count() {
+  put squish.cfg "$(bigcfg 1449)"
+  local t0 t1 i try ms best=999999
+  for try in 1 2; do
+    rm -f status
+    t0=$(date +%s%N)
+    tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
+      "bash -c '\"$MORVIL\" squish.cfg; echo status \$? >status; echo WRAPDONE; sleep 600'"
+    for i in $(seq 2000); do
+      screen | grep -q 'Number:' && break
+      sleep 0.01
+    done
+    t1=$(date +%s%N)
+    ms=$(((t1 - t0) / 1000000))
+    [ "$ms" -lt "$best" ] && best=$ms
+    screen | grep -q '^Area 1 of 1449' || fail "no bearing on the first screen: $(screen)"
+    tm send-keys -t t Escape
+    waitfor 'WRAPDONE' || return
+    same status $'status 0\n'
+    tm kill-server
+  done
+  [ "$best" -lt 1000 ] || fail "the first prompt after $best ms"
 }
 
 t_escape_at_the_universal_values_ends_the_run() {
