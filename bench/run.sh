@@ -9,19 +9,28 @@
 # and awk's CPU time, and Morvil's peak memory; then whether Morvil keeps
 # its targets.
 #
-# Usage: bash bench/run.sh [--quick] [path/to/morvil]
+# Then the walk of the message bases: --list and --check on 1,000 bases of
+# 1,000 messages each, made by the tests' base writer, beside cat of the
+# same .sqd files from the page cache; with their ratios, peak memory, and
+# whether they keep their targets.
+#
+# Usage: bash bench/run.sh [--quick] [--walk] [path/to/morvil]
 # ROUNDS sets the rounds per input (default 11; --quick: 5 rounds, and no
-# 1,000,000-line or 80 MB inputs).
+# 1,000,000-line or 80 MB inputs). --walk: the walk's rows alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=0
+walkonly=0
 if [ "${1:-}" = --quick ]; then quick=1; shift; fi
+if [ "${1:-}" = --walk ]; then walkonly=1; shift; fi
 rounds=${ROUNDS:-$([ $quick = 1 ] && echo 5 || echo 11)}
 morvil=${1:-build/morvil}
-if [ ! -x "$morvil" ]; then
+sqdmake=$(dirname "$morvil")/tests/sqdmake
+if [ ! -x "$morvil" ] || [ ! -x "$sqdmake" ]; then
   cmake -S . -B build >/dev/null
-  cmake --build build -j "$(nproc)" --target morvil >/dev/null
+  cmake --build build -j "$(nproc)" --target morvil sqdmake >/dev/null
 fi
+sqdmake=$(realpath "$sqdmake")
 morvil=$(realpath "$morvil")
 [ -x /usr/bin/time ] || { echo "bench needs /usr/bin/time (Debian package time)"; exit 1; }
 measure=$(realpath bench/measure.py)
@@ -75,6 +84,29 @@ inputs+=("100k-mixed mixed 100000")
 # awk is left out beside the 80 MB lines (measure.py says why).
 [ $quick = 1 ] || inputs+=("80MB-word longword 0 noawk" "80MB-words longwords 0 noawk")
 
+# walkrows: the walk's rows and targets.
+walkrows() {
+  local bases=$work/bases
+  mkdir -p "$bases/msg"
+  "$sqdmake" "$bases/msg/area" 1000 0 60 1000 copies=1000
+  awk 'BEGIN { for (i = 1; i <= 1000; i++) printf "EchoArea AREA%d msg/area%d -$m1000 -$d60 1:1/1\r\n", i, i }' \
+    >"$bases/squish.cfg"
+  echo
+  echo "the walk: 1,000 bases of 1,000 messages; $rounds rounds, medians; times in ms, sizes in MB"
+  printf '%-14s %7s | %8s %8s %8s | %7s %7s %7s | %8s\n' input size list check cat list/cat chk/cat chk/list peak_MB
+  python3 "$(realpath bench/walkbench.py)" "$morvil" "$bases" "$rounds" 1000x1000 | tee "$work/walkrows"
+  awk '
+    function judge(ok) { return ok ? "met" : "MISSED" }
+    { printf "\ntargets:\n"
+      printf "  --list      %5.2fx cat    (at most 2.0x)  %s\n", $8, judge($8 <= 2.0)
+      printf "  --check     %5.2fx --list (at most 1.0x)  %s\n", $10, judge($10 <= 1.0)
+      printf "  peak        %5.1f MB      (at most 16 MB)  %s\n", $12, judge($12 <= 16) }' "$work/walkrows"
+}
+if [ $walkonly = 1 ]; then
+  walkrows
+  exit 0
+fi
+
 echo "$rounds rounds each, medians; times in ms, sizes in MB"
 printf '%-14s %7s | %8s %8s | %7s %6s %6s | %7s %6s %6s | %8s\n' input size morvil cpu dd cpu "/dd" awk cpu \
   "cpu/awk" peak_MB
@@ -108,3 +140,5 @@ awk '
       printf "  linear      1M costs %.2fx per area what 100k does (at most 1.1x)  %s\n", r, judge(r <= 1.1)
     }
   }' "$work/rows"
+
+walkrows

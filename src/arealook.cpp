@@ -3,8 +3,6 @@
 #include <set>
 
 #include "cfgfiles.h"
-#include "dostext.h"
-#include "linescan.h"
 #include "settings.h"
 #include "sqcfg.h"
 #include "tags.h"
@@ -35,25 +33,16 @@ bool lookareas(configfiles& cfg, areatags& tags, const std::string& pattern, are
       ++look.other;
     }
   };
-  auto each = [&](std::string_view line, lineplace where) {
+  // The dialogue offers an EchoArea line that Squish reads whole, once,
+  // where its file is first read; the other lines count in their tags.
+  auto each = [&](std::string_view line, lineplace where, bool piece) {
     if (!r.seeset(line)) return;
     ++look.arealines;
     tagreading merged = tags.of(r, where);
-    if (merged.squish() && r.fits(toolong)) ++look.offered;
-    kind(r.areatag, merged);
+    if (merged.squish() && r.kind == areakind::echo && !piece && where.visit == 0 && r.fits(toolong)) ++look.offered;
+    if (r.kind == areakind::echo) kind(r.areatag, merged);
   };
-  // A line too long for Squish is no screen of the dialogue, but it is one
-  // of its tag's lines.
-  auto eachcut = [&](std::string_view head, dosreader& reader, lineplace where) {
-    linescan scan;
-    scan.feed(head);
-    for (std::string_view piece; reader.more(piece);) scan.feed(piece);
-    scan.finish();
-    if (!scan.isarea()) return;
-    ++look.arealines;
-    kind(scan.tag, tags.of(scan, where));
-  };
-  return readlines(cfg, each, why, eachcut);
+  return readlines(cfg, each, why);
 }
 
 std::string bearings::next(bool said) {

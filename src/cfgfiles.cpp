@@ -113,7 +113,8 @@ bool configfiles::include(size_t from, const std::string& name, int lineno, cons
       why = where + ": includes itself";
       return false;
     }
-  // A file included once more is read once: its areas are the same.
+  // A file included once more is not opened again; the readers read it
+  // again there, as Squish does.
   for (size_t i = 0; i < files.size(); ++i)
     if (files[i].info.samefile(info)) {
       files[from].children.push_back(i);

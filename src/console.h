@@ -36,6 +36,9 @@ class console {
   // Whether spinner frames and pauses show; a loop over many lines may
   // leave them out when they do not.
   virtual bool animated() const { return true; }
+  // Whether input comes from a terminal the operator types at; the
+  // questions only a person can answer are asked then alone.
+  virtual bool interactive() const { return false; }
 
   // Reads one key without echo: its character code, escape for Escape and
   // at the end of input, extendedkey for a key that sends a sequence.

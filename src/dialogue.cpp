@@ -211,7 +211,8 @@ bool getgroup(console& con, const std::vector<std::string>& group, runsettings& 
   for (int a = 0; a < 3; ++a)
     run.groupsets[a] = applyanswer(*fields[a], answers[a], which[a], "each area keeps its own", notes) ==
                        answerkind::set;
-  con.write(notes + "Setting " + std::to_string(group.size()) + (group.size() == 1 ? " area....." : " areas....."));
+  con.write(notes);
+  if (!con.interactive()) settingareas(con, group.size());
   return true;
 }
 
@@ -241,8 +242,17 @@ univread getuniv(console& con, int areact, runsettings& run) {
   }
   con.write("\n");
   if (got == univread::ok && !keepbelownumber(run.num, run.kep)) got = univread::unsafe;
-  if (got == univread::ok) con.write("Resetting for " + std::to_string(areact) + "  frigging areas.....");
+  // On a terminal the run first asks whether to write (see resetting()).
+  if (got == univread::ok && !con.interactive()) resetting(con, areact);
   return got;
+}
+
+void resetting(console& con, int areact) {
+  con.write("Resetting for " + std::to_string(areact) + "  frigging areas.....");
+}
+
+void settingareas(console& con, size_t areas) {
+  con.write("Setting " + std::to_string(areas) + (areas == 1 ? " area....." : " areas....."));
 }
 
 int nofile(console& con, const std::string& why) {

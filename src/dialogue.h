@@ -66,6 +66,12 @@ bool askescape(console& con, bool writeflag);
 // Escape: nothing is to change.
 enum class univread { ok, unreadable, unsafe, escaped };
 univread getuniv(console& con, int areact, runsettings& run);
+// The line after the values of `all` and of a group, before the spinner:
+// "Resetting for N  frigging areas.....", "Setting N areas.....". getuniv()
+// and getgroup() write it themselves when input is not a terminal; on a
+// terminal the run asks first whether to write.
+void resetting(console& con, int areact);
+void settingareas(console& con, size_t areas);
 
 // A configuration that cannot be opened as one: the notice, the usage text
 // and why. Returns exitusage.

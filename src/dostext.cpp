@@ -47,6 +47,7 @@ void dosreader::attach(filesystem& system, filesystem::handle handle, const std:
   len = pos = scanned = 0;
   taken = linestart = 0;
   cutting = pending = ended = marked = false;
+  inpiece = midline = false;
 }
 
 bool dosreader::readfailed(const std::string& why) {
@@ -115,6 +116,7 @@ bool dosreader::next(std::string_view& line) {
     if (!more(piece) && failed()) return false;
   cutting = false;
   linestart = taken;
+  if (piecesize > 0) return nextpiece(line);
   for (;;) {
     size_t have = len - pos;
     size_t look = cutlimit > 0 ? std::min(have, cutlimit) : have;
@@ -139,6 +141,33 @@ bool dosreader::next(std::string_view& line) {
   }
   if (pos == len || failed()) return false;
   line = take(len - pos);  // the last line, without a line end
+  return true;
+}
+
+// The next line, or piece of one: the bytes up to the next LF when the
+// text before its line end (LF or CR LF) is at most piecesize long, else
+// the next piecesize bytes. Enough is read to see a piece and a CR LF.
+bool dosreader::nextpiece(std::string_view& line) {
+  while (len - pos < piecesize + 2 && fill()) {
+  }
+  if (failed() || pos == len) return false;
+  const char* from = buf.get() + pos;
+  size_t have = len - pos, size = std::min(have, piecesize);
+  const char* found = findnewline(from, std::min(have, piecesize + 2));
+  bool ends = true;
+  if (found) {
+    size_t n = static_cast<size_t>(found - from) + 1;
+    size_t text = n - 1 - (n >= 2 && from[n - 2] == '\r' ? 1 : 0);
+    if (text <= piecesize) size = n;
+    else ends = false;
+  } else if (have > piecesize) {
+    ends = false;
+  } else {
+    size = have;  // the file's last line, without a line end
+  }
+  inpiece = midline || !ends;
+  midline = !ends;
+  line = take(size);
   return true;
 }
 

@@ -4,7 +4,9 @@
 // 26), and the mark and everything after it can be copied on unchanged.
 // Lines are read whole, in time and memory linear in their length, or, past
 // a chosen length, cut: their start is handed over and the rest streamed
-// through in blocks, in memory that stays flat however long the line is.
+// through in blocks, in memory that stays flat however long the line is;
+// or, past a chosen length, in pieces of that length, each a line of its
+// own, as Squish reads a long line.
 //
 // Errors are sticky: after the first failure every further call fails, and
 // error() names the file and the system's reason.
@@ -31,6 +33,15 @@ class dosreader {
   // characters Squish reads and a CR LF, so a cut line is one it does not
   // read.
   void cutat(size_t limit) { cutlimit = limit; }
+  // Lines whose text (the line end left out) is longer than size come from
+  // now on in pieces of size bytes, each handed over by next() as a line
+  // of its own, the last with the rest and the line end; read back to
+  // back they are the line. Memory stays flat however long the line is.
+  void piecesof(size_t size) { piecesize = size; }
+  // Whether the line next() handed over last is a piece of a longer one.
+  bool piece() const { return inpiece; }
+  // Whether it ends its line: false for a piece that the next one goes on.
+  bool lineends() const { return !midline; }
   // Reads the next line into line, line end kept. False at the end of the
   // file, at its end-of-file mark and on a read error (failed() tells them
   // apart); line is left as it was then. A line longer than the limit of
@@ -66,6 +77,7 @@ class dosreader {
   void reserve(size_t size);
   bool readfailed(const std::string& why);
   std::string_view take(size_t size);
+  bool nextpiece(std::string_view& line);
 
   filesystem* fs = nullptr;
   filesystem::handle h = filesystem::nohandle;
@@ -75,7 +87,8 @@ class dosreader {
   std::unique_ptr<char[]> buf;
   size_t cap = 0, len = 0, pos = 0, scanned = 0;
   uint64_t taken = 0, linestart = 0;  // the bytes handed over, and where the last line began
-  size_t cutlimit = 0;
+  size_t cutlimit = 0, piecesize = 0;
+  bool inpiece = false, midline = false;  // midline: the last piece left its line unfinished
   bool cutting = false, pending = false;  // pending: a cut line's rest is unread
   bool ended = false, marked = false;
 };

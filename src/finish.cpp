@@ -1,5 +1,6 @@
 #include "finish.h"
 
+#include <ctime>
 #include <new>
 
 #include "cfgfiles.h"
@@ -9,6 +10,7 @@
 #include "preview.h"
 #include "process.h"
 #include "publish.h"
+#include "removals.h"
 
 namespace {
 
@@ -117,6 +119,12 @@ int passend::showdiff() {
   std::string left = pub.discard();
   if (!ok) return fail(con, why + (left.empty() ? "" : "; " + left));
   con.write(text);
+  // What the new limits remove from the bases, beside the patch.
+  std::string removed = removallines(fs, folderof(run.cfgpath), got.toapply, std::time(nullptr));
+  if (!removed.empty()) {
+    removed.pop_back();
+    con.report(removed);
+  }
   return left.empty() ? exitok : fail(con, left);
 }
 

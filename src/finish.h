@@ -22,7 +22,7 @@ struct passresult {
   int written;     // areas written to the batch
   bool notfound;   // the single-area mode met no area of the tag, and was not stopped
   const areachoice& choice;              // what the closing text says of the named area
-  const std::vector<setting>& toapply;   // --apply: the areas written
+  const std::vector<setting>& toapply;   // --apply, --diff: the areas written
   const std::vector<std::string>& from;  // for each file of cfg: its name as its Include line gives it
   const std::vector<bool>& holds;        // for each file of cfg: whether it holds an area line
 };

@@ -1,20 +1,21 @@
 #include "listing.h"
 
 #include <algorithm>
-#include <set>
+#include <ctime>
 
+#include "arealines.h"
+#include "baselook.h"
 #include "cfgfiles.h"
 #include "console.h"
-#include "dostext.h"
 #include "dialogue.h"
 #include "journal.h"
+#include "jsonline.h"
 #include "limitrange.h"
 #include "recovery.h"
 #include "sqbase.h"
 #include "sqcfg.h"
 #include "text.h"
 #include "textwidth.h"
-#include "walk.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ class table {
     for (size_t c = 0; c < row.size(); ++c) atleast(c, row[c]);
     rows.push_back(std::move(row));
   }
+  size_t size() const { return rows.size(); }
   std::string text() const {
     std::string all;
     for (const auto& row : rows) {
@@ -71,6 +73,35 @@ std::vector<std::string> limitcells(const std::string& tag, const tagreading& ar
   return cells;
 }
 
+// The type of an area as the table shows it, with the other keywords than
+// EchoArea that declare it, short so that the table keeps its width:
+// "Squish/Dupe".
+std::string typetext(const tagreading& area) {
+  std::string type = area.passthru ? "pass-through" : basetypename(area.type);
+  const char* names[] = {"", "Net", "Bad", "Dupe"};
+  for (int k = 1; k < 4; ++k)
+    if (area.kinds & (1u << k)) type += "/" + std::string(names[k]);
+  return type;
+}
+
+// What the next toss and pack remove, over every base walked whole.
+struct outlooktotals {
+  uint64_t bases = 0, tossbases = 0, toss = 0, tossunsent = 0;
+  uint64_t packbases = 0, pack = 0, packunsent = 0, givenback = 0;
+  uint32_t oldest = 0;
+  void add(const baselook& look) {
+    ++bases;
+    tossbases += look.now.toss > 0;
+    toss += look.now.toss;
+    tossunsent += look.now.tossunsent;
+    packbases += look.now.pack > 0;
+    pack += look.now.pack;
+    packunsent += look.now.packunsent;
+    givenback += look.givenback();
+    if (look.now.oldest != 0 && (oldest == 0 || look.now.oldest < oldest)) oldest = look.now.oldest;
+  }
+};
+
 }  // namespace
 
 int listareas(console& con, filesystem& fs, const runsettings& run) {
@@ -85,63 +116,101 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
   // What the Base column can say, whatever the bases hold, sets its width.
   for (const char* word : {"found", "DIFFERS"}) rows.atleast(5, word);
-  for (basestate state : {basestate::missing, basestate::notsquish, basestate::inuse, basestate::readonly,
-                          basestate::ioerror})
+  for (basestate state : {basestate::missing, basestate::notsquish, basestate::noindex, basestate::refused,
+                          basestate::longpath, basestate::inuse, basestate::readonly, basestate::ioerror})
     rows.atleast(5, basestatename(state));
+  // What goes from each base walked, in a table of its own below.
+  table fates({false, false, true, true, true, true, true, true, false});
+  fates.add({"Tag", "Walk", "Toss", "Unsent", "Pack", "Unsent", "Aged", "Freed", "Oldest"});
+  std::string breaks;
+  outlooktotals totals;
   std::string folder = folderof(run.cfgpath);
+  std::time_t now = std::time(nullptr);
   uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
   bool flagged = false;  // some limit is marked with "!"
   std::string notes;  // what is wrong with an area's limits or its base, area by area
   // A tag defined on several lines is one area to Squish: one row, at its
   // first line, with what Squish merges from all of them.
-  areatags tags;
-  configwalk walk(con, cfg, false);
-  walk.tags = &tags;
-  if (!walk.file(0, why)) return fail(con, why);
-  tags.settle();
-  std::set<std::string> listed;  // the tags defined more than once, in lower case
-  sqcfg r;
-  auto each = [&](std::string_view line, lineplace where) {
-    if (!r.seeset(line)) return;
-    tagreading area = tags.of(r, where);
-    if (area.lines > 1 && !listed.insert(lower(r.areatag)).second) return;
+  auto each = [&](const sqcfg& r, const tagreading& area, lineplace, bool first) {
+    if (!first) return;
     ++areas;
-    std::string type = area.passthru ? "pass-through" : basetypename(area.type);
+    std::string type = typetext(area);
+    jsonline json;
+    json.add("type", "area").add("tag", r.areatag).add("areatype", type);
     if (!area.squish()) {
       rows.add({r.areatag, type, "-", "-", "-"});
+      if (run.jsonflag) con.write(json.text());
       return;
     }
+    json.add("number", uint64_t{area.number}).add("keep", uint64_t{area.keep}).add("days", uint64_t{area.days});
     ++squish;
     std::vector<std::string> row = {r.areatag, type};
     for (std::string& cell : limitcells(r.areatag, area, notes, flagged)) row.push_back(std::move(cell));
-    baseheader base;
     std::string sqd;
-    // Squish opens the base its tag's last line names.
-    basestate state = lookbase(fs, area.path.empty() ? r.areapath : area.path, folder, sqd, base);
+    baseheader opened;
+    // Squish opens the base its tag's last line names, if it can open it
+    // at all; only then is it walked.
+    basestate opens = lookbase(fs, area.path.empty() ? r.areapath : area.path, folder, sqd, opened);
+    baselook look;
+    if (opens == basestate::ok) look = lookatbase(fs, sqd, {area.number, area.keep, area.days}, now);
+    // A base in use is listed as read; only the walk's counts are left out.
+    basestate state = opens != basestate::ok                     ? opens
+                      : look.walk.state == basestate::inuse ? basestate::ok
+                                                            : look.walk.state;
+    const walkheader& base = look.walk.header;
     if (state != basestate::ok) {
       row.push_back(basestatename(state));
-      std::string note = basestatenote(state, base);
-      if (state == basestate::missing) note = "no base at " + sqd;
+      rows.add(row);
+      std::string note = state == basestate::missing ? "no base at " + sqd : basestatenote(state, opened);
       if (!note.empty()) notes += r.areatag + ": " + note + "\n";
-    } else {
-      ++found;
-      messages += base.messages;
-      bytes += base.bytes;
-      bool same = base.number == area.number && base.keep == area.keep && base.days == area.days;
-      differ += same ? 0 : 1;
-      row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep),
-                             number(base.days), number(base.messages), number(base.bytes)});
+      json.add("base", basestatename(state));
+      if (!note.empty()) json.add("note", note);
+      if (run.jsonflag) con.write(json.text());
+      return;
     }
+    ++found;
+    messages += base.messages;
+    bytes += look.walk.bytes;
+    bool same = base.number == area.number && base.keep == area.keep && base.days == area.days;
+    differ += same ? 0 : 1;
+    row.insert(row.end(), {same ? "found" : "DIFFERS", number(base.number), number(base.keep), number(base.days),
+                           number(base.messages), number(look.walk.bytes)});
     rows.add(row);
+    json.add("base", same ? "found" : "differs").add("path", sqd).add("base_number", uint64_t{base.number});
+    json.add("base_keep", uint64_t{base.keep}).add("base_days", uint64_t{base.days});
+    json.add("messages", uint64_t{base.messages}).add("bytes", look.walk.bytes);
+
+    json.add("walk", look.state());
+    if (!look.walk.broken.empty()) json.add("broken", look.walk.broken);
+    if (!look.walk.why.empty()) json.add("error", look.walk.why);
+    if (look.whole()) {
+      const outlook& o = look.now;
+      json.add("toss", o.toss).add("toss_unsent", o.tossunsent).add("pack", o.pack).add("pack_unsent", o.packunsent);
+      json.add("aged", o.aged).add("freed", look.givenback()).add("oldest", datetext(o.oldest));
+    }
+    if (run.jsonflag) con.write(json.text());
+    if (!look.whole()) {
+      fates.add({r.areatag, look.state()});
+      if (!look.walk.broken.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.broken + "\n";
+      if (!look.walk.why.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.why + "\n";
+      return;
+    }
+    totals.add(look);
+    const outlook& o = look.now;
+    fates.add({r.areatag, look.state(), number(o.toss), number(o.tossunsent), number(o.pack), number(o.packunsent),
+               number(o.aged), number(look.givenback()), datetext(o.oldest)});
   };
-  // A line too long to hold at once comes in pieces; it is listed too,
-  // read whole.
-  auto whole = [&](std::string_view head, dosreader& reader, lineplace where) {
-    std::string line(head);
-    for (std::string_view piece; reader.more(piece);) line.append(piece);
-    each(line, where);
-  };
-  if (!readlines(cfg, each, why, whole)) return fail(con, why);
+  if (!eacharealine(con, cfg, each, why)) return fail(con, why);
+  if (run.jsonflag) {
+    jsonline json;
+    json.add("type", "totals").add("areas", areas).add("squish_areas", squish).add("bases_found", found);
+    json.add("messages", messages).add("bytes", bytes).add("differ", differ).add("walked_whole", totals.bases);
+    json.add("toss", totals.toss).add("toss_unsent", totals.tossunsent).add("toss_bases", totals.tossbases);
+    json.add("pack", totals.pack).add("pack_unsent", totals.packunsent).add("pack_bases", totals.packbases);
+    json.add("freed", totals.givenback).add("oldest", datetext(totals.oldest));
+    con.write(json.text());
+    return exitok;
+  }
   con.write(rows.text());
   auto counted = [](uint64_t n, const char* one, const char* many) { return number(n) + (n == 1 ? one : many); };
   con.write("\n" + counted(areas, " area, ", " areas, ") + counted(squish, " Squish area, ", " Squish areas, ") +
@@ -150,5 +219,16 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   if (differ > 0) con.write("DIFFERS: the base holds other limits than the configuration gives\n");
   if (flagged) con.write("!: a limit Squish mishandles; the configuration holds it, Morvil never sets it\n");
   if (!notes.empty()) con.write("\n" + notes);
+  if (fates.size() == 1) return exitok;
+  con.write("\n" + fates.text() + breaks);
+  con.write("\nToss, Pack: the messages the next toss and the next pack remove; Unsent: of those, local\n"
+            "mail not yet sent; Aged: of the pack's, those older than Days; Freed: the bytes it gives back\n");
+  con.write("The next toss removes " + counted(totals.toss, " message (", " messages (") + number(totals.tossunsent) +
+            " unsent) in " + number(totals.tossbases) + " of " + counted(totals.bases, " base", " bases") +
+            " walked whole\n");
+  con.write("The next pack removes " + counted(totals.pack, " message (", " messages (") + number(totals.packunsent) +
+            " unsent) in " + counted(totals.packbases, " base", " bases") + " and frees " +
+            counted(totals.givenback, " byte", " bytes") + "\n");
+  con.write("The oldest message: " + datetext(totals.oldest) + "\n");
   return exitok;
 }

@@ -1,8 +1,10 @@
 #include "morvil.h"
 
+#include <ctime>
 #include <new>
 
 #include "arealook.h"
+#include "basecheck.h"
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -13,6 +15,7 @@
 #include "pass.h"
 #include "preview.h"
 #include "recovery.h"
+#include "removals.h"
 #include "tempfiles.h"
 #include "text.h"
 #include "walk.h"
@@ -103,6 +106,7 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     return exitusage;
   }
   if (run.listflag) return listareas(con, fs, run);
+  if (run.checkflag) return checkbases(con, fs, run);
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
@@ -155,6 +159,20 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   if (run.allflag == runmode::group) {
     if (group.empty()) return nogroup(con, cfg, tags, run);
     if (!getgroup(con, group, run)) return stopped(con, fs, run, cfg);
+  }
+  // On a terminal, what the values remove, and whether to go on; --diff
+  // writes nothing, and is not asked.
+  if ((run.allflag == runmode::all || run.allflag == runmode::group) && con.interactive()) {
+    std::string line;
+    if (!run.diffflag) {
+      if (!summaryline(fs, cfg, tags, run, std::time(nullptr), line, why)) return fail(con, why);
+      con.write(line + "Write? [y/N] ");
+      int key = con.readkey();
+      con.write("\n");
+      if (key != 'y' && key != 'Y') return stopped(con, fs, run, cfg);
+    }
+    if (run.allflag == runmode::all) resetting(con, areact);
+    if (run.allflag == runmode::group) settingareas(con, group.size());
   }
   return configpass(con, fs, run, cfg, tags, look.offered);
 }

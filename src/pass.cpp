@@ -1,6 +1,7 @@
 #include "pass.h"
 
 #include <array>
+#include <ctime>
 
 #include "apply.h"
 #include "areachoice.h"
@@ -12,8 +13,11 @@
 #include "fastline.h"
 #include "finish.h"
 #include "publish.h"
+#include "removals.h"
+#include "rereading.h"
 #include "sqcfg.h"
 #include "tagbatch.h"
+#include "text.h"
 
 namespace {
 
@@ -30,6 +34,12 @@ bool outputok(console& con, std::string& problem) {
   return false;
 }
 
+// A line of another keyword than EchoArea keeps its keyword when it is
+// written back.
+void keepkeyword(std::string& line, areakind kind) {
+  if (kind != areakind::echo && line.compare(0, 9, "Echoarea ") == 0) line.replace(0, 8, areakeyword(kind));
+}
+
 // One pass over the configuration: the new version of every file and the
 // batch are written through the publisher, and finishpass() publishes them
 // at the end.
@@ -40,11 +50,15 @@ class linepass {
         // --diff publishes nothing: its new versions are written where a
         // run without -w writes them, and only read back.
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
-        visited(config.files.size(), false), from(config.files.size()), holds(config.files.size(), false), choice(r),
-        repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys) {}
+        visits(config.files.size(), 0), from(config.files.size()), holds(config.files.size(), false),
+        layout(config.files.size(), false), choice(r),
+        repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys), later(t) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) return stopped();
+    // A file whose new version changes no limit of its own is left as it
+    // stands, unless Squish would then read a tag otherwise.
+    for (size_t file : later.needed(layout)) pub.markchanged(file, true);
     std::string why;
     if (!pub.close(why)) return fail(con, why);
     if (!outputok(con, problem)) return stopped();
@@ -53,10 +67,10 @@ class linepass {
 
  private:
   bool passfile(size_t file);
-  bool handle(size_t file, std::string_view line, lineplace where);
-  void unreadable(const std::string& areatag, const std::string& why);
+  bool handle(size_t file, std::string_view line, lineplace where, bool piece);
   bool rewrite(size_t file, std::string_view line);
-  bool handlelong(size_t file, std::string_view head, dosreader& reader);
+  // Marks file's new version as changed, in a limit when newlimit.
+  void changed(size_t file, bool newlimit) { pub.markchanged(file, newlimit), layout[file] = !pub.replaces(file); }
   bool copy(size_t file, std::string_view line) { return pub.file(file).write(line) || writefailed(pub.file(file)); }
   bool writefailed(const doswriter& w) {
     problem = w.error();
@@ -74,9 +88,10 @@ class linepass {
   areatags& tags;
   bearings screens;  // which area of how many each screen shows
   publisher pub;
-  std::vector<bool> visited;  // for each file of cfg
+  std::vector<unsigned> visits;  // for each file of cfg: how often it was read
   std::vector<std::string> from;  // for each file of cfg: its name as its Include line gives it
   std::vector<bool> holds;    // for each file of cfg: whether it holds an area line
+  std::vector<bool> layout;  // for each file of cfg: its new version changes no limit, yet differs
   std::string problem;        // why the pass stopped
 
   sqcfg r;                    // one record serves every area in turn
@@ -87,8 +102,10 @@ class linepass {
   int written = 0;  // areas written to the batch
   areachoice choice;  // which areas are handled, and the named area's lines
   tagbatch repeats;   // the SQSET lines of tags defined on several lines
-  std::vector<setting> toapply;  // --apply: the areas written
+  std::vector<setting> toapply;  // --apply, --diff: the areas written
   fastline fast;                 // the common line in the universal mode
+  sqcfg reread;                  // a written line read back
+  rereading later;               // what Squish reads after the run
   // A handled line left as it stands, own being what it sets, of a tag
   // defined on as many lines as lines says; after the tag's last line the
   // batch may get one more SQSET line for it.
@@ -106,15 +123,8 @@ bool linepass::batchit(const sqcfg& area) {
   area.sqsetline(batline);
   if (!pub.batch().write(batline)) return writefailed(pub.batch());
   ++written;
-  if (run.applyflag) toapply.push_back({area.areatag, area.areapath, area.number, area.keep, area.days});
+  if (run.applyflag || run.diffflag) toapply.push_back({area.areatag, area.areapath, area.number, area.keep, area.days});
   return true;
-}
-
-// Reports a line of a handled area that Squish cannot read whole (why says
-// how), which is left as it is.
-void linepass::unreadable(const std::string& areatag, const std::string& why) {
-  con.report("morvil: " + areatag + ": the line is " + why + "; left unchanged");
-  choice.unreadable(areatag);
 }
 
 // The common line of the universal mode, rewritten by the fast path.
@@ -128,50 +138,24 @@ bool linepass::rewrite(size_t file, std::string_view line) {
   if (!to) return writefailed(out);
   size_t size = static_cast<size_t>(fast.arealine(to) - to);
   // A new layout alone does not make -w replace the file; a new limit does.
-  if (std::string_view(to, size) != line) pub.markchanged(file, limits{run.num, run.kep, run.dys} != fast.was);
+  if (std::string_view(to, size) != line) changed(file, limits{run.num, run.kep, run.dys} != fast.was);
   out.wrote(size);
   ++written;
-  if (run.applyflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
+  if (run.applyflag || run.diffflag) toapply.push_back({std::string(fast.tag), std::string(fast.path), run.num, run.kep, run.dys});
   if (animated) whoosh.spinit(con);
   return true;
 }
 
-// A line too long for Squish to read, its start in head and the rest in
-// reader: copied through as it is, and reported when it is an area line
-// that would be changed. A line of a tag defined on several lines counts
-// as one that stands.
-bool linepass::handlelong(size_t file, std::string_view head, dosreader& reader) {
-  const lineplace where{file, reader.where()};
-  doswriter& out = pub.file(file);
-  if (!copy(file, head)) return false;
-  linescan scan;
-  scan.feed(head);
-  for (std::string_view piece; reader.more(piece);) {
-    scan.feed(piece);
-    if (!out.write(piece)) return writefailed(out);
-  }
-  if (reader.failed()) {
-    problem = reader.error();
-    return false;
-  }
-  scan.finish();
-  holds[file] = holds[file] || scan.isarea();
-  if (escape || !scan.isarea()) return true;
-  tagreading merged = tags.of(scan, where);
-  if (choice.leftalone(scan.tag, merged)) return true;
-  tagbatch::repeatline at = repeats.meet(scan.tag, merged);
-  std::string why;
-  if (!scan.fits(why)) unreadable(scan.tag, why);
-  return stands(at, limitwords::of(scan), merged.lines);
-}
-
-bool linepass::handle(size_t file, std::string_view line, lineplace where) {
+bool linepass::handle(size_t file, std::string_view line, lineplace where, bool piece) {
   // The fast path takes the common line of the universal mode, but not one
   // whose tag may be defined on other lines too: the lines of those keep
-  // their count in repeats.
-  if (run.allflag == runmode::all) {
+  // their count in repeats. A piece of a long line is never rewritten.
+  if (run.allflag == runmode::all && !piece) {
     fastline::verdict taken = fast.see(line);
-    if (taken != fastline::verdict::general && (fast.tag.empty() || !tags.kept(fast.tag))) {
+    // A line that is no EchoArea line may declare an area by another
+    // keyword, which counts in its tag.
+    bool other = taken == fastline::verdict::copied && fast.tag.empty() && mayotherkind(line);
+    if (taken != fastline::verdict::general && !other && (fast.tag.empty() || !tags.kept(fast.tag))) {
       if (taken == fastline::verdict::copied) return copy(file, line);
       return rewrite(file, line);
     }
@@ -180,15 +164,29 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
   // Whether the area is handled, and in the single-area mode the limits
   // it has, Squish decides from all the lines that define its tag.
   tagreading merged = tags.of(r, where);
-  if (choice.leftalone(r.areatag, merged)) return copy(file, line);
+  const tagreading asread = merged.lines < 2 ? tagreading() : readingof(r);
+  if (choice.leftalone(r.areatag, merged)) {
+    later.note(r, where, merged, asread, asread, false);
+    return copy(file, line);
+  }
   // A tag defined on several lines: what its lines before this one set as
   // written, and, area by area, what those after it set as they stand.
   tagbatch::repeatline at = repeats.meet(r.areatag, merged);
-  const limitwords asread = limitwords::of(r);
-  auto stand = [&]() { return copy(file, line) && stands(at, asread, merged.lines); };
+  const limitwords own = limitwords::of(r);
+  auto stand = [&]() {
+    later.note(r, where, merged, asread, asread, true);
+    return copy(file, line) && stands(at, own, merged.lines);
+  };
+  // A NetArea, BadArea or DupeArea line counts in its tag's reading, and
+  // is handled itself only where the operator names its tag.
+  if (r.kind != areakind::echo && run.allflag != runmode::single) return stand();
   std::string why;
-  if (!r.fits(why)) {
-    unreadable(r.areatag, why);
+  // A piece of a long line is read by Squish as a line of its own, but the
+  // line stays as it stands.
+  if (piece || !r.fits(why)) {
+    con.report("morvil: " + r.areatag + ": the line is " + (piece ? "longer than 4095 characters" : why) +
+               "; left unchanged");
+    choice.unreadable(r.areatag);
     return stand();
   }
   // What Squish read for the area: area by area, the line's own limits, as
@@ -199,17 +197,26 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
     if (!pub.flush(problem) || !outputok(con, problem)) return false;
     if (run.allflag == runmode::single) r.univset(merged.number, merged.keep, merged.days);
     showcurrent(con, r, from[file], merged.lines, screens.next(animated));
+    // On a terminal, what the base holds, and what the answers remove.
+    std::string folder = folderof(run.cfgpath);
+    if (con.interactive()) con.write(holdsline(fs, folder, r.areapath, {merged.number, merged.keep, merged.days},
+                                      std::time(nullptr)));
     if (!newset(con, r)) {
       escape = true;
       return stand();
     }
+    if (con.interactive())
+      con.write(newlimitsline(fs, folder, r.areapath, {r.number, r.keep, r.days}, std::time(nullptr)));
   } else {
     choice.setlimits(r, merged);
     if (!choice.note().empty()) con.write("\n    " + choice.note() + "\n");
   }
   choice.took(r);
 
-  if (!r.arealine(out, why)) {
+  // The written line keeps the line's keyword.
+  bool fits = r.arealine(out, why);
+  if (fits) keepkeyword(out, r.kind);
+  if (!fits) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
     if (!stand()) return false;
   } else {
@@ -218,7 +225,8 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
     repeats.batchlimits(at, out, r);
     if (!batchit(r)) return false;
     if (!pub.file(file).write(out)) return writefailed(pub.file(file));
-    if (out != line) pub.markchanged(file, newlimit);
+    if (out != line) changed(file, newlimit);
+    if (merged.lines >= 2 && reread.seeset(out)) later.note(r, where, merged, asread, readingof(reread), true);
   }
 
   if (run.allflag == runmode::all || run.allflag == runmode::group) {
@@ -234,39 +242,37 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where) {
 // its Include line, as Squish reads them. After an early stop the rest is
 // copied unchanged.
 bool linepass::passfile(size_t file) {
-  visited[file] = true;
+  const unsigned visit = visits[file]++;
   const configfile& source = cfg.files[file];
-  std::string why;
-  if (!fs.rewind(source.h, why)) {
-    problem = source.path + ": read error: " + why;
-    return false;
-  }
   dosreader reader;
-  reader.attach(fs, source.h, source.path);
+  if (!startreading(cfg, file, reader, problem)) return false;
   std::string_view line;
   std::string name;
   size_t child = 0;
-  reader.cutat(cutlength);
+  // A file read once more: nothing is written, but its lines count again
+  // in their tags, as written where the file was first read.
+  auto again = [&](const sqcfg& r, const tagreading& merged, const tagreading& written) {
+    sqcfg area;
+    return !repeats.again(repeats.meet(r.areatag, merged), written, area) || batchit(area);
+  };
+  auto replay = [&](size_t next) { return later.replay(cfg, next, visits, again, problem); };
   while (reader.next(line)) {
+    const lineplace where{file, reader.where(), visit};
     if (mayinclude(line) && includename(line, name)) {
       if (!copy(file, line)) return false;
-      if (reader.cut() && !reader.copyline(pub.file(file))) {
-        problem = reader.failed() ? reader.error() : pub.file(file).error();
-        return false;
-      }
       // The included file is read afresh below, so the line is kept first.
-      size_t next = child < source.children.size() ? source.children[child++] : visited.size();
+      // A file named again is read again as Squish reads it, but its lines
+      // were handled where it was first read.
+      size_t next = child < source.children.size() ? source.children[child++] : visits.size();
       if (next < from.size() && from[next].empty()) from[next] = name;
-      if (!escape && next < visited.size() && !visited[next] && !passfile(next)) return false;
-      continue;
-    }
-    if (reader.cut()) {
-      if (!handlelong(file, line, reader)) return false;
+      if (next < visits.size() && !(visits[next] == 0 ? escape || passfile(next) : replay(next))) return false;
       continue;
     }
     // Until a file shows an area line each of its lines is read as one.
     if (!holds[file] && r.seeset(line)) holds[file] = true;
-    if (!(escape ? copy(file, line) : handle(file, line, {file, reader.where()}))) return false;
+    // After an Escape a line is copied; Squish reads it as it stands.
+    if (escape) later.copied(line, where);
+    if (!(escape ? copy(file, line) : handle(file, line, where, reader.piece()))) return false;
   }
   if (reader.failed()) {
     problem = reader.error();

@@ -28,6 +28,8 @@ struct runsettings {
   bool listflag = false;   // --list: show every area and its base, change nothing
   bool applyflag = false;  // --apply: set the written areas' bases as SQSET would
   bool diffflag = false;   // --diff: write nothing, show what would change
+  bool checkflag = false;  // --check: the problems of the bases, nothing changed
+  bool jsonflag = false;   // --json: --list and --check as JSON Lines
 };
 
 // Exit statuses.
@@ -35,6 +37,7 @@ const int exitok = 0;
 const int exitusage = 1;     // the usage text, no configuration, or unreadable universal values
 const int exitfailed = 2;    // a file could not be read, written or locked
 const int exitnotfound = 3;  // the named area was not found
+const int exitproblems = 4;  // --check found at least one problem
 
 // Writes the usage text.
 void help(console& con);

@@ -119,6 +119,13 @@ std::string basefile(const std::string& areapath, const std::string& folder) {
   return (isabsolute(read) ? read : infolder(folder, read)) + ".sqd";
 }
 
+std::string findbase(filesystem& fs, const std::string& areapath, const std::string& folder) {
+  if (areapath.empty()) return "";
+  std::string sqd = basefile(areapath, folder);
+  fileinfo info;
+  return statusof(fs, sqd, info) && info.regular ? sqd : "";
+}
+
 basestate lookbase(filesystem& fs, const std::string& areapath, const std::string& folder, std::string& sqd,
                    baseheader& header) {
   sqd = basefile(areapath, folder);

@@ -40,6 +40,9 @@ const size_t longestbasepath = 79;
 // taken from folder, and ".sqd" after it, exactly.
 std::string basefile(const std::string& areapath, const std::string& folder);
 
+// basefile() when it is a regular file; empty when there is no such file.
+std::string findbase(filesystem& fs, const std::string& areapath, const std::string& folder);
+
 // Looks at the base of the area whose path is areapath as Squish does:
 // sqd receives basefile(), and header what its header holds. longpath
 // whether or not the base is there, missing (not made yet), notsquish for

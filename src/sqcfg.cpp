@@ -55,7 +55,7 @@ void splitwords(std::string_view line, size_t end, std::vector<Span>& words) {
 // the end of its last -f or -t word that does not leave a Squish base
 // (npos when it has none).
 struct linefacts {
-  size_t length = 0, words = 0;
+  size_t length = 0, words = 0, counted = 0;  // counted: the words Squish counts
   basetype type = basetype::msg;
   size_t typeword = std::string::npos;
 };
@@ -64,6 +64,7 @@ linefacts factsof(std::string_view line) {
   linefacts facts;
   facts.length = bodyend(line);
   size_t end = cutof(line);
+  facts.counted = squishwords(line.substr(0, end));
   bool passthru = false;
   for (size_t i = 0, begin = 0; nextword(line, end, facts.words, i, begin);) {
     if (facts.words++ < 3) continue;
@@ -91,7 +92,7 @@ const char* basetypename(basetype type) {
 
 bool withinlimits(std::string_view line, std::string& why) {
   linefacts facts = factsof(line);
-  return withinlimits(facts.length, facts.words, why);
+  return withinlimits(facts.length, facts.counted, why);
 }
 
 bool commontag(std::string_view line, std::string_view& tag) {
@@ -124,21 +125,24 @@ bool areatagof(std::string_view line, std::string_view& tag) {
     size_t begin = i;
     // A word runs on over the control characters that do not part words.
     while ((i = wordend(line.data(), i, end)) < end && !parts(line[i])) ++i;
-    if (n == 0 && (i - begin != 8 || !equalnocase(line, begin, "echoarea"))) return false;
+    areakind kind;
+    if (n == 0 && !isareakeyword(line.substr(begin, i - begin), kind)) return false;
     if (n == 1) tag = line.substr(begin, i - begin);
   }
   return true;
 }
 
-bool sqcfg::fits(std::string& why) const { return withinlimits(length, words.size(), why); }
+bool sqcfg::fits(std::string& why) const { return withinlimits(length, counted, why); }
 
 bool sqcfg::seeset(std::string_view buffer) {
   size_t end = bodyend(buffer);
   size_t cut = cutof(buffer);
   splitwords(buffer, cut, words);
-  if (words.size() < 3 || words[0].end - words[0].begin != 8 || !equalnocase(buffer, words[0].begin, "echoarea"))
-    return false;
   auto text = [&](const span& w) { return buffer.substr(w.begin, w.end - w.begin); };
+  areakind declared;
+  if (words.size() < 3 || !isareakeyword(text(words[0]), declared)) return false;
+  kind = declared;
+  counted = squishwords(buffer.substr(0, cut));
 
   areatag = text(words[1]);
   areapath = text(words[2]);
@@ -270,7 +274,9 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
     line.insert(facts.typeword != std::string::npos ? facts.typeword : limitsat, " -$");
     ++wordcount;
   }
-  return withinlimits(line.size() - lineend, wordcount, why);
+  // Squish also parts the words after the path at backspaces; those are
+  // carried over as they are.
+  return withinlimits(line.size() - lineend, wordcount + counted - words.size(), why);
 }
 
 void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {

@@ -1,7 +1,8 @@
-// One EchoArea line of squish.cfg taken apart the way Squish reads it: tag,
-// path, flags, the three storage limits, the base type and the rest of the
-// line, so that the limits can be shown, changed and written back while
-// everything else the operator wrote is carried into the rewritten line.
+// One area line of squish.cfg (EchoArea, NetArea, BadArea or DupeArea)
+// taken apart the way Squish reads it: tag, path, flags, the three storage
+// limits, the base type and the rest of the line, so that the limits can
+// be shown, changed and written back while everything else the operator
+// wrote is carried into the rewritten line.
 //
 // Squish cuts a line at its first ';' or NUL (the rest it never sees),
 // splits the keyword, the tag and the path at blanks, TABs and backspaces
@@ -15,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "linescan.h"  // the same reading of a line read in pieces
 #include "sqwords.h"
 
 // The largest limits Squish can hold; one more is its "no change" value.
@@ -27,7 +27,7 @@ basetype typeofline(std::string_view line);
 const char* basetypename(basetype type);
 
 // Squish's own limits on a line: 4,095 characters without the line end and
-// 127 words. False, with why set, when line breaks one of them.
+// 127 words, as it counts them (see squishwords()). False, with why set, when line breaks one of them.
 bool withinlimits(std::string_view line, std::string& why);
 
 // The tag of an area line as sqcfg::seeset() takes it, without taking the
@@ -45,7 +45,8 @@ class sqcfg {
 
   // Takes apart one area line as read, its line end kept where it has one.
   // False, with the record left as it was, when the line is not an area
-  // line: the keyword echoarea in any case as its first word, then the tag
+  // line: the keyword of an area (EchoArea, NetArea, BadArea or DupeArea)
+  // in any case as its first word, then the tag
   // and the path before the cut.
   bool seeset(std::string_view buffer);
 
@@ -77,6 +78,7 @@ class sqcfg {
   uint32_t keep = 0;    // -$s, 0 when absent
   uint32_t days = 0;    // -$d, 0 when absent
   basetype type = basetype::msg;
+  areakind kind = areakind::echo;  // the keyword that declares it
   bool passthru = false;  // a word after the path begins with -0, /0 or #
   // As read, for merging the lines that define one tag: whether a word
   // sets the base type, and which limits have a word (1 Number, 2 Keep,
@@ -93,6 +95,7 @@ class sqcfg {
   std::vector<span> words;  // room reused from line to line
   size_t length = 0;        // of the line, without its line end
   size_t lineend = 0;       // the line end's length
+  size_t counted = 0;       // the words Squish counts (see squishwords())
   // For the rewritten line: its words other than limits, and the kind of
   // the last word among the flags, and after them, that decides the base
   // type.

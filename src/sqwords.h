@@ -1,6 +1,6 @@
 // The rules by which Squish reads the words of an area line, shared by the
-// readers of one: sqcfg (a whole line), linescan (a line read in pieces)
-// and fastline (the common shapes of a line). One rule, one piece of code.
+// readers of one: sqcfg (a whole line) and fastline (the common shapes of
+// a line). One rule, one piece of code.
 #ifndef MORVIL_SQWORDS_H
 #define MORVIL_SQWORDS_H
 
@@ -81,6 +81,35 @@ inline bool isechoarea(std::string_view text, size_t pos) {
   return (word | 0x2020202020202020u) == keyword;
 }
 
+// The four keywords that declare an area, which Squish reads alike into
+// one table of areas: lines of one tag merge whatever their keyword.
+enum class areakind { echo, net, bad, dupe };
+
+// Whether word is one of them, in any case; sets kind.
+inline bool isareakeyword(std::string_view word, areakind& kind) {
+  if (word.size() == 8 && isechoarea(word, 0)) return kind = areakind::echo, true;
+  if (word.size() == 8 && equalnocase(word, 0, "dupearea")) return kind = areakind::dupe, true;
+  if (word.size() != 7) return false;
+  if (equalnocase(word, 0, "netarea")) return kind = areakind::net, true;
+  if (equalnocase(word, 0, "badarea")) return kind = areakind::bad, true;
+  return false;
+}
+
+// The keyword as the rewritten line writes it, and as the operator reads
+// a kind.
+inline const char* areakeyword(areakind kind) {
+  switch (kind) {
+    case areakind::net:
+      return "Netarea";
+    case areakind::bad:
+      return "Badarea";
+    case areakind::dupe:
+      return "Dupearea";
+    default:
+      return "Echoarea";
+  }
+}
+
 // Whether c parts words where word n (counting from 0) is to begin, or
 // within word n (inside). Squish splits the keyword, the tag and the path
 // at blanks, TABs and backspaces, and begins the rest of the line at the
@@ -135,7 +164,7 @@ inline basetype typeafter(wordkind k) {
 }
 
 // What a word of kind k, with its number value, does to a reading r of a
-// line (sqcfg or linescan): a limit word sets its limit and tells that it
+// line (sqcfg): a limit word sets its limit and tells that it
 // has a word, and a word that sets the base type sets it.
 template <typename reading>
 void takeword(reading& r, wordkind k, uint32_t value) {
@@ -143,6 +172,20 @@ void takeword(reading& r, wordkind k, uint32_t value) {
   if (k == wordkind::keep) r.keep = value, r.given |= 2u;
   if (k == wordkind::days) r.days = static_cast<uint16_t>(value), r.given |= 4u;
   if (settype(k)) r.type = typeafter(k), r.typed = true;
+}
+
+// The words Squish counts in text, a line's text up to its cut, for its
+// limit of 127: its first split of a line parts them at blanks, TABs, LFs
+// and backspaces, wherever they stand.
+inline size_t squishwords(std::string_view text) {
+  size_t count = 0;
+  bool inword = false;
+  for (char c : text) {
+    bool gap = isblank(c) || c == '\n' || c == '\b';
+    count += !gap && !inword;
+    inword = !gap;
+  }
+  return count;
 }
 
 // Squish's own limits on a line of length characters (without the line

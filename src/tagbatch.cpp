@@ -43,13 +43,32 @@ void tagbatch::batchlimits(const repeatline& at, const std::string& out, sqcfg& 
 // is after lines that were written, the lines that stand after the last
 // one written may set limits over it; the batch then ends with one more
 // SQSET line for the tag, with what Squish reads, for the base its last
-// SQSET line named (a line that stands may be one too long to hold).
+// SQSET line named (a line that stands may be a piece of a long line).
 bool tagbatch::laststands(const tagsofar& tag, sqcfg& area) const {
   const limitwords& reads = tag.written;
   const setting& last = tag.batch;
   if (perarea || !tag.batched ||
       (last.number == reads.number && last.keep == reads.keep && last.days == reads.days))
     return false;
+  area.areatag = last.tag;
+  area.areapath = last.path;
+  area.univset(reads.number, reads.keep, reads.days);
+  return true;
+}
+
+// A line met again counts as written; area by area the lines after it
+// count as they stand. The last SQSET line written for the tag then
+// still says what Squish reads, or one more does.
+bool tagbatch::again(const repeatline& at, const limitwords& own, sqcfg& area) {
+  if (!at.tag) return false;
+  tagsofar& tag = *at.tag;
+  tag.written.add(own);
+  limitwords reads = tag.written;
+  if (perarea) reads.add(*at.later);
+  setting& last = tag.batch;
+  if (!tag.batched || (last.number == reads.number && last.keep == reads.keep && last.days == reads.days))
+    return false;
+  last.number = reads.number, last.keep = reads.keep, last.days = reads.days;
   area.areatag = last.tag;
   area.areapath = last.path;
   area.univset(reads.number, reads.keep, reads.days);

@@ -47,6 +47,10 @@ class tagbatch {
   // when it is the tag's last and the batch needs one more SQSET line for
   // the tag, which is then set in area; false for a tag defined once.
   bool stands(const repeatline& at, const limitwords& own, int lines, sqcfg& area);
+  // The line at read once more, in a file that Squish reads again, own
+  // being what it sets as written: true when the batch then needs one
+  // more SQSET line for the tag, which is set in area.
+  bool again(const repeatline& at, const limitwords& own, sqcfg& area);
 
  private:
   bool laststands(const tagsofar& tag, sqcfg& area) const;

@@ -14,6 +14,7 @@ void limitwords::add(const limitwords& later) {
 
 void tagreading::addlater(const tagreading& later) {
   lines += later.lines;
+  kinds |= later.kinds;
   if (later.typed) type = later.type, typed = true;
   passthru = passthru || later.passthru;
   limitwords::add(later);
@@ -129,8 +130,7 @@ bool areatags::kept(std::string_view tag) const {
 
 // Line by line only once the tag proves to repeat: the first line's limits
 // are then those merged so far.
-template <typename reading>
-void areatags::merge(const reading& r) {
+void areatags::merge(const sqcfg& r) {
   tagreading& seen = current->second.seen;
   if (seen.lines > 0) {
     std::vector<limitwords>& lines = later[current->first];
@@ -141,7 +141,6 @@ void areatags::merge(const reading& r) {
 }
 
 void areatags::add(const sqcfg& r) { merge(r); }
-void areatags::add(const linescan& scan) { merge(scan); }
 
 void areatags::settle() {
   for (auto& tag : later) {
@@ -155,8 +154,8 @@ void areatags::settle() {
   }
 }
 
-template <typename reading>
-tagreading areatags::readingof(const std::string& tag, const reading& r, lineplace where) {
+tagreading areatags::of(const sqcfg& r, lineplace where) {
+  const std::string& tag = r.areatag;
   tagreading alone;
   alone.add(r);
   if (!kept(tag)) return alone;
@@ -173,8 +172,6 @@ tagreading areatags::readingof(const std::string& tag, const reading& r, linepla
   return t.merged;
 }
 
-tagreading areatags::of(const sqcfg& r, lineplace where) { return readingof(r.areatag, r, where); }
-tagreading areatags::of(const linescan& scan, lineplace where) { return readingof(scan.tag, scan, where); }
 
 const limitwords* areatags::after(const std::string& tag, int k) const {
   auto found = tags.find(tag);

@@ -20,11 +20,8 @@ struct limitwords {
   unsigned given = 0;
   uint32_t number = 0, keep = 0, days = 0;
   void add(const limitwords& later);  // later's words win where it has them
-  // Those of a line read whole (sqcfg) or in pieces (linescan).
-  template <typename reading>
-  static limitwords of(const reading& r) {
-    return {r.given, r.number, r.keep, r.days};
-  }
+  // Those of a line read by sqcfg.
+  static limitwords of(const sqcfg& r) { return {r.given, r.number, r.keep, r.days}; }
 };
 
 // What Squish makes of the lines that define one tag, which it merges into
@@ -34,35 +31,43 @@ struct limitwords {
 // from the last line, and the area is pass-through when any line says so.
 struct tagreading : limitwords {
   int lines = 0;
+  unsigned kinds = 0;  // bit k: a line of areakind k declares it
   basetype type = basetype::msg;
   bool typed = false;  // some line has a word that sets the type
   bool passthru = false;
-  // The last line's path; a line read in pieces keeps the one before it.
+  // The last line's path, which Squish uses.
   std::string path;
-  // Merges one more line, read whole (sqcfg) or in pieces (linescan).
-  template <typename reading>
-  void add(const reading& r) {
+  // Merges one more line.
+  void add(const sqcfg& r) {
     ++lines;
+    kinds |= 1u << static_cast<int>(r.kind);
     if (r.typed) type = r.type, typed = true;
     passthru = passthru || r.passthru;
     limitwords::add(of(r));
-    takepath(r);
+    path = r.areapath;
   }
   // Merges the lines of later, which come after these.
   void addlater(const tagreading& later);
   bool squish() const { return !passthru && type == basetype::squish; }
-
- private:
-  void takepath(const sqcfg& r) { path = r.areapath; }
-  void takepath(const linescan&) {}
+  // Whether Squish reads other as it reads this: the same type, the same
+  // pass-through and the same limits.
+  bool readsas(const tagreading& other) const {
+    return type == other.type && passthru == other.passthru && number == other.number && keep == other.keep &&
+           days == other.days;
+  }
 };
 
 // Where a line begins: the file, by its index among the configuration's
-// files, and the offset in it.
+// files, and the offset in it; and which reading of the file it is met in
+// (0 the first), as Squish reads a file again at each Include line that
+// names it.
 struct lineplace {
   size_t file = 0;
   uint64_t offset = 0;
-  bool operator==(const lineplace& other) const { return file == other.file && offset == other.offset; }
+  unsigned visit = 0;
+  bool operator==(const lineplace& other) const {
+    return file == other.file && offset == other.offset && visit == other.visit;
+  }
 };
 
 // The tags defined on more lines than one, compared as Squish compares
@@ -96,7 +101,6 @@ class areatags {
   // that it is at hand by then, and gives the tag's hash for see().
   uint64_t fetch(std::string_view tag);
   void add(const sqcfg& r);
-  void add(const linescan& scan);  // the same, for a line read in pieces
   // Ends the look.
   void settle();
 
@@ -106,7 +110,6 @@ class areatags {
   // order meets it: the merged one, or that of r's line alone. A pass
   // that asks about a tag asks at each of its lines.
   tagreading of(const sqcfg& r, lineplace where);
-  tagreading of(const linescan& scan, lineplace where);
   // For a tag (in lower case) defined on several lines, the limits that
   // its lines after line k (0 for the first, in reading order) set, merged;
   // null for a tag defined once. Needs of() at its first line.
@@ -122,10 +125,7 @@ class areatags {
     enum class lead { unknown, none, before } front = lead::unknown;
     tagreading merged;
   };
-  template <typename reading>
-  void merge(const reading& r);
-  template <typename reading>
-  tagreading readingof(const std::string& tag, const reading& r, lineplace where);
+  void merge(const sqcfg& r);
 
   uint64_t* blockof(uint64_t hash);
 

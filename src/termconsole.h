@@ -25,6 +25,7 @@ class termconsole : public console {
   void clearscreen() override;
   void drawinplace(char c) override;
   bool animated() const override;
+  bool interactive() const override { return keyboard; }
   void pause(int milliseconds) override;
   int readkey() override;
   using console::readanswer;

@@ -14,58 +14,34 @@ bool mayinclude(std::string_view line) {
   return c == 'i' || c == 'I' || isblank(c) || c == '\b';
 }
 
-namespace {
-
-// An Include name is followed past the cut up to this length, beyond what
-// any system opens.
-const size_t maxname = 32768;
-
-// Whether the name of the Include line head runs on past the head: a head
-// one character shorter then gives another name.
-bool nameruns(std::string_view head, const std::string& name) {
-  std::string shorter;
-  return !includename(head.substr(0, head.size() - 1), shorter) || shorter != name;
-}
-
-// Reads the rest of a cut line piece by piece, holding none of it: sets
-// found when it holds "echoarea" in any case, also across two pieces,
-// continues name while name runs on (when name is given), and feeds scan
-// (when given) until it knows the line's kind and tag, and on to the end
-// when whole is set then. known is called each time scan has been fed.
-// False on a read error.
-bool readrest(dosreader& reader, std::string_view head, bool& found, std::string* name, linescan* scan,
-              const std::function<void()>& known, const bool& whole) {
-  const size_t keep = 7;  // one less than "echoarea"
-  std::string tail(head.substr(head.size() - std::min(head.size(), keep)));
-  for (std::string_view piece; reader.more(piece);) {
-    if (scan && (!scan->known() || whole)) {
-      scan->feed(piece);
-      known();
-    }
-    size_t n = 0;
-    for (; name && n < piece.size() && name->size() < maxname; ++n) {
-      char c = piece[n];
-      if (isblank(c) || c == '\b' || c == ';' || c == '\0' || c == '\r' || c == '\n') break;
-      *name += c;
-    }
-    if (name && (n < piece.size() || name->size() == maxname)) name = nullptr;
-    if (found) continue;
-    std::string across = tail;
-    across.append(piece.substr(0, keep));
-    found = containsnocase(across, "echoarea") || containsnocase(piece, "echoarea");
-    tail = (tail + std::string(piece.substr(piece.size() - std::min(piece.size(), keep))));
-    tail.erase(0, tail.size() - std::min(tail.size(), keep));
+bool startreading(configfiles& cfg, size_t i, dosreader& reader, std::string& why) {
+  const configfile& file = cfg.files[i];
+  if (!cfg.fsys().rewind(file.h, why)) {
+    why = file.path + ": read error: " + why;
+    return false;
   }
-  return !reader.failed();
+  reader.attach(cfg.fsys(), file.h, file.path);
+  reader.piecesof(squishpiece);
+  return true;
 }
 
-}  // namespace
+bool mayotherkind(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && (isblank(line[i]) || line[i] == '\b')) ++i;
+  char c = i < line.size() ? lower(line[i]) : 0;
+  return c == 'n' || c == 'b' || c == 'd';
+}
 
 configwalk::configwalk(console& c, configfiles& config, bool spin) : con(c), cfg(config), spinning(spin) {}
 
 bool configwalk::file(size_t i, std::string& why) {
+  if (visits.size() < cfg.files.size()) visits.resize(cfg.files.size(), 0);
+  const unsigned visit = visits[i]++;
   chain.push_back(i);
-  if (!cfg.keep(i, why)) return false;
+  // A file is read again at each Include line that names it, from its
+  // start; its bytes are kept for the change check at the first.
+  dosreader reader;
+  if ((visit == 0 && !cfg.keep(i, why)) || !startreading(cfg, i, reader, why)) return false;
   if (tags) {
     // The filter is sized when the first area line is met, for the files
     // opened by then: those included before it count.
@@ -73,15 +49,13 @@ bool configwalk::file(size_t i, std::string& why) {
     for (const configfile& f : cfg.files) bytes += f.info.size;
     tags->expect(bytes);
   }
-  dosreader reader;
-  reader.attach(cfg.fsys(), cfg.files[i].h, cfg.files[i].path);
-  reader.cutat(cutlength);
   std::string_view line, nexttag;
   const char* nextline = nullptr;  // where the line of nexttag begins
   uint64_t nexthash = 0;
   std::string name;
+  size_t child = 0;
   const bool animated = spinning && con.animated();
-  for (int lineno = 1; reader.next(line); ++lineno) {
+  for (int lineno = 1; reader.next(line); lineno += reader.lineends()) {
     // Once the pauses are spent the spinner turns less often: each frame
     // is a call to the console, slow on some.
     if (animated && (paused < maxpause || ++unpaused % laterturns == 0)) {
@@ -92,38 +66,17 @@ bool configwalk::file(size_t i, std::string& why) {
     // Most lines that hold the word begin with it.
     bool counts = !comment && (isechoarea(line, 0) || containsnocase(line, "echoarea"));
     bool include = mayinclude(line) && includename(line, name);
-    lineplace where{i, reader.where()};
-    if (reader.cut()) {
-      // The rest of the line overwrites its start.
-      bool found = comment || counts;
-      linescan scan;
-      scan.feed(line);
-      // Once its tag is known, a line whose tag is kept is read to its end
-      // for the reading that tags merges.
-      bool asked = false, whole = false;
-      auto known = [&]() {
-        if (asked || !tags || !scan.known()) return;
-        asked = true;
-        whole = scan.isarea() && tags->see(scan.tag, where);
-      };
-      known();
-      if (!readrest(reader, line, found, include && nameruns(line, name) ? &name : nullptr, tags ? &scan : nullptr,
-                    known, whole))
-        break;
-      scan.finish();
-      known();
-      counts = !comment && found;
-      if (counts) ++counter;
-      if (whole) tags->add(scan);
-    } else if (counts) {
-      ++counter;
+    if (counts) ++counter;
+    if (tags && !comment && (counts || mayotherkind(line))) {
+      const lineplace where{i, reader.where(), visit};
       // The tag of a line of the common shape was found, and its hash
-      // taken, when the line before it ended.
+      // taken, when the line before it ended; a piece of a longer line may
+      // end inside what was found.
       std::string_view tag;
       bool seen = false;
-      if (tags && line.data() == nextline) {
+      if (line.data() == nextline && !reader.piece()) {
         seen = tags->see(nexttag, where, nexthash);
-      } else if (tags && areatagof(line, tag)) {
+      } else if (areatagof(line, tag)) {
         seen = tags->see(tag, where);
       }
       if (seen && reading.seeset(line)) tags->add(reading);
@@ -137,8 +90,13 @@ bool configwalk::file(size_t i, std::string& why) {
       nexthash = tags->fetch(nexttag);
     }
     if (!include) continue;
-    size_t known = cfg.files.size(), k = 0;
-    if (!cfg.include(i, name, lineno, chain, k, why) || (k >= known && !file(k, why))) return false;
+    // The files an Include line names are opened at the file's first
+    // reading; a later one follows them in the same order.
+    size_t k = 0;
+    if (visit == 0 && !cfg.include(i, name, lineno, chain, k, why)) return false;
+    if (visit > 0) k = child < cfg.files[i].children.size() ? cfg.files[i].children[child] : cfg.files.size();
+    ++child;
+    if (k < cfg.files.size() && !file(k, why)) return false;
   }
   if (reader.failed()) {
     why = reader.error();
@@ -150,32 +108,24 @@ bool configwalk::file(size_t i, std::string& why) {
 
 namespace {
 
-// Reads the files again, from file i on, in the order Squish reads them,
-// and hands each line but the Include lines to each, with its place. A
-// line too long to hold goes to eachcut with the reader of its rest, when
-// eachcut is given, and is passed over otherwise.
-bool readagain(configfiles& cfg, size_t i, const linehandler& each, std::vector<bool>& visited, std::string& why,
-               const cutlinehandler& eachcut) {
-  visited[i] = true;
-  configfile& source = cfg.files[i];
-  if (!cfg.fsys().rewind(source.h, why)) {
-    why = source.path + ": read error: " + why;
-    return false;
-  }
+// Reads file i again, and the files it includes where their Include lines
+// stand, each at every Include line that names it, and hands each line
+// but the Include lines to each, with its place. visits counts the
+// readings of each file.
+bool readagain(configfiles& cfg, size_t i, const linehandler& each, std::vector<unsigned>& visits, std::string& why) {
+  const unsigned visit = visits[i]++;
+  const configfile& source = cfg.files[i];
   dosreader reader;
-  reader.attach(cfg.fsys(), source.h, source.path);
-  reader.cutat(cutlength);
+  if (!startreading(cfg, i, reader, why)) return false;
   std::string_view line;
   std::string name;
   size_t child = 0;
   while (reader.next(line)) {
     if (mayinclude(line) && includename(line, name)) {
-      size_t next = child < source.children.size() ? source.children[child++] : visited.size();
-      if (next < visited.size() && !visited[next] && !readagain(cfg, next, each, visited, why, eachcut)) return false;
-    } else if (reader.cut()) {
-      if (eachcut) eachcut(line, reader, lineplace{i, reader.where()});
+      size_t next = child < source.children.size() ? source.children[child++] : visits.size();
+      if (next < visits.size() && !readagain(cfg, next, each, visits, why)) return false;
     } else {
-      each(line, lineplace{i, reader.where()});
+      each(line, lineplace{i, reader.where(), visit}, reader.piece());
     }
   }
   if (!reader.failed()) return true;
@@ -185,9 +135,9 @@ bool readagain(configfiles& cfg, size_t i, const linehandler& each, std::vector<
 
 }  // namespace
 
-bool readlines(configfiles& cfg, const linehandler& each, std::string& why, const cutlinehandler& eachcut) {
-  std::vector<bool> visited(cfg.files.size(), false);
-  return readagain(cfg, 0, each, visited, why, eachcut);
+bool readlines(configfiles& cfg, const linehandler& each, std::string& why) {
+  std::vector<unsigned> visits(cfg.files.size(), 0);
+  return readagain(cfg, 0, each, visits, why);
 }
 
 bool countarea(console& con, configfiles& cfg, int& areact, std::string& why, areatags* tags) {
@@ -206,19 +156,12 @@ bool countgroup(console& con, configfiles& cfg, const std::string& pattern, int&
   sqcfg r;
   std::set<std::string> seen;  // lower case
   std::string toolong;
-  auto each = [&](std::string_view line, lineplace where) {
-    if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r, where).squish() && r.fits(toolong) &&
-        seen.insert(lower(r.areatag)).second)
+  auto each = [&](std::string_view line, lineplace where, bool piece) {
+    // A pattern takes EchoArea lines that Squish reads whole only; the
+    // others count in their tag's reading.
+    if (r.seeset(line) && tagmatches(pattern, r.areatag) && tags.of(r, where).squish() &&
+        r.kind == areakind::echo && !piece && r.fits(toolong) && seen.insert(lower(r.areatag)).second)
       group.push_back(r.areatag);
   };
-  // A line too long for Squish joins no group, but it is met as one of its
-  // tag's lines.
-  auto eachcut = [&](std::string_view head, dosreader& reader, lineplace where) {
-    linescan scan;
-    scan.feed(head);
-    for (std::string_view piece; reader.more(piece);) scan.feed(piece);
-    scan.finish();
-    if (scan.isarea() && tagmatches(pattern, scan.tag)) tags.of(scan, where);
-  };
-  return readlines(cfg, each, why, eachcut);
+  return readlines(cfg, each, why);
 }

@@ -76,7 +76,8 @@ TEST(Bases, WhatSquishCannotOpenIsShownAndLeftAlone) {
     line = line.substr(0, line.find('\n', 1));
     EXPECT_NE(line.find("50     0     0  " + std::string(row.cell)), std::string::npos) << list.out;
     if (row.note.empty()) {
-      EXPECT_EQ(list.out.find("\nONE: "), std::string::npos) << list.out;
+      EXPECT_EQ(list.out.find("Squish cannot open"), std::string::npos) << list.out;
+      EXPECT_EQ(list.out.find("afresh"), std::string::npos) << list.out;
     } else {
       EXPECT_NE(list.out.find("\nONE: " + row.note + "\n"), std::string::npos) << list.out;
     }

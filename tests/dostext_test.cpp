@@ -137,6 +137,24 @@ std::ostream& operator<<(std::ostream& os, const cutline& l) {
             << '}';
 }
 
+// Attaches in to a file of fs that holds raw, read in blocks of most.
+void readin(blockfs& fs, dosreader& in, const std::string& raw, size_t most) {
+  fs.most = most;
+  fs.put("f.cfg", raw);
+  std::string err;
+  in.attach(fs, fs.openread("f.cfg", err), "f.cfg");
+}
+
+// What in copies on from the end-of-file mark, once its lines are read.
+std::string restof(blockfs& fs, dosreader& in) {
+  std::string temp, err;
+  doswriter out;
+  out.attach(fs, fs.createtemp(".", temp, err), temp);
+  EXPECT_TRUE(in.copyrest(out));
+  EXPECT_TRUE(out.close());
+  return fs.get(temp);
+}
+
 }  // namespace
 
 TEST(DosText, LinesPastTheLimitComeCutWithTheirRestInPieces) {
@@ -166,11 +184,8 @@ TEST(DosText, LinesPastTheLimitComeCutWithTheirRestInPieces) {
     for (auto& row : rows) {
       SCOPED_TRACE(testing::PrintToString(row.raw) + " in blocks of " + std::to_string(most));
       blockfs fs;
-      fs.most = most;
-      fs.put("f.cfg", row.raw);
-      std::string err;
       dosreader in;
-      in.attach(fs, fs.openread("f.cfg", err), "f.cfg");
+      readin(fs, in, row.raw, most);
       in.cutat(8);
       std::vector<cutline> got;
       for (std::string_view line; in.next(line);) {
@@ -179,12 +194,47 @@ TEST(DosText, LinesPastTheLimitComeCutWithTheirRestInPieces) {
       }
       EXPECT_FALSE(in.failed()) << in.error();
       EXPECT_EQ(got, row.lines);
-      std::string temp;
-      doswriter out;
-      out.attach(fs, fs.createtemp(".", temp, err), temp);
-      EXPECT_TRUE(in.copyrest(out));
-      EXPECT_TRUE(out.close());
-      EXPECT_EQ(fs.get(temp), row.rest);
+      EXPECT_EQ(restof(fs, in), row.rest);
+    }
+  }
+}
+
+// As Squish reads a long line: a text longer than the piece size, its
+// line end left out, comes in pieces of that size, each a line of its own,
+// the last with the rest and the line end. Shown as the lines handed over,
+// "+" after a piece that the next goes on, "|" after the last piece.
+TEST(DosText, LinesPastThePieceSizeComeInPieces) {
+  struct {
+    const char* raw;
+    const char* lines;
+    const char* rest;
+  } rows[] = {
+      {"short\r\n0123456789abc\r\ntail", "short\r\n 01234567+ 89abc\r\n| tail", ""},
+      // Eight characters and a line end are read whole, CR LF or LF.
+      {"01234567\r\n01234567\n", "01234567\r\n 01234567\n", ""},
+      {"012345678\r\n", "01234567+ 8\r\n|", ""},
+      {"0123456789abcdef\n", "01234567+ 89abcdef\n|", ""},
+      {"0123456789abcdefg", "01234567+ 89abcdef+ g|", ""},
+      {"0123456\r\r\n", "0123456\r\r\n", ""},
+      {"01234567\r", "01234567+ \r|", ""},
+      // The end-of-file mark ends a line, and is copied on after it.
+      {"012345678\x1a" "after\r\n", "01234567+ 8|", "\x1a" "after\r\n"},
+  };
+  for (size_t most : {1, 3, 8, 9, 64}) {
+    for (auto& row : rows) {
+      SCOPED_TRACE(testing::PrintToString(row.raw) + " in blocks of " + std::to_string(most));
+      blockfs fs;
+      dosreader in;
+      readin(fs, in, row.raw, most);
+      in.piecesof(8);
+      std::string got;
+      for (std::string_view line; in.next(line);) {
+        got += (got.empty() ? "" : " ") + std::string(line);
+        if (in.piece()) got += in.lineends() ? "|" : "+";
+      }
+      EXPECT_FALSE(in.failed()) << in.error();
+      EXPECT_EQ(got, row.lines);
+      EXPECT_EQ(restof(fs, in), row.rest);
     }
   }
 }

@@ -27,6 +27,8 @@ class fakeconsole : public console {
   }
   void report(const std::string& message) override { errors += message + "\n"; }
   void clearscreen() override { out += "<clear>"; }
+  bool interactive() const override { return terminal; }
+  bool terminal = false;  // input as from a terminal
   void drawinplace(char c) override { frames += c; }
   void pause(int milliseconds) override { paused += milliseconds; }
 

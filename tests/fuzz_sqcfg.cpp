@@ -5,8 +5,14 @@
 // limit kept in order with the text from the cut, the base type kept by
 // the type rule, and rewriting the rewritten line gives it back unchanged.
 // For every line, the fast path of the universal mode gives the bytes the
-// general way gives, and a reading in two pieces the facts of a whole one.
-// Lines may hold any byte, NUL and backspace included.
+// general way gives.
+// Lines may hold any byte, NUL and backspace included. And whole
+// configurations made of such lines, some of 4,090 to 4,200 characters,
+// some with backspaces between their links, of a few tags declared by
+// EchoArea, NetArea and DupeArea lines: the universal mode's run leaves
+// every long line and every line of another keyword as it stands, keeps
+// every area's base type, and the last SQSET line of an area is what a
+// model of Squish's reader reads after the run.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "fakeconsole.h"
+#include "fakefs.h"
+#include "morvil.h"
 #include "sqcfg.h"
+#include "squishmodel.h"
 #include "twoways.h"
 
 namespace {
@@ -144,33 +154,18 @@ void checkwritten(const sqcfg& first, const std::string& line) {
           "limits changed", line);
 }
 
-// The two ways of the universal mode, and a reading in pieces split at
-// `at`, against sqcfg's.
-void checkways(const std::string& line, size_t at) {
+// The two ways of the universal mode against each other.
+void checkways(const std::string& line) {
   static const uint32_t limits[][3] = {{500, 10, 60}, {0, 7, 0}, {4294967294u, 4294967294u, 65534}};
   for (const auto& l : limits) {
     fastline::verdict taken;
     const char* differs = waysdiffer(line, l[0], l[1], l[2], taken);
     require(differs == nullptr, differs ? differs : "", line);
   }
-  linescan scan;
-  at = std::min(at, line.size());
-  scan.feed(std::string_view(line).substr(0, at));
-  scan.feed(std::string_view(line).substr(at));
-  scan.finish();
-  sqcfg r;
-  require(scan.isarea() == r.seeset(line), "a reading in pieces sees another kind of line", line);
-  if (!scan.isarea()) return;
-  std::string why, scanwhy;
-  require(scan.tag == r.areatag && scan.passthru == r.passthru && scan.type == r.type && scan.typed == r.typed &&
-              scan.given == r.given && scan.number == r.number && scan.keep == r.keep && scan.days == r.days,
-          "a reading in pieces sees other facts", line);
-  require(scan.fits(scanwhy) == withinlimits(line, why) && scanwhy == why,
-          "a reading in pieces judges the limits otherwise", line);
 }
 
-void check(const std::string& line, size_t at) {
-  checkways(line, at);
+void check(const std::string& line) {
+  checkways(line);
   sqcfg r;
   if (!r.seeset(line)) return;
   require(r.type == typeofline(line), "two readings of the type differ", line);
@@ -184,6 +179,78 @@ void check(const std::string& line, size_t at) {
   checkwritten(r, line);
 }
 
+// One line of a configuration from a piece of the input: its first byte
+// chooses the keyword, the tag, a long padding and backspaces between the
+// links; the rest is the text after the path.
+std::string configline(const std::string& chunk) {
+  unsigned char control = chunk.empty() ? 0 : static_cast<unsigned char>(chunk[0]);
+  static const char* keywords[] = {"EchoArea", "NetArea", "DupeArea", "EchoArea"};
+  std::string tag = control & 4 ? "TB" : "TA";
+  std::string line = std::string(keywords[control & 3]) + " " + tag + " c:\\" + folded(tag) + " ";
+  std::string rest = chunk.size() > 1 ? chunk.substr(1) : "";
+  if (control & 8)
+    for (char& c : rest)
+      if (c == ' ') c = '\b';
+  line += rest + " 1:1/1\b2:2/2 3:3/3";
+  if (control & 16) {
+    // Up to 4,200 characters, where the next piece may declare an area.
+    size_t length = 4090 + (control >> 5) * 16;
+    std::string tail = control & 2 ? "EchoArea TB c:\\tb -$d7" : " -f";
+    if (line.size() + tail.size() < length) line += std::string(length - line.size() - tail.size(), ' ');
+    line += tail;
+  }
+  return line + "\r\n";
+}
+
+// The last SQSET line of setsq.bat for path, "N K D", or empty.
+std::string lastset(const std::string& bat, const std::string& path) {
+  std::string head = "SQSET " + path + " ", last;
+  for (size_t at = 0; (at = bat.find(head, at)) != std::string::npos; at += head.size())
+    if (at == 0 || bat[at - 1] == '\n') last = bat.substr(at + head.size(), bat.find('\r', at) - at - head.size());
+  return last;
+}
+
+void checkconfig(const std::string& input) {
+  std::string cfg;
+  for (size_t at = 0, n = 0; at <= input.size() && n < 6; ++n) {
+    size_t end = std::min(input.size(), input.find('\n', at));
+    std::string chunk = input.substr(at, end - at);
+    chunk.erase(std::remove(chunk.begin(), chunk.end(), '\x1a'), chunk.end());
+    cfg += configline(chunk);
+    at = end + 1;
+  }
+  fakefs fs;
+  fs.put("squish.cfg", cfg);
+  fakeconsole con("9 8 7");
+  require(morvil(con, fs, {"squish.cfg", "all", "-a"}) == exitok, "the run failed", cfg.substr(0, 300));
+  std::string out = fs.has("squish.zel") ? fs.get("squish.zel") : cfg;
+  std::string bat = fs.has("setsq.bat") ? fs.get("setsq.bat") : "";
+  // Line by line: a long line and a line of another keyword stand.
+  for (size_t a = 0, b = 0; a < cfg.size() || b < out.size();) {
+    size_t ea = cfg.find('\n', a), eb = out.find('\n', b);
+    require(ea != std::string::npos && eb != std::string::npos, "lines lost or added", cfg.substr(0, 300));
+    std::string before = cfg.substr(a, ea + 1 - a), after = out.substr(b, eb + 1 - b);
+    a = ea + 1, b = eb + 1;
+    if (before == after) continue;
+    require(before.size() <= 4097 && folded(before.substr(0, 8)) == "echoarea", "a line that stands was rewritten",
+            before.substr(0, 300));
+    std::string why;
+    require(withinlimits(after, why), "a rewritten line Squish cannot read whole", after.substr(0, 300));
+  }
+  const std::map<std::string, std::string> read = {{"squish.cfg", cfg}}, written = {{"squish.cfg", out}};
+  squishreader was(read), now(written);
+  require(was.read("squish.cfg") && now.read("squish.cfg"), "the model cannot read it", cfg.substr(0, 300));
+  for (const auto& area : was.areas) {
+    std::string before = squishreader::text(area.second), after = now.of(area.first);
+    require(before.substr(0, before.find(' ')) == after.substr(0, after.find(' ')), "a base type changed",
+            cfg.substr(0, 300));
+    std::string set = lastset(bat, "c:\\" + area.first);
+    if (!set.empty()) {
+      require("Squish " + set == after, "the last SQSET line is not what Squish reads", cfg.substr(0, 300));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -193,8 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   line.resize(std::min(line.size(), line.find('\x1a')));
   size_t nl = line.find('\n');
   if (nl != std::string::npos) line.resize(nl + 1);
-  size_t at = size > 0 ? data[0] : 0;
-  check(line, at);
-  check("EchoArea " + line, at + 9);
+  check(line);
+  check("EchoArea " + line);
+  checkconfig(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

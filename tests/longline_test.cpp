@@ -1,14 +1,14 @@
-// Lines past Squish's limit: read only so far, their rest streamed through
-// in pieces and copied as it is, with the same facts, count and reports as
-// when such a line was read whole.
+// Lines past Squish's limit: read in pieces of 4,095 characters, each a
+// line of its own to the count, the merge and the pass, and copied as
+// they stand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "cfgfiles.h"
-#include "corpus.h"
 #include "fakeconsole.h"
 #include "fakefs.h"
 #include "morvil.h"
@@ -28,96 +28,6 @@ struct smallreads : fakefs {
   }
 };
 
-// Feeds line to a linescan in the pieces that begin at the given places.
-linescan scanof(const std::string& line, const std::vector<size_t>& cuts) {
-  linescan scan;
-  size_t at = 0;
-  for (size_t cut : cuts) {
-    scan.feed(std::string_view(line).substr(at, cut - at));
-    at = cut;
-  }
-  scan.feed(std::string_view(line).substr(at));
-  scan.finish();
-  return scan;
-}
-
-// What sqcfg reads in line, held against a scan of it.
-void expectsame(const std::string& line, const linescan& scan, const std::string& how) {
-  sqcfg r;
-  bool area = r.seeset(line);
-  SCOPED_TRACE(testing::PrintToString(line.substr(0, 100)));
-  ASSERT_EQ(scan.isarea(), area) << how;
-  if (!area) return;
-  std::string why, scanwhy;
-  EXPECT_EQ(scan.tag, r.areatag.substr(0, 4097)) << how;
-  EXPECT_EQ(scan.passthru, r.passthru) << how;
-  EXPECT_EQ(scan.type, r.type) << how;
-  EXPECT_EQ(scan.typed, r.typed) << how;
-  EXPECT_EQ(scan.given, r.given) << how;
-  EXPECT_EQ(scan.number, r.number) << how;
-  EXPECT_EQ(scan.keep, r.keep) << how;
-  EXPECT_EQ(scan.days, r.days) << how;
-  EXPECT_EQ(scan.fits(scanwhy), withinlimits(line, why)) << how;
-  EXPECT_EQ(scanwhy, why) << how;
-}
-
-TEST(Linescan, ReadsALineInPiecesAsSqcfgReadsItWhole) {
-  std::vector<std::string> lines = {
-      "EchoArea T p -$m5 1:1/1\r\n",
-      "EchoArea T p -f\r\n",
-      "EchoArea T p -f -$\n",
-      "EchoArea T p -t2",
-      "EchoArea T p -T\v-65534 x\r\n",
-      "EchoArea T p -t+6 x\r\n",
-      "EchoArea T p -t3x4\r\n",
-      "EchoArea T p -t\r\n",
-      "EchoArea T p -$ -t-\r\n",
-      "EchoArea T p -$m\v-5 /$S+7x -$d99999 -$M12 -$s\r\n",
-      "EchoArea T p -$m4294967297 -$D-1 1:1/1\r\n",
-      "EchoArea T p 1:1/1 #x -$\r\n",
-      "EchoArea T p -0\r\n",
-      "EchoArea T p ;-$\r\n",
-      "EchoArea T p -$\0 -f\r\n"s,
-      "EchoArea\bT\bp\b-$ \b-f\r\n",
-      "EchoArea T p -\r\r\n",
-      "EchoArea T p -$ x \r\r",
-      "EchoArea T p -$ -f\r",
-      " echoarea\tT\tp\t/$\r\n",
-      "EchoAreaX T p -$\r\n",
-      "EchoArea T\r\n",
-      "; EchoArea T p -$\r\n",
-      "",
-      "\r\n",
-      // Past Squish's limits: in length, in words, in the tag.
-      "EchoArea LONG c:\\l -$m5 " + std::string(5000, 'x') + " -f\r\n",
-      "EchoArea LONG c:\\l -$m5 " + std::string(5000, 'x') + " -t2 ; -f\r\n",
-      "EchoArea " + std::string(5000, 'T') + " p -$\n",
-      "EchoArea T p -$" + std::string(4080, ' ') + "\r\n",
-      "EchoArea T p -$" + std::string(4081, ' ') + "\r\n",
-  };
-  std::string words = "EchoArea T p -$";
-  for (int i = 0; i < 123; ++i) words += " w";
-  lines.push_back(words + "\r\n");
-  lines.push_back(words + " \r\n");
-  lines.push_back(words + " w\r\n");
-  for (const std::string& text : corpus)
-    for (size_t at = 0; at < text.size();) {
-      size_t end = std::min(text.size(), text.find('\n', at) + 1);
-      lines.push_back(text.substr(at, end - at));
-      lines.push_back("EchoArea " + text.substr(at, end - at));
-      at = end;
-    }
-  for (const std::string& line : lines) {
-    expectsame(line, scanof(line, {}), "whole");
-    // Split once at every place, and near the end into single characters.
-    for (size_t at = 0; at <= line.size(); at += line.size() > 200 ? 97 : 1)
-      expectsame(line, scanof(line, {at}), "split at " + std::to_string(at));
-    std::vector<size_t> each;
-    for (size_t at = line.size() > 12 ? line.size() - 12 : 0; at < line.size(); ++at) each.push_back(at);
-    expectsame(line, scanof(line, each), "in characters");
-  }
-}
-
 struct run {
   int status;
   std::string out, errors, zel;
@@ -130,25 +40,33 @@ run passon(smallreads& fs, const std::vector<std::string>& args, const std::stri
   return got;
 }
 
-TEST(Longlines, AreCopiedThroughAndReportedAsWhenReadWhole) {
+// Squish reads a long line in pieces of 4,095 characters, each a line of
+// its own: the areas of its pieces are what it reads, and the line is
+// copied through as it stands.
+TEST(Longlines, AreReadInPiecesAndCopiedThrough) {
   const std::string x(5000, 'x'), tag(5000, 'T');
   const std::string shown = "morvil: LONG: the line is longer than 4095 characters; left unchanged\n";
+  // A line whose second piece, from character 4,096 on, declares area N.
+  const std::string first = "EchoArea A2 c:\\a2 1:1/1";
+  const std::string second = first + std::string(4095 - first.size(), ' ') + "EchoArea N c:\\n -$d7";
   struct {
     std::string line;
     std::string errors;
   } rows[] = {
       {"EchoArea LONG c:\\l -$m5 " + x + "\r\n", shown},
       {"EchoArea LONG c:\\l -$m5 " + x, shown},
-      {"EchoArea LONG c:\\l -$m5 " + x + " -f\r\n", ""},
-      {"EchoArea LONG c:\\l -f " + x + " -t2\r\n", shown},
-      {"EchoArea LONG c:\\l -$ " + x + " -t-1\r\n", ""},
-      {"EchoArea LONG c:\\l -$ " + x + " #1:1/1\r\n", ""},
+      // Words past the first piece are not the area's.
+      {"EchoArea LONG c:\\l -$m5 " + x + " -f\r\n", shown},
+      {"EchoArea LONG c:\\l -f " + x + " -t2\r\n", ""},
+      {"EchoArea LONG c:\\l -$ " + x + " -t-1\r\n", shown},
+      {"EchoArea LONG c:\\l -$ " + x + " #1:1/1\r\n", shown},
       {"EchoArea LONG c:\\l " + x + " ; -$\r\n", ""},
-      {"EchoArea LONG c:\\l " + x + " -$\0 -f\r\n"s, shown},
+      {"EchoArea LONG c:\\l " + x + " -$\0 -f\r\n"s, ""},
       {"Echo " + x + "\r\n", ""},
-      // The tag is shown with its first 4,097 characters.
-      {"EchoArea " + tag + " c:\\l -$m5\r\n",
-       "morvil: " + tag.substr(0, 4097) + ": the line is longer than 4095 characters; left unchanged\n"},
+      // A tag that runs past the first piece leaves it without a path.
+      {"EchoArea " + tag + " c:\\l -$m5\r\n", ""},
+      {second + "\r\n", "morvil: N: the line is longer than 4095 characters; left unchanged\n"},
+      {";" + second.substr(1) + "\n", "morvil: N: the line is longer than 4095 characters; left unchanged\n"},
   };
   const std::string before = "; head\r\nEchoArea A c:\\a -$m4 1:1/1\r\n";
   const std::string after = "EchoArea B c:\\b -$m2 1:1/1\r\n";
@@ -183,18 +101,21 @@ TEST(Longlines, AreCopiedThroughAndReportedAsWhenReadWhole) {
   EXPECT_NE(got.out.find("AreaTag:  LONG has a line that Squish cannot read whole"), std::string::npos) << got.out;
 }
 
-TEST(Longlines, MergeIntoTheirTagAsWhenReadWhole) {
+TEST(Longlines, MergeIntoTheirTagByTheirPieces) {
   const std::string x(5000, 'x');
   struct {
     std::string config, zel, errors;
   } rows[] = {
-      // The long line's last word makes the tag's area a *.MSG folder.
-      {"EchoArea DUP c:\\d -$m4\r\nEchoArea DUP c:\\d " + x + " -f\r\n",
-       "EchoArea DUP c:\\d -$m4\r\nEchoArea DUP c:\\d " + x + " -f\r\n", ""},
-      // Its -$ makes the tag's area a Squish base, and the limit of its last
-      // word is the area's.
+      // The long line's last word is in its second piece: the tag stays a
+      // Squish area, and the line's first piece one of its lines.
+      {"EchoArea DUP c:\\d -$m1\r\nEchoArea DUP c:\\d " + x + " -f\r\n",
+       "Echoarea DUP c:\\d  -$m500  -$s10  -$d60 \r\nEchoArea DUP c:\\d " + x + " -f\r\n",
+       "morvil: DUP: the line is longer than 4095 characters; left unchanged\n"},
       {"EchoArea DUP c:\\d 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7\r\n",
-       "Echoarea DUP c:\\d  -$m500  -$s10  -$d60 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7\r\n",
+       "EchoArea DUP c:\\d 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7\r\n", ""},
+      // A piece that begins a line of the tag.
+      {"EchoArea DUP c:\\d 1:1/1\r\n;" + std::string(4094, 'c') + "EchoArea DUP c:\\d -$d7\r\n",
+       "Echoarea DUP c:\\d  -$m500  -$s10  -$d60 1:1/1\r\n;" + std::string(4094, 'c') + "EchoArea DUP c:\\d -$d7\r\n",
        "morvil: DUP: the line is longer than 4095 characters; left unchanged\n"},
   };
   for (auto& row : rows) {
@@ -206,16 +127,30 @@ TEST(Longlines, MergeIntoTheirTagAsWhenReadWhole) {
     EXPECT_EQ(got.errors, row.errors);
     EXPECT_TRUE(got.zel == row.zel) << got.zel.substr(0, 80);
   }
-  // The single-area mode offers the merged limits.
+  // The single-area mode offers the merged limits, those of the first
+  // piece.
   smallreads fs;
-  fs.put("squish.cfg", "EchoArea DUP c:\\d -$m3 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7 -$s4\r\n");
+  fs.put("squish.cfg", "EchoArea DUP c:\\d -$m3 1:1/1\r\nEchoArea DUP c:\\d -$s4 " + x + " -$d7\r\n");
   run got = passon(fs, {"squish.cfg", "dup", "-a"}, "\r\n\r\n\r\n");
   EXPECT_EQ(got.status, exitok);
   ASSERT_TRUE(fs.has("setsq.bat"));
-  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\d 3 4 7\r\n");
+  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\d 3 4 0\r\n");
 }
 
-TEST(Longlines, CountWhereverTheirRestHoldsEchoarea) {
+// The count's rule for a line, "echoarea" in any case and no ';' first,
+// applied to each piece of 4,095 characters of the text of line.
+int countedpieces(const std::string& line) {
+  std::string text = line.substr(0, line.size() - 2);  // the CR LF off
+  int count = 0;
+  for (size_t at = 0; at < text.size(); at += 4095) {
+    std::string piece = text.substr(at, 4095);
+    for (char& c : piece) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    count += piece[0] != ';' && piece.find("echoarea") != std::string::npos;
+  }
+  return count;
+}
+
+TEST(Longlines, CountEachPieceThatHoldsEchoarea) {
   smallreads fs;
   fs.most = 1000;
   // The word at every place across the reads' ends.
@@ -230,7 +165,8 @@ TEST(Longlines, CountWhereverTheirRestHoldsEchoarea) {
         fakeconsole con;
         int count = 0;
         ASSERT_TRUE(countarea(con, cfg, count, err));
-        int expected = text[0] != ';' && word[7] != 0 ? 3 : 2;
+        // One more, and the last line, which holds the word.
+        int expected = 1 + countedpieces(text.substr(0, text.find('\n') + 1)) + 1;
         ASSERT_EQ(count, expected) << at << " " << word << " " << text.substr(0, 1);
       }
     }
@@ -250,20 +186,34 @@ int countfiles(filesystem& fs, std::vector<std::string>& paths) {
   return count;
 }
 
-TEST(Longlines, AnIncludeLineOfAnyLengthIsFollowed) {
-  // The name within the line's first part, and one that runs past it.
-  const std::string longname = std::string(4200, 'n') + ".cfg";
-  for (const std::string& name : {std::string("more.cfg"), longname}) {
-    SCOPED_TRACE(name.size());
+// An Include line is read in pieces as every other line: one in its first
+// piece or in a later one is followed, a name that runs past the first
+// piece is cut there.
+TEST(Longlines, AnIncludeLineIsReadInPieces) {
+  const std::string comment = ";" + std::string(4094, 'c');
+  for (const std::string& include : {"Include more.cfg " + std::string(5000, 'x') + " EchoArea\r\n",
+                                     comment + "Include more.cfg\r\n"}) {
+    SCOPED_TRACE(include.substr(0, 20));
     smallreads fs;
     fs.most = 1000;
-    std::string include = "Include " + name + " " + std::string(5000, 'x') + " EchoArea\r\n";
-    fs.put("squish.cfg", "EchoArea A a -$m4\r\n" + include + "EchoArea C c -$m3\r\n");
-    fs.put(name, "EchoArea B b -$m2\r\n");
+    fs.put("squish.cfg", "EchoArea A a -$m1\r\n" + include + "EchoArea C c -$m3\r\n");
+    fs.put("more.cfg", "EchoArea B b -$m2\r\n");
     std::vector<std::string> paths;
-    EXPECT_EQ(countfiles(fs, paths), 5);
-    EXPECT_EQ(paths, (std::vector<std::string>{"squish.cfg", name}));
+    EXPECT_EQ(countfiles(fs, paths), 4 + (include[0] != ';'));
+    EXPECT_EQ(paths, (std::vector<std::string>{"squish.cfg", "more.cfg"}));
   }
+  const std::string longname = std::string(4200, 'n') + ".cfg";
+  smallreads fs;
+  fs.put("squish.cfg", "Include " + longname + "\r\n");
+  fs.put(longname, "EchoArea B b -$m2\r\n");
+  configfiles cfg(fs);
+  std::string err;
+  ASSERT_TRUE(cfg.openmain("squish.cfg", err));
+  fakeconsole con;
+  int count = 0;
+  EXPECT_FALSE(countarea(con, cfg, count, err));
+  EXPECT_EQ(err.substr(0, 4088), std::string(4087, 'n') + " ") << err.substr(0, 100);
+  EXPECT_NE(err.find("cannot be found"), std::string::npos) << err.substr(4080);
 }
 
 // --list reads the files that the other modes read, each where its Include

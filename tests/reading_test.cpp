@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "fakeconsole.h"
@@ -12,6 +13,7 @@
 #include "morvil.h"
 #include "sqcfg.h"
 #include "sqdheader.h"
+#include "squishmodel.h"
 
 namespace {
 
@@ -55,67 +57,15 @@ std::vector<std::string> wordsof(const std::string& line) {
   return words;
 }
 
-std::string folded(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-// atol: blanks and control white space skipped, a sign, digits, 32 bits.
-uint32_t atolvalue(const std::string& text) {
-  size_t i = text.find_first_not_of(" \t\n\v\f\r");
-  if (i == std::string::npos) return 0;
-  bool minus = text[i] == '-';
-  if (text[i] == '-' || text[i] == '+') ++i;
-  uint32_t n = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10u + static_cast<uint32_t>(text[i] - '0');
-  return minus ? 0u - n : n;
-}
-
-// How Squish reads one tag of the configuration in file name of fs, the
-// included files read where their Include line stands: every line that
-// defines the tag goes on from what the lines before it left, the type's
-// two bits (1 *.MSG, 2 Squish), the pass-through flag and the three limits.
-struct merged {
-  unsigned type = 1;
-  bool passthru = false;
-  uint32_t limits[3] = {0, 0, 0};
-};
-
-void readtag(const fakefs& fs, const std::string& name, const std::string& tag, merged& m) {
-  std::string text = fs.get(name);
-  for (size_t at = 0; at < text.size();) {
-    size_t nl = text.find('\n', at);
-    std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl + 1 - at);
-    at += line.size();
-    std::vector<std::string> w = wordsof(line);
-    if (w.size() >= 2 && folded(w[0]) == "include") readtag(fs, w[1], tag, m);
-    if (w.size() < 3 || folded(w[0]) != "echoarea" || folded(w[1]) != tag) continue;
-    for (size_t i = 3; i < w.size(); ++i) {
-      const std::string& f = w[i];
-      if (f[0] == '#') m.passthru = true;
-      if ((f[0] != '-' && f[0] != '/') || f.size() < 2) continue;
-      char c = folded(f.substr(1, 1))[0];
-      if (c == '0') m.passthru = true;
-      if (c == 'f') m.type = (m.type | 1u) & ~2u;
-      if (c == 't') m.type = atolvalue(f.substr(2)) & 0xffffu;
-      if (c != '$') continue;
-      m.type = (m.type | 2u) & ~1u;
-      const char* which = f.size() > 2 ? std::strchr("msd", folded(f.substr(2, 1))[0]) : nullptr;
-      if (which && *which) m.limits[which - "msd"] = atolvalue(f.substr(3));
-    }
-    if ((m.type & 3u) == 0) m.type |= 1u;
-  }
-}
-
-// "Squish N K D", "*.MSG ...", "unknown ..." or "pass-through ...".
+// How Squish reads a tag of the configuration on fs (see squishmodel.h):
+// "Squish 5 9 0" and the like.
 std::string tagreading(const fakefs& fs, const std::string& tag) {
-  merged m;
-  readtag(fs, "squish.cfg", folded(tag), m);
-  const char* type = m.passthru ? "pass-through" : (m.type & 3u) == 2 ? "Squish" : (m.type & 3u) == 1 ? "*.MSG" : "unknown";
-  m.limits[2] &= 0xffffu;  // Days is 16 bits
-  return std::string(type) + " " + std::to_string(m.limits[0]) + " " + std::to_string(m.limits[1]) + " " +
-         std::to_string(m.limits[2]);
+  std::map<std::string, std::string> files;
+  for (const char* name : {"squish.cfg", "sub.cfg", "sub/areas.cfg"})
+    if (fs.has(name)) files[name] = fs.get(name);
+  squishreader squish(files);
+  EXPECT_TRUE(squish.read("squish.cfg"));
+  return squish.of(tag);
 }
 
 // Every screen's limits line as "N K D", each followed by the note under it
@@ -469,7 +419,11 @@ TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
   EXPECT_EQ(tagreading(fs, "x"), "Squish 1 4 0");
   fakeconsole con("");
   EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--list"}), exitok) << con.errors;
-  EXPECT_EQ(con.out,
+  // The walk of the bases follows the table; these are headers alone.
+  size_t walked = con.out.find("\n\nTag        Walk");
+  ASSERT_NE(walked, std::string::npos) << con.out;
+  EXPECT_NE(con.out.find("\nX: msg/x.sqd: the chain holds 0 messages, the header counts 4\n", walked), std::string::npos);
+  EXPECT_EQ(con.out.substr(0, walked + 1),
             "Tag        Type          Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n"
             "RPT        pass-through       -     -     -\n"
             "MSGF       *.MSG              -     -     -\n"

@@ -254,7 +254,8 @@ TEST(Seeset, RefusesLinesThatAreNotAreaLines) {
   const char* lines[] = {
       " ;EchoArea T p 1:1/1\n", "Origin Morvil echoarea of note\n", "EchoAreaX T p\n",
       "EchoArea\n",             "EchoArea T\n",                     "EchoArea T \t \n",
-      "Echo",                   "",                                 "netarea EchoArea T p\n",
+      "Echo",                   "",                                 "netareas EchoArea T p\n",
+      "Dupe Area T p\n",        "BadAreaX T p\n",                   "LocalArea T p -$m5\n",
       "EchoArea T ;p -$m5\n",   "EchoArea;T p\n",
   };
   for (const char* line : lines) {
@@ -265,6 +266,33 @@ TEST(Seeset, RefusesLinesThatAreNotAreaLines) {
     EXPECT_FALSE(r.seeset(line));
     EXPECT_EQ(r.areatag, "kept");
     EXPECT_EQ(r.number, 7u);
+  }
+}
+
+// Squish declares NetArea, BadArea and DupeArea lines into the table of
+// EchoArea lines, with the same words.
+TEST(Seeset, TakesEveryKindOfAreaLine) {
+  struct {
+    const char* line;
+    areakind kind;
+    const char* tag;
+    uint32_t days;
+  } rows[] = {
+      {"netarea EchoArea T p\n", areakind::net, "EchoArea", 0},
+      {"DUPEAREA DUPES c:\\d -$d7\r\n", areakind::dupe, "DUPES", 7},
+      {"\bBadArea\tBAD\bp -$D3 ; -$d4\n", areakind::bad, "BAD", 3},
+      {"eChOaReA A p -$d2\n", areakind::echo, "A", 2},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    sqcfg r;
+    ASSERT_TRUE(r.seeset(row.line));
+    EXPECT_EQ(r.kind, row.kind);
+    EXPECT_EQ(r.areatag, row.tag);
+    EXPECT_EQ(r.days, row.days);
+    std::string_view tag;
+    ASSERT_TRUE(areatagof(row.line, tag));
+    EXPECT_EQ(tag, row.tag);
   }
 }
 
@@ -289,7 +317,10 @@ TEST(Limits, SquishReadsLinesOfBoundedLengthAndWords) {
       {"EchoArea T p" + words126 + " w w\n", false},
       {"EchoArea T p" + words126 + " w ; w w w\n", true},
       {"EchoArea T p" + words126 + " w" + std::string(1, '\0') + " w w w\n", true},
-      {"EchoArea\bT\bp" + words126 + " w\bw\n", true},
+      // Squish's first split counts words parted by backspaces too.
+      {"EchoArea\bT\bp" + words126 + " w\n", true},
+      {"EchoArea\bT\bp" + words126 + " w\bw\n", false},
+      {"EchoArea T p" + words126.substr(4) + " w\bw\n", true},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.line.substr(0, 40));

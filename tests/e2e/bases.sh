@@ -9,6 +9,15 @@ chmod 755 "$SCRATCH/morvil"
 CFG=$'EchoArea FIDO msg/fido -$m200 -$d60 1:1/1\nEchoArea TECH msg/tech -$m1000 -$s100 -$d90 1:1/1\n'
 CFG+=$'EchoArea NONE msg/none -$ 1:1/1\nEchoArea LOCAL msg/local 1:1/1\nEchoArea PASS # -$ -0 1:1/1\n'
 
+# e_nonewalked: the end of a list whose bases none is walked whole: the
+# legend of the walk's table, and totals of nothing.
+e_nonewalked() {
+  E+=$'Toss, Pack: the messages the next toss and the next pack remove; Unsent: of those, local\n'
+  E+=$'mail not yet sent; Aged: of the pack\'s, those older than Days; Freed: the bytes it gives back\n'
+  E+=$'The next toss removes 0 messages (0 unsent) in 0 of 0 bases walked whole\n'
+  E+=$'The next pack removes 0 messages (0 unsent) in 0 bases and frees 0 bytes\nThe oldest message: -\n'
+}
+
 t_list_shows_every_area_and_its_base() {
   mkdir msg
   mkbase msg/fido 200 0 60 12 100
@@ -25,6 +34,11 @@ t_list_shows_every_area_and_its_base() {
   E+=$'\n5 areas, 3 Squish areas, 2 bases found, 15 messages, 612 bytes\n'
   E+=$'DIFFERS: the base holds other limits than the configuration gives\n'
   E+=$'\nNONE: no base at msg/none.sqd\n'
+  # The walk of each base follows; these are headers without messages.
+  E+=$'\nTag   Walk    Toss  Unsent  Pack  Unsent  Aged  Freed  Oldest\nFIDO  broken\nTECH  broken\n'
+  E+=$'FIDO: msg/fido.sqd: the chain holds 0 messages, the header counts 12\n'
+  E+=$'TECH: msg/tech.sqd: the chain holds 0 messages, the header counts 3\n\n'
+  e_nonewalked
   same out "$E"
   samedos squish.cfg "$CFG"
   absent setsq.bat
@@ -58,6 +72,10 @@ t_list_lines_up_tags_by_their_width_on_screen() {
   else
     E+=$'\nR\xc3\x9c.FIDO: no base at c:\\msg\\ru.sqd\nFIDONEWS: no base at c:\\msg\\fido.sqd\n'
   fi
+  # The walk of the base follows; it is a header without its message.
+  E+=$'\nTag  Walk    Toss  Unsent  Pack  Unsent  Aged  Freed  Oldest\nONE  broken\n'
+  E+=$'ONE: one.sqd: the chain holds 0 messages, the header counts 1\n\n'
+  e_nonewalked
   same out "$E"
 }
 

@@ -228,4 +228,21 @@ t_a_plain_run_removes_the_copies_of_an_earlier_run() {
   same squish.cfg "$MAIN"
 }
 
+# Squish reads a file again at each Include line that names it: its areas
+# count in their tags each time, its lines are written once, and the file
+# is replaced once, with one backup.
+t_a_file_included_twice_is_read_at_each_include() {
+  put squish.cfg $'include twice.cfg\nEchoArea TWICE c:\\msg\\twice -f 1:1/1\nINCLUDE twice.cfg\n'
+  printf '%s' $'EchoArea TWICE c:\\msg\\twice -$m5 1:1/2\n' >twice.cfg
+  printf '19 8 7' >input
+  run squish.cfg all -w
+  status_is 0
+  samedos squish.cfg $'include twice.cfg\nEchoarea TWICE c:\\msg\\twice  -f -$m19  -$s8  -$d7 1:1/1\nINCLUDE twice.cfg\n'
+  same twice.cfg $'Echoarea TWICE c:\\msg\\twice  -$m19  -$s8  -$d7 1:1/2\n'
+  same twice.cfg.bak $'EchoArea TWICE c:\\msg\\twice -$m5 1:1/2\n'
+  samedos setsq.bat $'SQSET c:\\msg\\twice 19 8 7\nSQSET c:\\msg\\twice 19 8 7\n'
+  [ "$(grep -c 'twice.cfg.bak' out)" = 1 ] || fail "the file is not published once: $(cat out)"
+  no_temporaries
+}
+
 runall

@@ -96,6 +96,8 @@ t_the_count_leaves_no_spinner_frame() {
   # begins with a blank and three line ends from there.
   [ $((universal - reading)) = 5 ] || fail "Reading on row $reading, UNIVERSAL on row $universal"
   type "4 2 3"
+  # On a terminal the run asks before it writes.
+  waitfor '^Write\? \[y/N\]' && keys y || return
   waitfor '^WRAPDONE' || return
   # 300 turns of the spinner in place, and then it is erased.
   screen | grep -qx 'Resetting for 301  frigging areas.....' || fail "Resetting line: $(screen | grep Resetting)"
@@ -213,6 +215,7 @@ t_dumb_terminal_gets_plain_text() {
     tm pipe-pane -o -t t 'cat >>raw.log'
     waitfor '^Number:$' || return
     type "4 2 3"
+    waitfor '^Write\? \[y/N\]' && keys y || return
     waitfor '^WRAPDONE' || return
     screen | grep -q "LEFT OVER" || fail "TERM='$term': the screen was cleared"
     grep -q $'\033' raw.log && fail "TERM='$term': control sequences written: $(grep -a $'\033' raw.log | cat -A | head -3)"
@@ -245,6 +248,7 @@ t_the_universal_values_are_typed_in_an_answer_field() {
   waitfor '^Number:$' || return
   # The x of 0x10 is refused, so the three values are 5, 1 and 010.
   type "5 1 0x10"
+  waitfor '^Write\? \[y/N\]' && keys y || return
   waitfor '^WRAPDONE' || return
   screen | grep -qx 'Number: 5 1 010' || fail "the values as shown: $(screen | grep '^Number:' | cat -A)"
   same status $'status 0\n'
@@ -287,6 +291,63 @@ t_an_area_of_an_included_file_names_it() {
   keys Escape
   waitfor '^WRAPDONE' || return
   same status $'status 0\n'
+}
+
+# The tests' base writer, built beside the program.
+SQDMAKE=${SQDMAKE:-$(dirname "$MORVIL")/tests/sqdmake}
+
+# bases: FIDO's base holds 1,234 messages, the first 12 unsent local mail;
+# TECH's 300.
+bases() {
+  mkdir msg
+  "$SQDMAKE" msg/fido 2000 0 0 1234 unsent=12
+  "$SQDMAKE" msg/tech 2000 0 0 300
+  put squish.cfg $'EchoArea FIDO msg/fido -$m2000 1:1/1\nEchoArea TECH msg/tech -$m2000 1:1/1\n'
+}
+
+t_the_dialogue_says_what_the_answers_remove() {
+  bases
+  start squish.cfg FIDO
+  waitfor '^    Number:$' || return
+  screen | grep -qxF '    The base holds 1,234 messages; the next toss removes 0 (0 unsent)' ||
+    fail "what the base holds: $(screen)"
+  type 500 && waitfor '^    Keep:$' && type "" && waitfor '^    Days:$' && type "" || return
+  waitfor '^WRAPDONE' || return
+  screen | grep -qxF '    The next toss removes 735 of 1,234 messages (12 unsent)' || fail "what goes: $(screen)"
+  same status $'status 0\n'
+  samedos setsq.bat $'SQSET msg/fido 500 0 0\n'
+  cmp -s before after || fail "terminal settings changed"
+}
+
+t_all_asks_before_it_writes() {
+  local key
+  for key in y n; do
+    rm -rf msg setsq.bat squish.cfg.bak status
+    tm kill-server 2>/dev/null
+    sleep 0.2
+    bases
+    start squish.cfg all -w
+    waitfor '^Number:$' || return
+    type "500 0 0"
+    waitfor '^Write\? \[y/N\]' || return
+    screen | grep -qxF '    2 areas get Number 500, Keep 0, Days 0; in 1 base' || fail "the summary: $(screen)"
+    screen | grep -qxF '    the next toss removes 735 messages (12 unsent), the next pack 734 (12 unsent)' ||
+      fail "the summary: $(screen)"
+    keys $key
+    waitfor '^WRAPDONE' || return
+    same status $'status 0\n'
+    cmp -s before after || fail "$key: terminal settings changed"
+    if [ $key = y ]; then
+      samedos setsq.bat $'SQSET msg/fido 500 0 0\nSQSET msg/tech 500 0 0\n'
+      [ -e squish.cfg.bak ] || fail "y: squish.cfg was not replaced"
+      screen | grep -q 'Resetting for 3  frigging areas' || fail "y: no Resetting line: $(screen)"
+    else
+      absent setsq.bat
+      absent squish.cfg.bak
+      samedos squish.cfg $'EchoArea FIDO msg/fido -$m2000 1:1/1\nEchoArea TECH msg/tech -$m2000 1:1/1\n'
+      screen | grep -q "Thankyou for Using Morvil" || fail "n: no closing text"
+    fi
+  done
 }
 
 runall
