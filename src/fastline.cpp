@@ -61,29 +61,12 @@ void appendnumber(std::string& to, uint32_t value) {
   to.append(digits, done.ptr);
 }
 
-// Copies size bytes: the short pieces of a line, most of them, eight bytes
-// at a time without a call, the last eight overlapping; nothing is read or
-// written outside the two ranges.
-inline char* put(char* to, const char* from, size_t size) {
-  if (size < 8 || size > 64) {
-    std::memcpy(to, from, size);
-    return to + size;
-  }
-  uint64_t chunk;
-  for (size_t i = 0; i + 8 < size; i += 8) {
-    std::memcpy(&chunk, from + i, 8);
-    std::memcpy(to + i, &chunk, 8);
-  }
-  std::memcpy(&chunk, from + size - 8, 8);
-  std::memcpy(to + size - 8, &chunk, 8);
-  return to + size;
-}
-
-inline char* put(char* to, std::string_view text) { return put(to, text.data(), text.size()); }
+inline char* put(char* to, std::string_view text) { return ::put(to, text.data(), text.size()); }
 
 }  // namespace
 
-fastline::fastline(uint32_t number, uint32_t keep, uint32_t days) {
+fastline::fastline(uint32_t number, uint32_t keep, uint32_t days, bool canonical)
+    : canonical(canonical), wanted(number, keep, days), quick(wanted) {
   // As sqcfg writes them: each limit that is not 0 as " -$xN ".
   const char letters[] = "msd";
   uint32_t values[] = {number, keep, days};
@@ -137,11 +120,16 @@ fastline::verdict fastline::see(std::string_view text) {
   flagsend = 3;
   last = 0;
   limitmask = 0;
-  bool squish = false, inflags = true;
+  facts.lastof[0] = facts.lastof[1] = facts.lastof[2] = 0;
+  size_t flagword = 2;
+  bool squish = false, inflags = true, linked = false;
   for (size_t w = 3; w < count; ++w) {
     const char* p = s + words[w].begin;
     size_t size = words[w].end - words[w].begin;
     if (p[0] == '#') return verdict::general;
+    // The last word that begins with - or / before the first link.
+    linked = linked || (p[0] != '-' && p[0] != '/');
+    if (!linked) flagword = w;
     bool flag = false, limit = false;
     if ((p[0] == '-' || p[0] == '/') && size >= 2) {
       char c = lower(p[1]);
@@ -152,10 +140,16 @@ fastline::verdict fastline::see(std::string_view text) {
         char l = size >= 3 ? lower(p[2]) : 0;
         limit = l == 'm' || l == 's' || l == 'd';
         if (limit) {
-          uint32_t value = squishvalue(std::string_view(p + 3, size - 3));
-          if (l == 'm') was[0] = value;
-          if (l == 's') was[1] = value;
-          if (l == 'd') was[2] = static_cast<uint16_t>(value);
+          // The value as atol reads it: no blank stands in a word here,
+          // so a sign, then digits.
+          atolnumber n;
+          size_t i = 3;
+          while (i < size && n.take(p[i])) ++i;
+          uint32_t value = n.value();
+          int which = l == 'm' ? 0 : l == 's' ? 1 : 2;
+          facts.valueend[which] = words[w].begin + static_cast<uint32_t>(i);
+          was[which] = which == 2 ? static_cast<uint16_t>(value) : value;
+          facts.lastof[which] = w;
         }
       }
     }
@@ -170,6 +164,25 @@ fastline::verdict fastline::see(std::string_view text) {
   tag = text.substr(words[1].begin, words[1].end - words[1].begin);
   path = text.substr(words[2].begin, words[2].end - words[2].begin);
   if (!squish) return verdict::copied;
+  if (!canonical) {
+    facts.count = count;
+    facts.cut = cut;
+    facts.anchor = last ? last : flagword;
+    for (int l = 0; l < 3; ++l) facts.was[l] = was[l];
+    planned = !quick.plan(text, facts);
+    if (!planned) {
+      outlength = quick.length();
+    } else {
+      // A limit removed: limitedit's way. No word here sets the base type
+      // but -$ words, and no control character parts words.
+      edit.clear();
+      for (size_t w = 0; w < count; ++w) edit.add(words[w].begin, words[w].end);
+      if (!edit.plan(text, cut, wanted)) return verdict::general;
+      outlength = edit.length();
+    }
+    if (outlength - (text.size() - end) > 4095) return verdict::general;
+    return verdict::rewritten;
+  }
   size_t size = 9 + tag.size() + 1 + path.size() + 1 + limits.size();
   for (size_t w = 3; w < flagsend; ++w) size += 1 + words[w].end - words[w].begin;
   if (last == 0) {
@@ -238,6 +251,7 @@ void fastline::splitmasked(const char* s, size_t end, size_t& stop) {
 }
 
 char* fastline::arealine(char* to) const {
+  if (!canonical) return planned ? edit.write(to) : quick.write(to);
   auto word = [&](size_t w) { return line.substr(words[w].begin, words[w].end - words[w].begin); };
   to = put(to, "Echoarea ", 9);
   to = put(to, tag);

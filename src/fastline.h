@@ -3,7 +3,9 @@
 // line, the limits' text is formatted once for the run, and the rewritten
 // line and its SQSET line are formatted straight into the caller's memory.
 // A line of any unusual shape is left to sqcfg, the general way; for every
-// line it takes, the bytes are those sqcfg writes.
+// line it takes, the bytes are those sqcfg writes: the line in its own
+// layout with only its limit words changed (limitedit.h), or with
+// canonical the line laid out anew as sqcfg::arealine() writes it.
 #ifndef MORVIL_FASTLINE_H
 #define MORVIL_FASTLINE_H
 
@@ -13,11 +15,17 @@
 #include <string>
 #include <string_view>
 
+#include "limitedit.h"
+#include "quickedit.h"
+
 class fastline {
  public:
   // The limits every area gets; with all three 0 every line is left to
   // sqcfg.
-  fastline(uint32_t number, uint32_t keep, uint32_t days);
+  fastline(uint32_t number, uint32_t keep, uint32_t days, bool canonical = false);
+  // It points into itself.
+  fastline(const fastline&) = delete;
+  fastline& operator=(const fastline&) = delete;
 
   // What see() made of a line: one for sqcfg to read; one copied as it is
   // (no area line, or an area whose base is not Squish's); or a Squish
@@ -49,15 +57,18 @@ class fastline {
   static constexpr size_t maxline = 3800;
   static constexpr size_t maxwords = 64;
 
-  struct span {
-    uint32_t begin, end;
-  };
   void split(const char* s, size_t end, size_t& stop, bool& toomany);
   void splitmasked(const char* s, size_t end, size_t& stop);
+  const bool canonical;
+  newlimits wanted;
+  quickedit quick;        // the line's own layout kept, no limit removed
+  limitedit edit;         // the same, a limit removed
+  bool planned = false;   // edit holds the line, not quick
+  linewords facts = {words, 0, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 2};  // for quick
   std::string limits;     // " -$mN  -$sK  -$dD ", those not 0
   std::string setlimits;  // " N K D\r\n"
   std::string_view line;
-  span words[maxwords];
+  wordplace words[maxwords];
   size_t count = 0;        // words before the cut
   size_t flagsend = 3;     // the word after the leading flags
   size_t last = 0;         // the last limit word, 0 when there is none

@@ -52,7 +52,7 @@ class linepass {
         pub(f, config, r.writeflag && !r.diffflag, r.secretflag && !r.diffflag),
         visits(config.files.size(), 0), from(config.files.size()), holds(config.files.size(), false),
         layout(config.files.size(), false), choice(r),
-        repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys), later(t) {}
+        repeats(t, r.allflag == runmode::perarea), fast(r.num, r.kep, r.dys, r.canonicalflag), later(t) {}
 
   int pass() {
     if (!pub.start(problem) || !passfile(0)) return stopped();
@@ -213,16 +213,21 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
   }
   choice.took(r);
 
-  // The written line keeps the line's keyword.
-  bool fits = r.arealine(out, why);
-  if (fits) keepkeyword(out, r.kind);
+  // A line after which Squish reads what it read before is copied as it
+  // stands; else only its limit words change, unless --canonical, whose
+  // line keeps the line's keyword.
+  const limits now{r.number, r.keep, r.days};
+  bool fits = run.canonicalflag ? r.arealine(out, why)
+              : now == was      ? (out.assign(line), true)
+                                : r.keptline(line, out, why);
+  if (fits && run.canonicalflag) keepkeyword(out, r.kind);
   if (!fits) {
     con.report("morvil: " + r.areatag + ": the rewritten line would be " + why + "; left unchanged");
     if (!stand()) return false;
   } else {
     // A new layout alone does not make -w replace the file; a new limit does.
-    bool newlimit = limits{r.number, r.keep, r.days} != was;
-    repeats.batchlimits(at, out, r);
+    bool newlimit = now != was;
+    repeats.batchlimits(at, out, r, now == was);
     if (!batchit(r)) return false;
     if (!pub.file(file).write(out)) return writefailed(pub.file(file));
     if (out != line) changed(file, newlimit);

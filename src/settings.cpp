@@ -25,7 +25,7 @@ bool refuse(const std::string& reason, std::string& why) {
 bool standsalone(const std::string& word) { return helpword(word) || lower(word) == "--version"; }
 bool anywhere(const std::string& word) {
   std::string w = lower(word);
-  return w == "--list" || w == "--apply" || w == "--diff" || w == "--check" || w == "--json";
+  return w == "--list" || w == "--apply" || w == "--diff" || w == "--check" || w == "--json" || w == "--canonical";
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ void fullhelp(console& con) {
   help(con);
   con.write(
       "After the configuration's name: a mode word, then -w or -a; or -w or -a\n"
-      "alone. --list, --check, --json, --apply and --diff may stand anywhere after\n"
-      "the name.\n\n"
+      "alone. --list, --check, --json, --apply, --diff and --canonical may stand\n"
+      "anywhere after the name.\n\n"
       "  all          the same three limits for every area, asked once\n"
       "  AREATAG      only the area of that tag (two characters at least)\n"
       "  'RU.*'       a pattern such as 'RU.*' (quoted): the areas whose tags match,\n"
@@ -70,6 +70,9 @@ void fullhelp(console& con) {
       "  --apply      also set the written areas' message bases, as SQSET would\n"
       "  --diff       write nothing: show the changes as a diff for patch -p0,\n"
       "               then the lines setsq.bat would hold\n"
+      "  --canonical  write each area line handled in the fixed layout (Echoarea,\n"
+      "               tag, path, flags, the limits, the rest), not in its own\n"
+      "               layout with only the limit words changed\n"
       "  --help       this text (also -h, -?, /? and /h)\n"
       "  --version    the program's name and version\n\n"
       "Exit status: 0 finished; 1 a bad command line, a configuration that cannot\n"
@@ -96,6 +99,8 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
       run.checkflag = true;
     } else if (i > 0 && word == "--json") {
       run.jsonflag = true;
+    } else if (i > 0 && word == "--canonical") {
+      run.canonicalflag = true;
     } else {
       args.push_back(all[i]);
     }
@@ -105,9 +110,9 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
   const std::string& first = args[0];
   if (optionof(first) || anywhere(first)) return refuse(first + " must follow the configuration's name", why);
   if (!first.empty() && first[0] == '-') return refuse("unknown option " + first, why);
-  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag || run.checkflag))
+  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag || run.checkflag || run.canonicalflag))
     return refuse("--list takes no mode or option", why);
-  if (run.checkflag && (args.size() != 1 || run.applyflag || run.diffflag))
+  if (run.checkflag && (args.size() != 1 || run.applyflag || run.diffflag || run.canonicalflag))
     return refuse("--check takes no mode or option", why);
   if (run.jsonflag && !run.listflag && !run.checkflag) return refuse("--json goes with --list or --check", why);
   if (args.size() > 3) return refuse("too many words: a mode word and one option at most follow the name", why);

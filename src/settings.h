@@ -30,6 +30,9 @@ struct runsettings {
   bool diffflag = false;   // --diff: write nothing, show what would change
   bool checkflag = false;  // --check: the problems of the bases, nothing changed
   bool jsonflag = false;   // --json: --list and --check as JSON Lines
+  // --canonical: every handled area line laid out anew in the fixed
+  // layout, not in its own with only its limit words changed
+  bool canonicalflag = false;
 };
 
 // Exit statuses.
@@ -50,10 +53,11 @@ void fullhelp(console& con);
 bool helpword(const std::string& word);
 
 // Reads the command line (the words after the program name) into run.
-// --list, --apply and --diff (in any case, as every option word) may stand
-// anywhere after the configuration's name and are taken out first; --list stands alone with it. False, with
-// why saying in one line what is wrong, when it is not one the usage text
-// allows.
+// --list, --check, --json, --apply, --diff and --canonical (in any case,
+// as every option word) may stand anywhere after the configuration's name
+// and are taken out first; --list and --check stand alone with it. False,
+// with why saying in one line what is wrong, when it is not one the usage
+// text allows.
 bool settle(const std::vector<std::string>& args, runsettings& run, std::string& why);
 
 // Whether a tag word is a pattern: it holds '*' or '?'.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "limitedit.h"
 #include "text.h"
 
 namespace {
@@ -277,6 +278,20 @@ bool sqcfg::arealine(std::string& line, std::string& why) const {
   // Squish also parts the words after the path at backspaces; those are
   // carried over as they are.
   return withinlimits(line.size() - lineend, wordcount + counted - words.size(), why);
+}
+
+bool sqcfg::keptline(std::string_view buffer, std::string& line, std::string& why) const {
+  limitedit edit;
+  for (const span& w : words) edit.add(w.begin, w.end);
+  // The plan points into the new limits' text until it is written.
+  const newlimits wanted(number, keep, days);
+  if (!edit.plan(buffer, cutof(buffer), wanted)) return arealine(line, why);
+  edit.write(line);
+  // A lone CR that a removal leaves last must not turn an LF line end
+  // into a CR LF one: a blank keeps them apart.
+  if (lineend == 1 && line.size() >= 2 && line[line.size() - 2] == '\r') line.insert(line.size() - 1, " ");
+  // Squish also parts words at backspaces, which no edit adds or takes.
+  return withinlimits(line.size() - lineend, edit.wordcount() + counted - words.size(), why);
 }
 
 void sqcfg::univset(uint32_t n, uint32_t k, uint32_t d) {

@@ -64,6 +64,11 @@ class sqcfg {
   // limits (see withinlimits()).
   bool arealine(std::string& line, std::string& why) const;
 
+  // The line seeset() took apart, buffer, with the limits set since, in
+  // its own layout: only its limit words changed (see limitedit.h). False,
+  // with why set, when it breaks Squish's line limits.
+  bool keptline(std::string_view buffer, std::string& line, std::string& why) const;
+
   void univset(uint32_t n, uint32_t k, uint32_t d);
 
   // withinlimits() for the line seeset() took apart.

@@ -27,16 +27,16 @@ bool tagbatch::stands(const repeatline& at, const limitwords& own, int lines, sq
 // after an Escape, and those of the lines handled later come after it in
 // the batch. In the other modes every line of the tag is handled in the
 // same run and gets the same limits, which the lines after add nothing to.
-void tagbatch::batchlimits(const repeatline& at, const std::string& out, sqcfg& r) {
+void tagbatch::batchlimits(const repeatline& at, const std::string& out, sqcfg& r, bool stays) {
   if (!at.tag) return;
   tagsofar& tag = *at.tag;
   if (reread.seeset(out)) tag.written.add(limitwords::of(reread));
   limitwords reads = tag.written;
   if (perarea) reads.add(*at.later);
-  r.univset(reads.number, reads.keep, reads.days);
+  if (!stays || perarea) r.univset(reads.number, reads.keep, reads.days);
   if (!tag.path.empty()) r.areapath = tag.path;
   tag.batched = true;
-  tag.batch = {r.areatag, r.areapath, reads.number, reads.keep, reads.days};
+  tag.batch = {r.areatag, r.areapath, r.number, r.keep, r.days};
 }
 
 // Outside the area-by-area mode: when the last line of a tag stands as it

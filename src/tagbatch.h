@@ -40,8 +40,11 @@ class tagbatch {
   // merged.
   repeatline meet(const std::string& areatag, const tagreading& merged);
   // For the line at, rewritten as out: sets r's limits and path to those
-  // its SQSET line gets. Leaves r as it is for a tag defined once.
-  void batchlimits(const repeatline& at, const std::string& out, sqcfg& r);
+  // its SQSET line gets. Leaves r as it is for a tag defined once, and r's
+  // limits for a line copied because what Squish reads for the tag stays
+  // (stays) outside the area-by-area mode: every line of the tag stays
+  // then, and r holds what Squish reads.
+  void batchlimits(const repeatline& at, const std::string& out, sqcfg& r, bool stays = false);
   // The handled line at left as it stands, own being what it sets, of a
   // tag defined on as many lines as lines says: it counts as written. True
   // when it is the tag's last and the batch needs one more SQSET line for

@@ -141,35 +141,42 @@ TEST(Afterrun, SquishReadsWhatTheRunDecided) {
        "SQSET c:\\a 5 0 0\r\nSQSET c:\\a 5 0 0\r\nSQSET c:\\b 5 0 0\r\n", "", "AR=Squish 5 0 0 BR=Squish 7 0 0",
        "AR=Squish 5 0 0 BR=Squish 5 0 0"},
   };
+  // The lines written are those of the canonical layout (--canonical); in
+  // the line's own layout Squish reads the same after the run.
   for (auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    fakefs fs;
-    std::map<std::string, std::string> files = {{"squish.cfg", row.cfg}};
-    if (!row.sub.empty()) files["sub.cfg"] = row.sub;
-    for (auto& f : files) fs.put(f.first, f.second);
-    std::vector<std::string> tags;
-    for (size_t at = 0; (at = row.before.find('=', at)) != std::string::npos; ++at) {
-      size_t from = row.before.rfind(' ', at);
-      from = from == std::string::npos || from > at ? 0 : from + 1;
-      tags.push_back(row.before.substr(from, at - from));
+    for (bool canonical : {true, false}) {
+      SCOPED_TRACE(row.what + std::string(canonical ? ", canonical" : ", own layout"));
+      fakefs fs;
+      std::map<std::string, std::string> files = {{"squish.cfg", row.cfg}};
+      if (!row.sub.empty()) files["sub.cfg"] = row.sub;
+      for (auto& f : files) fs.put(f.first, f.second);
+      std::vector<std::string> tags;
+      for (size_t at = 0; (at = row.before.find('=', at)) != std::string::npos; ++at) {
+        size_t from = row.before.rfind(' ', at);
+        from = from == std::string::npos || from > at ? 0 : from + 1;
+        tags.push_back(row.before.substr(from, at - from));
+      }
+      EXPECT_EQ(readingsof(files, tags), row.before);
+      std::vector<std::string> args = {"squish.cfg"};
+      args.insert(args.end(), row.args.begin(), row.args.end());
+      if (canonical) args.push_back("--canonical");
+      fakeconsole con(row.input);
+      EXPECT_EQ(morvil(con, fs, args), row.status) << con.errors;
+      EXPECT_EQ(con.errors, row.errors);
+      bool copies = row.args.back() == "-a";
+      std::map<std::string, std::string> after;
+      for (auto& f : files) {
+        std::string copy = f.first == "squish.cfg" ? "squish.zel" : "sub.zel";
+        std::string now = copies ? (fs.has(copy) ? fs.get(copy) : f.second) : fs.get(f.first);
+        std::string expected = f.first == "squish.cfg" ? row.newcfg : row.newsub;
+        if (canonical) {
+          EXPECT_EQ(now, expected.empty() ? f.second : expected) << f.first;
+        }
+        after[f.first] = now;
+      }
+      EXPECT_EQ(fs.has("setsq.bat") ? fs.get("setsq.bat") : "", row.bat);
+      EXPECT_EQ(readingsof(after, tags), row.after);
     }
-    EXPECT_EQ(readingsof(files, tags), row.before);
-    std::vector<std::string> args = {"squish.cfg"};
-    args.insert(args.end(), row.args.begin(), row.args.end());
-    fakeconsole con(row.input);
-    EXPECT_EQ(morvil(con, fs, args), row.status) << con.errors;
-    EXPECT_EQ(con.errors, row.errors);
-    bool copies = row.args.back() == "-a";
-    std::map<std::string, std::string> after;
-    for (auto& f : files) {
-      std::string copy = f.first == "squish.cfg" ? "squish.zel" : "sub.zel";
-      std::string now = copies ? (fs.has(copy) ? fs.get(copy) : f.second) : fs.get(f.first);
-      std::string expected = f.first == "squish.cfg" ? row.newcfg : row.newsub;
-      EXPECT_EQ(now, expected.empty() ? f.second : expected) << f.first;
-      after[f.first] = now;
-    }
-    EXPECT_EQ(fs.has("setsq.bat") ? fs.get("setsq.bat") : "", row.bat);
-    EXPECT_EQ(readingsof(after, tags), row.after);
   }
 }
 
@@ -215,9 +222,9 @@ TEST(Afterrun, NetBadAndDupeAreasAreListedAndSetByTag) {
             "\nNETMAIL: no base at " +
                 basefile("c:\\msg\\net", ".") + "\nBAD_MSGS: no base at " + basefile("c:\\msg\\bad", ".") +
                 "\nDUPES: no base at " + basefile("c:\\msg\\dupes", ".") + "\n");
-  const std::string net = "Netarea NETMAIL c:\\msg\\net  -$m15  -$s9 \r\n";
-  const std::string bad = "Badarea BAD_MSGS c:\\msg\\bad  -$ -$m15 \r\n";
-  const std::string dupes = "Dupearea DUPES c:\\msg\\dupes  -$m15  -$d7 \r\n";
+  const std::string net = "NetArea NETMAIL c:\\msg\\net -$m15 -$s9\r\n";
+  const std::string bad = "BadArea BAD_MSGS c:\\msg\\bad -$ -$m15\r\n";
+  const std::string dupes = "DupeArea DUPES c:\\msg\\dupes -$d7 -$m15\r\n";
   auto lineof = [&](int n) {
     size_t at = 0;
     for (int i = 0; i < n; ++i) at = cfg.find('\n', at) + 1;
@@ -229,7 +236,7 @@ TEST(Afterrun, NetBadAndDupeAreasAreListedAndSetByTag) {
   } rows[] = {
       {"dupes", lineof(0) + lineof(1) + dupes + lineof(3), "SQSET c:\\msg\\dupes 15 0 7\r\n"},
       {"bad_msgs", lineof(0) + bad + lineof(2) + lineof(3), "SQSET c:\\msg\\bad 15 0 0\r\n"},
-      {"netmail", net + lineof(1) + lineof(2) + "Echoarea NETMAIL c:\\msg\\net  -$m15  -$s9 \r\n",
+      {"netmail", net + lineof(1) + lineof(2) + "EchoArea NETMAIL c:\\msg\\net -$s9 -$m15\r\n",
        "SQSET c:\\msg\\net 15 9 0\r\nSQSET c:\\msg\\net 15 9 0\r\n"},
   };
   for (auto& row : rows) {
@@ -247,7 +254,7 @@ TEST(Afterrun, NetBadAndDupeAreasAreListedAndSetByTag) {
   all.put("squish.cfg", cfg);
   fakeconsole con("4 2 3");
   EXPECT_EQ(morvil(con, all, {"squish.cfg", "all", "-w"}), exitok) << con.errors;
-  EXPECT_EQ(all.get("squish.cfg"), lineof(0) + lineof(1) + lineof(2) + "Echoarea NETMAIL c:\\msg\\net  -$m4  -$s2  -$d3 \r\n");
+  EXPECT_EQ(all.get("squish.cfg"), lineof(0) + lineof(1) + lineof(2) + "EchoArea NETMAIL c:\\msg\\net -$s2 -$m4 -$d3\r\n");
   EXPECT_EQ(all.get("setsq.bat"), "SQSET c:\\msg\\net 4 2 3\r\n");
 }
 

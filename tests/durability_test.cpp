@@ -21,9 +21,9 @@ namespace {
 const char mainfile[] = "include areas.cfg\r\nEchoArea ONE c:\\one -$m5 1:1/1\r\ninclude sub/more.cfg\r\n";
 const char areasfile[] = "EchoArea TWO c:\\two -$m6 1:1/2\r\n";
 const char morefile[] = "EchoArea THREE c:\\three -$d9 1:1/3\r\n";
-const char newmain[] = "include areas.cfg\r\nEchoarea ONE c:\\one  -$m4  -$s2  -$d3 1:1/1\r\ninclude sub/more.cfg\r\n";
-const char newareas[] = "Echoarea TWO c:\\two  -$m4  -$s2  -$d3 1:1/2\r\n";
-const char newmore[] = "Echoarea THREE c:\\three  -$m4  -$s2  -$d3 1:1/3\r\n";
+const char newmain[] = "include areas.cfg\r\nEchoArea ONE c:\\one -$m4 -$s2 -$d3 1:1/1\r\ninclude sub/more.cfg\r\n";
+const char newareas[] = "EchoArea TWO c:\\two -$m4 -$s2 -$d3 1:1/2\r\n";
+const char newmore[] = "EchoArea THREE c:\\three -$d3 -$m4 -$s2 1:1/3\r\n";
 
 void putthree(fakefs& fs, uint32_t mainmode = 0644, uint32_t areasmode = 0644) {
   fs.put("squish.cfg", mainfile, mainmode);

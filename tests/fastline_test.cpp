@@ -19,15 +19,18 @@ using namespace std::string_literals;
 // the largest.
 const uint32_t limitsets[][3] = {{500, 10, 60}, {0, 0, 1}, {4294967294u, 0, 65534}, {1, 1, 0}};
 
-// Compares the ways on line with every limit set; the verdict of the first.
+// Compares the ways on line with every limit set, in both layouts; the
+// verdict of the first.
 verdict compare(const std::string& line, const std::string& where) {
   verdict first = verdict::general;
-  for (const auto& l : limitsets) {
-    verdict taken;
-    const char* differs = waysdiffer(line, l[0], l[1], l[2], taken);
-    EXPECT_EQ(differs, nullptr) << (differs ? differs : "") << " (" << where << ") for [" << line << "] with "
-                                << l[0] << " " << l[1] << " " << l[2];
-    if (&l == &limitsets[0]) first = taken;
+  for (bool canonical : {false, true}) {
+    for (const auto& l : limitsets) {
+      verdict taken;
+      const char* differs = waysdiffer(line, l[0], l[1], l[2], taken, canonical);
+      EXPECT_EQ(differs, nullptr) << (differs ? differs : "") << " (" << where << ") for [" << line << "] with "
+                                  << l[0] << " " << l[1] << " " << l[2] << (canonical ? " canonical" : "");
+      if (&l == &limitsets[0] && !canonical) first = taken;
+    }
   }
   return first;
 }

@@ -28,12 +28,12 @@ using configuration = std::vector<cfgfile>;
 // each defines one area, the second with LF line ends.
 const configuration included = {
     {"squish.cfg", "Address 1:234/5\r\ninclude areas.cfg\r\nEchoArea ONE c:\\msg\\one -$m5 1:1/1\r\ninclude sub/more.cfg\r\n",
-     "Address 1:234/5\r\ninclude areas.cfg\r\nEchoarea ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:1/1\r\ninclude sub/more.cfg\r\n",
+     "Address 1:234/5\r\ninclude areas.cfg\r\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/1\r\ninclude sub/more.cfg\r\n",
      "squish.zel"},
-    {"areas.cfg", "EchoArea TWO c:\\msg\\two -$m6 1:1/2\n", "Echoarea TWO c:\\msg\\two  -$m4  -$s2  -$d3 1:1/2\n",
+    {"areas.cfg", "EchoArea TWO c:\\msg\\two -$m6 1:1/2\n", "EchoArea TWO c:\\msg\\two -$m4 -$s2 -$d3 1:1/2\n",
      "areas.zel"},
     {"sub/more.cfg", "; more\r\nEchoArea THREE c:\\msg\\three -$d9 1:1/3\r\n",
-     "; more\r\nEchoarea THREE c:\\msg\\three  -$m4  -$s2  -$d3 1:1/3\r\n", "more.zel"},
+     "; more\r\nEchoArea THREE c:\\msg\\three -$d3 -$m4 -$s2 1:1/3\r\n", "more.zel"},
 };
 const char includedbat[] = "SQSET c:\\msg\\two 4 2 3\r\nSQSET c:\\msg\\one 4 2 3\r\nSQSET c:\\msg\\three 4 2 3\r\n";
 
@@ -174,8 +174,8 @@ TEST(Faults, EveryCallFailedInTurnWithBackupsCopied) {
 // place. A base is set whole or reported; nothing but its limits changes.
 TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
   const configuration cfg = {{"squish.cfg", "EchoArea ONE bases/one -$m5 1:1/1\r\nEchoArea TWO bases/two -$m6 1:1/2\r\n",
-                              "Echoarea ONE bases/one  -$m4  -$s2  -$d3 1:1/1\r\n"
-                              "Echoarea TWO bases/two  -$m4  -$s2  -$d3 1:1/2\r\n",
+                              "EchoArea ONE bases/one -$m4 -$s2 -$d3 1:1/1\r\n"
+                              "EchoArea TWO bases/two -$m4 -$s2 -$d3 1:1/2\r\n",
                               "squish.zel"}};
   const std::string bat = "SQSET bases/one 4 2 3\r\nSQSET bases/two 4 2 3\r\n";
   const std::string messages = "message frames";
@@ -230,11 +230,11 @@ TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
 // every file is as it was and no temporary file is left.
 TEST(Faults, EveryCallFailedInTurnInADiffRunChangesNoFile) {
   std::string shown = "\n\n--- squish.cfg\n+++ squish.cfg\n@@ -1,4 +1,4 @@\n Address 1:234/5\r\n include areas.cfg\r\n"
-                      "-EchoArea ONE c:\\msg\\one -$m5 1:1/1\r\n+Echoarea ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:1/1\r\n"
+                      "-EchoArea ONE c:\\msg\\one -$m5 1:1/1\r\n+EchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/1\r\n"
                       " include sub/more.cfg\r\n"
                       "--- areas.cfg\n+++ areas.cfg\n@@ -1 +1 @@\n-" + included[1].before + "+" + included[1].after +
                       "--- sub/more.cfg\n+++ sub/more.cfg\n@@ -1,2 +1,2 @@\n ; more\r\n"
-                      "-EchoArea THREE c:\\msg\\three -$d9 1:1/3\r\n+Echoarea THREE c:\\msg\\three  -$m4  -$s2  -$d3 1:1/3\r\n"
+                      "-EchoArea THREE c:\\msg\\three -$d9 1:1/3\r\n+EchoArea THREE c:\\msg\\three -$d3 -$m4 -$s2 1:1/3\r\n"
                       "\nsetsq.bat would hold:\n"
                       "SQSET c:\\msg\\two 4 2 3\nSQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\three 4 2 3\n";
   fakefs clean;
@@ -367,7 +367,7 @@ TEST(Faults, ABaseIsReadAgainUnderItsLock) {
 // An included file named squish.cfg in another folder: its kept copy is
 // never squish.zel, which is the main configuration's name alone.
 TEST(Faults, AKeptCopyNeverTakesTheScratchName) {
-  const std::string sub = "EchoArea TWO c:\\two -$m6 1:1/2\r\n", subafter = "Echoarea TWO c:\\two  -$m4  -$s2  -$d3 1:1/2\r\n";
+  const std::string sub = "EchoArea TWO c:\\two -$m6 1:1/2\r\n", subafter = "EchoArea TWO c:\\two -$m4 -$s2 -$d3 1:1/2\r\n";
   const std::string earlier = "an earlier run's copy\r\n";
   struct {
     const char* how;
@@ -405,7 +405,7 @@ TEST(Faults, AKeptCopyNeverTakesTheScratchName) {
     } else {
       EXPECT_EQ(got.status, exitok) << got.errors;
       EXPECT_NE(got.out.find("The new sub/squish.cfg is kept as squish.2.zel\n"), std::string::npos) << got.out;
-      EXPECT_EQ(fs.get("squish.zel"), "include sub/squish.cfg\r\nEchoarea ONE c:\\one  -$m4  -$s2  -$d3 1:1/1\r\n");
+      EXPECT_EQ(fs.get("squish.zel"), "include sub/squish.cfg\r\nEchoArea ONE c:\\one -$m4 -$s2 -$d3 1:1/1\r\n");
     }
   }
 }

@@ -3,9 +3,11 @@
 // own gives; for every Squish area line: no crash or sanitizer report,
 // exactly one line out with the same line end, every word that is not a
 // limit kept in order with the text from the cut, the base type kept by
-// the type rule, and rewriting the rewritten line gives it back unchanged.
-// For every line, the fast path of the universal mode gives the bytes the
-// general way gives.
+// the type rule, and rewriting the rewritten line gives it back unchanged;
+// in the line's own layout only the limit words change, a line whose
+// limits stay is written as it stands, and the gaps between the other
+// words stay. For every line, the fast path of the universal mode gives
+// the bytes the general way gives, in both layouts.
 // Lines may hold any byte, NUL and backspace included. And whole
 // configurations made of such lines, some of 4,090 to 4,200 characters,
 // some with backspaces between their links, of a few tags declared by
@@ -154,13 +156,97 @@ void checkwritten(const sqcfg& first, const std::string& line) {
           "limits changed", line);
 }
 
+// A line cut into its text up to the end of the path, the gaps and words
+// after it (gap i before word i) and the rest from the cut, by the same
+// simple reading as words().
+struct layout {
+  std::string head, rest;
+  std::vector<std::string> gaps, words;
+};
+
+layout layoutof(const std::string& line) {
+  layout l;
+  size_t end = line.size();
+  if (end > 0 && line[end - 1] == '\n') --end;
+  if (end > 0 && line[end - 1] == '\r' && end < line.size()) --end;
+  size_t cut = std::min({line.find(';'), line.find('\0'), end});
+  size_t i = 0;
+  for (int field = 0; field < 3; ++field) {
+    while (i < cut && (line[i] == ' ' || line[i] == '\t' || line[i] == '\b')) ++i;
+    while (i < cut && line[i] != ' ' && line[i] != '\t' && line[i] != '\b') ++i;
+  }
+  l.head = line.substr(0, i);
+  while (i < cut) {
+    size_t gap = i;
+    // A backspace is part of the gap only before the first word after the
+    // path.
+    while (i < cut && (line[i] == ' ' || line[i] == '\t' || (line[i] == '\b' && l.words.empty()))) ++i;
+    l.gaps.push_back(line.substr(gap, i - gap));
+    if (i == cut) break;
+    size_t word = i;
+    while (i < cut && line[i] != ' ' && line[i] != '\t') ++i;
+    l.words.push_back(line.substr(word, i - word));
+  }
+  if (l.gaps.size() == l.words.size()) l.gaps.push_back("");
+  l.rest = line.substr(cut);
+  return l;
+}
+
+// The line written in its own layout with the limits n, k, d: only limit
+// words change (a bare -$ may take the place of one), every other word
+// and the gap between two such words that stood side by side stays, and
+// so do the text up to the path and from the cut.
+void checkkept(const std::string& line, uint32_t n, uint32_t k, uint32_t d) {
+  sqcfg r;
+  require(r.seeset(line), "not an area line", line);
+  uint32_t own[3] = {r.number, r.keep, r.days};
+  r.univset(n, k, d);
+  std::string out, why, whynot;
+  bool fits = r.keptline(line, out, why);
+  require(fits == withinlimits(out, whynot) && why == whynot, "line limits misjudged in the own layout", line);
+  if (own[0] == n && own[1] == k && own[2] == d) require(out == line, "a line whose limits stay changed", line);
+  layout in = layoutof(line), back = layoutof(out);
+  require(in.head == back.head, "the text up to the path changed", line);
+  bool crguard = back.rest == in.rest && out.size() == line.size() + 1;
+  require(in.rest == back.rest || crguard, "the text from the cut changed", line);
+  split sin = words(line), sout = words(out);
+  require(samewords(sin.words, sout.words), "words lost or moved in the own layout", line);
+  require(typeofline(out) == basetype::squish, "base type lost in the own layout", line);
+  // Each word that is no limit in its place among the words written, with
+  // only limit words and -$ put before it; and two such words that stood
+  // side by side, side by side again: with the same gap between them.
+  std::vector<size_t> at(in.words.size(), 0);
+  size_t j = 0;
+  for (size_t i = 0; i < in.words.size(); ++i) {
+    if (islimitword(in.words[i])) continue;
+    while (j < back.words.size() && back.words[j] != in.words[i]) {
+      require(islimitword(back.words[j]) || back.words[j] == "-$", "a word put between two", line);
+      ++j;
+    }
+    require(j < back.words.size(), "a word lost", line);
+    at[i] = j++;
+  }
+  for (size_t i = 0; i + 1 < in.words.size(); ++i)
+    if (!islimitword(in.words[i]) && !islimitword(in.words[i + 1]) && at[i + 1] == at[i] + 1)
+      require(back.gaps[at[i + 1]] == in.gaps[i + 1], "a gap between kept words changed", line);
+  sqcfg second;
+  require(second.seeset(out), "the line written is no area line", line);
+  if (!fits) return;
+  require(second.number == n && second.keep == k && second.days == d, "the line written reads other limits", line);
+  require(second.areatag == r.areatag && second.areapath == r.areapath, "tag or path changed", line);
+  std::string again;
+  require(second.keptline(out, again, why) && again == out, "the own layout not kept on a second run", line);
+}
+
 // The two ways of the universal mode against each other.
 void checkways(const std::string& line) {
   static const uint32_t limits[][3] = {{500, 10, 60}, {0, 7, 0}, {4294967294u, 4294967294u, 65534}};
-  for (const auto& l : limits) {
-    fastline::verdict taken;
-    const char* differs = waysdiffer(line, l[0], l[1], l[2], taken);
-    require(differs == nullptr, differs ? differs : "", line);
+  for (bool canonical : {false, true}) {
+    for (const auto& l : limits) {
+      fastline::verdict taken;
+      const char* differs = waysdiffer(line, l[0], l[1], l[2], taken, canonical);
+      require(differs == nullptr, differs ? differs : "", line);
+    }
   }
 }
 
@@ -177,6 +263,9 @@ void check(const std::string& line) {
   checkwritten(r, line);
   r.univset(1, 4294967294u, 3);
   checkwritten(r, line);
+  const uint32_t sets[][3] = {{0, 0, 0}, {1, 4294967294u, 3}, {500, 0, 30}, {7, 7, 0}};
+  for (const auto& l : sets) checkkept(line, l[0], l[1], l[2]);
+  checkkept(line, r.number, r.keep, r.days);
 }
 
 // One line of a configuration from a piece of the input: its first byte

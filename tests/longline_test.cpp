@@ -71,7 +71,7 @@ TEST(Longlines, AreReadInPiecesAndCopiedThrough) {
   const std::string before = "; head\r\nEchoArea A c:\\a -$m4 1:1/1\r\n";
   const std::string after = "EchoArea B c:\\b -$m2 1:1/1\r\n";
   const std::string rewritten =
-      "Echoarea A c:\\a  -$m500  -$s10  -$d60 1:1/1\r\n", rewrittenb = "Echoarea B c:\\b  -$m500  -$s10  -$d60 1:1/1\r\n";
+      "EchoArea A c:\\a -$m500 -$s10 -$d60 1:1/1\r\n", rewrittenb = "EchoArea B c:\\b -$m500 -$s10 -$d60 1:1/1\r\n";
   for (auto& row : rows) {
     for (size_t most : {size_t(-1), size_t(1000), size_t(4096)}) {
       SCOPED_TRACE(row.line.substr(0, 40) + " in reads of " + std::to_string(most));
@@ -109,13 +109,13 @@ TEST(Longlines, MergeIntoTheirTagByTheirPieces) {
       // The long line's last word is in its second piece: the tag stays a
       // Squish area, and the line's first piece one of its lines.
       {"EchoArea DUP c:\\d -$m1\r\nEchoArea DUP c:\\d " + x + " -f\r\n",
-       "Echoarea DUP c:\\d  -$m500  -$s10  -$d60 \r\nEchoArea DUP c:\\d " + x + " -f\r\n",
+       "EchoArea DUP c:\\d -$m500 -$s10 -$d60\r\nEchoArea DUP c:\\d " + x + " -f\r\n",
        "morvil: DUP: the line is longer than 4095 characters; left unchanged\n"},
       {"EchoArea DUP c:\\d 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7\r\n",
        "EchoArea DUP c:\\d 1:1/1\r\nEchoArea DUP c:\\d " + x + " -$d7\r\n", ""},
       // A piece that begins a line of the tag.
       {"EchoArea DUP c:\\d 1:1/1\r\n;" + std::string(4094, 'c') + "EchoArea DUP c:\\d -$d7\r\n",
-       "Echoarea DUP c:\\d  -$m500  -$s10  -$d60 1:1/1\r\n;" + std::string(4094, 'c') + "EchoArea DUP c:\\d -$d7\r\n",
+       "EchoArea DUP c:\\d -$m500 -$s10 -$d60 1:1/1\r\n;" + std::string(4094, 'c') + "EchoArea DUP c:\\d -$d7\r\n",
        "morvil: DUP: the line is longer than 4095 characters; left unchanged\n"},
   };
   for (auto& row : rows) {

@@ -279,31 +279,36 @@ TEST(Pass, SquishReadsTheRewrittenLinesAsTheOperatorAsked) {
     const char* sqset;      // empty: none
   } rows[] = {
       {"EchoArea SPB.GENERAL D:\\MSGBASE\\SPB\\GENERAL -$m300 -p2:5030/2404 2:5030/1111\r\n", "0 0 0",
-       "Echoarea SPB.GENERAL D:\\MSGBASE\\SPB\\GENERAL  -p2:5030/2404 -$ 2:5030/1111\r\n",
+       "EchoArea SPB.GENERAL D:\\MSGBASE\\SPB\\GENERAL -$ -p2:5030/2404 2:5030/1111\r\n",
        "SQSET D:\\MSGBASE\\SPB\\GENERAL 0 0 0\r\n"},
-      {"EchoArea T c:\\t -$d0 1:1/1\r\n", "0 0 0", "Echoarea T c:\\t  -$ 1:1/1\r\n", "SQSET c:\\t 0 0 0\r\n"},
+      // A line whose limits stay is copied as it stands.
+      {"EchoArea T c:\\t -$d0 1:1/1\r\n", "0 0 0", "", "SQSET c:\\t 0 0 0\r\n"},
       {"EchoArea SU.GENERAL C:\\FIDO\\MSG\\SU_GEN -$gB -$n\"General talks\" -f 2:5030/177\r\n", "500 10 60",
        "", ""},
       {"EchoArea LOCAL c:\\msg\\local 1:234/5\r\n", "500 10 60", "", ""},
       {"EchoArea TEST.SLASH C:\\MSG\\SLASH /$M200 /$D30 1:123/456\r\n", "500 10 60",
-       "Echoarea TEST.SLASH C:\\MSG\\SLASH  -$m500  -$s10  -$d60 1:123/456\r\n",
+       "EchoArea TEST.SLASH C:\\MSG\\SLASH /$M500 /$D60 -$s10 1:123/456\r\n",
        "SQSET C:\\MSG\\SLASH 500 10 60\r\n"},
       {"EchoArea NEWS-0 C:\\MSG\\X-0 -$m5 1:1/1\r\n", "500 10 60",
-       "Echoarea NEWS-0 C:\\MSG\\X-0  -$m500  -$s10  -$d60 1:1/1\r\n", "SQSET C:\\MSG\\X-0 500 10 60\r\n"},
-      {"EchoArea NET c:\\msg\\net-01 -$ 1:1/1\r\n", "4 2 3", "Echoarea NET c:\\msg\\net-01  -$ -$m4  -$s2  -$d3 1:1/1\r\n",
+       "EchoArea NEWS-0 C:\\MSG\\X-0 -$m500 -$s10 -$d60 1:1/1\r\n", "SQSET C:\\MSG\\X-0 500 10 60\r\n"},
+      {"EchoArea NET c:\\msg\\net-01 -$ 1:1/1\r\n", "4 2 3", "EchoArea NET c:\\msg\\net-01 -$ -$m4 -$s2 -$d3 1:1/1\r\n",
        "SQSET c:\\msg\\net-01 4 2 3\r\n"},
       {"EchoArea PASS c:\\p -$m5 -0 1:1/1\r\n", "4 2 3", "", ""},
       {"EchoArea SEMI.PATH C:\\MSG\\A;B -$m100 2:5020/1\r\n", "500 10 60", "", ""},
-      {"EchoArea X p 1:2/3 -f -$m300\n", "300 0 0", "Echoarea X p  -$m300 1:2/3 -f -$\n", "SQSET p 300 0 0\r\n"},
+      {"EchoArea X p 1:2/3 -f -$m300\n", "300 0 0", "", "SQSET p 300 0 0\r\n"},
+      // The last limit word removed after a -f: a bare -$ in its place.
+      {"EchoArea X p 1:2/3 -f -$m300\n", "0 0 0", "EchoArea X p 1:2/3 -f -$\n", "SQSET p 0 0 0\r\n"},
       // Squish's line limits: a line that breaks one, or would after the
-      // rewrite, is left as it was.
-      {"EchoArea LONG c:\\l -$m5 " + std::string(4095 - 24, 'x') + "\r\n", "5 0 0", "", ""},
+      // rewrite, is left as it was; one of 4,095 characters whose limits
+      // stay is copied, with its SQSET line.
+      {"EchoArea FULL c:\\l -$m5 " + std::string(4095 - 24, 'x') + "\r\n", "5 0 0", "", "SQSET c:\\l 5 0 0\r\n"},
+      {"EchoArea LONG c:\\l -$m5 " + std::string(4094 - 24, 'x') + "\r\n", "500 0 0", "", ""},
       {"EchoArea LONG c:\\l -$m5 " + std::string(4089 - 24, 'x') + "\r\n", "500 10 60", "", ""},
       {"EchoArea LONG c:\\l -$m5 " + std::string(4096 - 24, 'x') + "\r\n", "5 0 0", "", ""},
       // Line ends are kept: LF stays LF, a CR inside a word stays.
-      {"EchoArea UNIX /var/m/u -$ -$m5 21:1/100\n", "7 0 0", "Echoarea UNIX /var/m/u  -$ -$m7 21:1/100\n",
+      {"EchoArea UNIX /var/m/u -$ -$m5 21:1/100\n", "7 0 0", "EchoArea UNIX /var/m/u -$ -$m7 21:1/100\n",
        "SQSET /var/m/u 7 0 0\r\n"},
-      {"EchoArea CR c:\\a\rb -$m5 1:1/1", "7 0 0", "Echoarea CR c:\\a\rb  -$m7 1:1/1", "SQSET c:\\a\rb 7 0 0\r\n"},
+      {"EchoArea CR c:\\a\rb -$m5 1:1/1", "7 0 0", "EchoArea CR c:\\a\rb -$m7 1:1/1", "SQSET c:\\a\rb 7 0 0\r\n"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.line.substr(0, 80));
@@ -335,7 +340,7 @@ TEST(Pass, EverythingAfterTheEndMarkIsKept) {
   outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "4 2 3");
   EXPECT_EQ(got.status, exitok) << got.errors;
   EXPECT_EQ(fs.get("squish.cfg"),
-            "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m4  -$s2  -$d3 1:234/1\r\n" + tail);
+            "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n" + tail);
   EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 4 2 3\r\n");
 }
 
@@ -346,34 +351,34 @@ TEST(Pass, AnswersThroughTheDialogue) {
     const char* sqset;
     const char* note;
   } rows[] = {
-      {"40000\n\n\n", "-$m40000  -$d60 ", "40000 0 60", ""},
-      {"65535\n\n\n", "-$m65535  -$d60 ", "65535 0 60", ""},
-      {"2147483647\n\n\n", "-$m2147483647  -$d60 ", "2147483647 0 60", ""},
-      {"2147483648\n\n\n", "-$m200  -$d60 ", "200 0 60",
+      {"40000\n\n\n", "-$m40000 -$d60 ", "40000 0 60", ""},
+      {"65535\n\n\n", "-$m65535 -$d60 ", "65535 0 60", ""},
+      {"2147483647\n\n\n", "-$m2147483647 -$d60 ", "2147483647 0 60", ""},
+      {"2147483648\n\n\n", "-$m200 -$d60 ", "200 0 60",
        "    Number: 2147483648 refused: Squish counts at most 2147483647\n"},
-      {"4294967295\n\n\n", "-$m200  -$d60 ", "200 0 60",
+      {"4294967295\n\n\n", "-$m200 -$d60 ", "200 0 60",
        "    Number: 4294967295 refused: Squish counts at most 2147483647\n"},
-      {"4294967296\n\n\n", "-$m200  -$d60 ", "200 0 60",
+      {"4294967296\n\n\n", "-$m200 -$d60 ", "200 0 60",
        "    Number: 4294967296 refused: Squish counts at most 2147483647\n"},
-      {"\n\n32767\n", "-$m200  -$d32767 ", "200 0 32767", ""},
-      {"\n\n32768\n", "-$m200  -$d60 ", "200 0 60", "    Days: 32768 refused: Squish ages at most 32767 days\n"},
-      {"\n\n65536\n", "-$m200  -$d60 ", "200 0 60", "    Days: 65536 refused: Squish ages at most 32767 days\n"},
-      {"0\n65535\n\n", "-$s65535  -$d60 ", "0 65535 60", ""},
+      {"\n\n32767\n", "-$m200 -$d32767 ", "200 0 32767", ""},
+      {"\n\n32768\n", "-$m200 -$d60 ", "200 0 60", "    Days: 32768 refused: Squish ages at most 32767 days\n"},
+      {"\n\n65536\n", "-$m200 -$d60 ", "200 0 60", "    Days: 65536 refused: Squish ages at most 32767 days\n"},
+      {"0\n65535\n\n", "-$d60 -$s65535 ", "0 65535 60", ""},
       {"0\n65536\n\n", "-$d60 ", "0 0 60", "    Keep: 65536 refused: Squish keeps at most 65535\n"},
-      {"\n198\n\n", "-$m200  -$s198  -$d60 ", "200 198 60", ""},
-      {"\n199\n7\n", "-$m200  -$d60 ", "200 0 60",
+      {"\n198\n\n", "-$m200 -$d60 -$s198 ", "200 198 60", ""},
+      {"\n199\n7\n", "-$m200 -$d60 ", "200 0 60",
        "    Keep 199 is not at least 2 below Number 200: Squish would damage the base; the limits are left as they "
        "were\n"},
-      {"\n200\n\n", "-$m200  -$d60 ", "200 0 60",
+      {"\n200\n\n", "-$m200 -$d60 ", "200 0 60",
        "    Keep 200 is not at least 2 below Number 200: Squish would damage the base; the limits are left as they "
        "were\n"},
-      {"-5\n\n\n", "-$m200  -$d60 ", "200 0 60", "    Number: -5 is not a limit; kept 200\n"},
-      {"abc\n\n\n", "-$m200  -$d60 ", "200 0 60", "    Number: abc is not a limit; kept 200\n"},
-      {"060\n\n\n", "-$m60  -$d60 ", "60 0 60", ""},
+      {"-5\n\n\n", "-$m200 -$d60 ", "200 0 60", "    Number: -5 is not a limit; kept 200\n"},
+      {"abc\n\n\n", "-$m200 -$d60 ", "200 0 60", "    Number: abc is not a limit; kept 200\n"},
+      {"060\n\n\n", "-$m60 -$d60 ", "60 0 60", ""},
       {"0\n\n\n", "-$d60 ", "0 0 60", ""},
       {"00\n\n00\n", "-$ ", "0 0 0", ""},
-      {"\n\n\n", "-$m200  -$d60 ", "200 0 60", ""},
-      {"", "-$m200  -$d60 ", "200 0 60", ""},  // the end of input
+      {"\n\n\n", "-$m200 -$d60 ", "200 0 60", ""},
+      {"", "-$m200 -$d60 ", "200 0 60", ""},  // the end of input
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.answers);
@@ -383,7 +388,7 @@ TEST(Pass, AnswersThroughTheDialogue) {
     outcome got = runon(fs, {"squish.cfg", "-a"}, std::string(row.answers) + (*row.answers ? "\033" : ""));
     EXPECT_EQ(got.status, exitok) << got.errors;
     EXPECT_EQ(fs.get("squish.zel"),
-              std::string("Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  ") + row.rewritten + "1:234/1\r\n");
+              std::string("Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews ") + row.rewritten + "1:234/1\r\n");
     EXPECT_EQ(fs.get("setsq.bat"), std::string("SQSET c:\\msg\\fidonews ") + row.sqset + "\r\n");
     std::string asked = "New Settings: \n\n    Number:     Keep:       Days:   \n";
     EXPECT_NE(got.out.find(asked + row.note + "\nEscape to exit"), std::string::npos) << got.out;
@@ -410,7 +415,7 @@ TEST(Pass, EscapeAtAnAnswerLeavesThatAreaAndTheRestAsTheyWere) {
   fs.put("squish.cfg", cfg);
   outcome got = runon(fs, {"squish.cfg", "-a"}, "4\n2\n3\nk7\n\033\n");
   EXPECT_EQ(got.status, exitok);
-  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m4  -$s2  -$d3 1:234/1\r\n"
+  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n"
                                   "EchoArea TWO c:\\msg\\two -$m5 1:1/1\r\n");
   EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 4 2 3\r\n");
   EXPECT_NE(got.out.find("Thankyou"), std::string::npos);
@@ -460,10 +465,10 @@ TEST(Pass, SingleAreaModeMatchesTheWholeTagOnly) {
   EXPECT_EQ(fs.get("squish.zel"),
             "EchoArea 1641.AUTOTEST c:\\a -$ 2:5020/828\r\n"
             "EchoArea RU.JNODE c:\\j -$ -$d60 2:5020/828\r\n"
-            "Echoarea FIDONEWS c:\\f  -$m7 1:1/1\r\n"
+            "EchoArea FIDONEWS c:\\f -$m7 1:1/1\r\n"
             "EchoArea LOCAL c:\\l 1:1/1\r\n"
             "EchoArea PASS c:\\p -$ -0 1:1/1\r\n"
-            "Echoarea FIDONEWS c:\\f  -$m7 1:1/2\r\n" +
+            "EchoArea FIDONEWS c:\\f -$m7 1:1/2\r\n" +
                 cfg.substr(cfg.find("EchoArea LONG")));
 }
 
@@ -475,7 +480,7 @@ TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
   EXPECT_EQ(fs.get("squish.cfg.bak"), onearea);
   EXPECT_EQ(fs.files["/work/squish.cfg.bak"]->mode, 0604u);
   EXPECT_EQ(fs.files["/work/squish.cfg"]->mode, 0604u);
-  EXPECT_EQ(fs.get("squish.cfg"), "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m4  -$s2  -$d3 1:234/1\r\n");
+  EXPECT_EQ(fs.get("squish.cfg"), "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n");
   EXPECT_NE(got.out.find("Run SETSQ.BAT to reset the *.sqd files for selected areas\n"
                          "The previous configuration is kept in squish.cfg.bak\n\n"),
             std::string::npos);
@@ -489,7 +494,7 @@ TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
 
   // A configuration that would not change is not replaced.
   fakefs same;
-  same.put("squish.cfg", "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m4  -$s2  -$d3 1:234/1\r\n");
+  same.put("squish.cfg", "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n");
   auto before = same.files["/work/squish.cfg"];
   ASSERT_EQ(runon(same, {"squish.cfg", "all", "-w"}, "4 2 3").status, exitok);
   EXPECT_EQ(same.files["/work/squish.cfg"], before);
@@ -547,7 +552,7 @@ TEST(Pass, AConfigurationChangedDuringTheRunIsNotReplaced) {
                             "squish.cfg is in squish.zel"),
             std::string::npos)
       << con.errors;
-  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m4  -$s2  -$d3 1:234/1\r\n");
+  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n");
   EXPECT_FALSE(fs.has("setsq.bat"));
   EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
 }
@@ -573,8 +578,8 @@ TEST(Pass, AFailedBackupChangesNothing) {
 TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
   const std::string cfg = std::string(onearea) + "; end\r\nEchoArea TWO c:\\msg\\two -$ 1:1/1\r\n";
   const std::string replaced =
-      "Address 1:234/5\r\nEchoarea FIDONEWS c:\\msg\\fidonews  -$m4  -$s2  -$d3 1:234/1\r\n; end\r\n"
-      "Echoarea TWO c:\\msg\\two  -$ -$m4  -$s2  -$d3 1:1/1\r\n";
+      "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n; end\r\n"
+      "EchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/1\r\n";
   for (const char* option : {"-w", "-a"}) {
     fakefs clean;
     clean.put("squish.cfg", cfg);
@@ -625,10 +630,10 @@ TEST(Includes, ASecondReplacementThatFailsSaysWhatWasReplacedAndKeepsTheRest) {
                             "replaced; areas.cfg still holds the old content; the new areas.cfg is in areas.zel"),
             std::string::npos)
       << got.errors;
-  EXPECT_EQ(fs.get("squish.cfg"), "include areas.cfg\r\nEchoarea ONE c:\\one  -$m4  -$s2  -$d3 1:1/1\r\n");
+  EXPECT_EQ(fs.get("squish.cfg"), "include areas.cfg\r\nEchoArea ONE c:\\one -$m4 -$s2 -$d3 1:1/1\r\n");
   EXPECT_EQ(fs.get("squish.cfg.bak"), main);
   EXPECT_EQ(fs.get("areas.cfg"), areas);
-  EXPECT_EQ(fs.get("areas.zel"), "Echoarea TWO c:\\two  -$m4  -$s2  -$d3 1:1/2\n");
+  EXPECT_EQ(fs.get("areas.zel"), "EchoArea TWO c:\\two -$m4 -$s2 -$d3 1:1/2\n");
   EXPECT_FALSE(fs.has("setsq.bat"));
   EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
 }

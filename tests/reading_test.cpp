@@ -103,48 +103,48 @@ TEST(Reading, SquishReadsTheRewrittenLineAsTheOperatorAsked) {
   } rows[] = {
       // -tN makes the type N: 2 alone a Squish base, both bits a kind
       // Morvil does not know, left alone.
-      {"EchoArea LINUX D:\\ -T2 1:1/1\n", "6\n\n\n", "Echoarea LINUX D:\\  -T2 -$m6 1:1/1\n",
+      {"EchoArea LINUX D:\\ -T2 1:1/1\n", "6\n\n\n", "EchoArea LINUX D:\\ -T2 -$m6 1:1/1\n",
        "SQSET D:\\ 6 0 0\r\n", "Squish 0 0 0", "Squish 6 0 0"},
-      {"EchoArea T p -t2 1:1/1\n", "\n\n\n", "Echoarea T p  -t2 1:1/1\n", "SQSET p 0 0 0\r\n", "Squish 0 0 0",
+      {"EchoArea T p -t2 1:1/1\n", "\n\n\n", "EchoArea T p -t2 1:1/1\n", "SQSET p 0 0 0\r\n", "Squish 0 0 0",
        "Squish 0 0 0"},
-      {"EchoArea T p 1:1/1 /T2x\n", "0\n0\n7\n", "Echoarea T p  -$d7 1:1/1 /T2x\n", "SQSET p 0 0 7\r\n",
+      {"EchoArea T p 1:1/1 /T2x\n", "0\n0\n7\n", "EchoArea T p -$d7 1:1/1 /T2x\n", "SQSET p 0 0 7\r\n",
        "Squish 0 0 0", "Squish 0 0 7"},
-      {"EchoArea T p -$m5 -T130 1:1/1\n", "0\n\n\n", "Echoarea T p  -T130 1:1/1\n", "SQSET p 0 0 0\r\n",
+      {"EchoArea T p -$m5 -T130 1:1/1\n", "0\n\n\n", "EchoArea T p -T130 1:1/1\n", "SQSET p 0 0 0\r\n",
        "Squish 5 0 0", "Squish 0 0 0"},
       {"EchoArea T p -$m5 -t3 1:1/1\n", "6\n\n\n", "", "", "unknown 5 0 0", "unknown 5 0 0"},
       {"EchoArea T p -$ -t-1 1:1/1\n", "6\n\n\n", "", "", "unknown 0 0 0", "unknown 0 0 0"},
-      {"EchoArea T p -t-1 -$m5 1:1/1\n", "0\n\n\n", "Echoarea T p  -t-1 -$ 1:1/1\n", "SQSET p 0 0 0\r\n",
+      {"EchoArea T p -t-1 -$m5 1:1/1\n", "0\n\n\n", "EchoArea T p -t-1 -$ 1:1/1\n", "SQSET p 0 0 0\r\n",
        "Squish 5 0 0", "Squish 0 0 0"},
-      {"EchoArea T p -f -$ 1:1/1\n", "6\n\n\n", "Echoarea T p  -f -$ -$m6 1:1/1\n", "SQSET p 6 0 0\r\n",
+      {"EchoArea T p -f -$ 1:1/1\n", "6\n\n\n", "EchoArea T p -f -$ -$m6 1:1/1\n", "SQSET p 6 0 0\r\n",
        "Squish 0 0 0", "Squish 6 0 0"},
       {"EchoArea T p -$ -f 1:1/1\n", "6\n\n\n", "", "", "*.MSG 0 0 0", "*.MSG 0 0 0"},
       {"EchoArea T p -$ -t4 1:1/1\n", "6\n\n\n", "", "", "*.MSG 0 0 0", "*.MSG 0 0 0"},
-      // Values as atol reads them, written back without the blanks.
-      {"EchoArea N msgs\\a -$m\f829\n", "\n\n\n", "Echoarea N msgs\\a  -$m829 \n", "SQSET msgs\\a 829 0 0\r\n",
+      // Values as atol reads them; a new one written without the blanks.
+      {"EchoArea N msgs\\a -$m\f829\n", "\n\n\n", "EchoArea N msgs\\a -$m\f829\n", "SQSET msgs\\a 829 0 0\r\n",
        "Squish 829 0 0", "Squish 829 0 0"},
-      {"EchoArea T p -$m\r5 1:1/1\n", "6\n\n\n", "Echoarea T p  -$m6 1:1/1\n", "SQSET p 6 0 0\r\n",
+      {"EchoArea T p -$m\r5 1:1/1\n", "6\n\n\n", "EchoArea T p -$m6 1:1/1\n", "SQSET p 6 0 0\r\n",
        "Squish 5 0 0", "Squish 6 0 0"},
-      {"EchoArea T p -$d\v-1 1:1/1\r\n", "\n\n\n", "Echoarea T p  -$d65535 1:1/1\r\n", "SQSET p 0 0 65535\r\n",
+      {"EchoArea T p -$d\v-1 1:1/1\r\n", "\n\n\n", "EchoArea T p -$d\v-1 1:1/1\r\n", "SQSET p 0 0 65535\r\n",
        "Squish 0 0 65535", "Squish 0 0 65535"},
       // The first NUL ends the line as the first ';' does.
-      {"EchoArea TT P -$m5 2:5020/1\0 -$d3\n"s, "6\n\n\n", "Echoarea TT P  -$m6 2:5020/1\0 -$d3\n"s,
+      {"EchoArea TT P -$m5 2:5020/1\0 -$d3\n"s, "6\n\n\n", "EchoArea TT P -$m6 2:5020/1\0 -$d3\n"s,
        "SQSET P 6 0 0\r\n", "Squish 5 0 0", "Squish 6 0 0"},
-      {"EchoArea TT P -$m5 2:5020/1\0 -$d3 ;c\n"s, "6\n\n\n", "Echoarea TT P  -$m6 2:5020/1\0 -$d3 ;c\n"s,
+      {"EchoArea TT P -$m5 2:5020/1\0 -$d3 ;c\n"s, "6\n\n\n", "EchoArea TT P -$m6 2:5020/1\0 -$d3 ;c\n"s,
        "SQSET P 6 0 0\r\n", "Squish 5 0 0", "Squish 6 0 0"},
-      {"EchoArea TT P -$m5 2:5020/1 ;c\0 -$d3\n"s, "\n\n7\n", "Echoarea TT P  -$m5  -$d7 2:5020/1 ;c\0 -$d3\n"s,
+      {"EchoArea TT P -$m5 2:5020/1 ;c\0 -$d3\n"s, "\n\n7\n", "EchoArea TT P -$m5 -$d7 2:5020/1 ;c\0 -$d3\n"s,
        "SQSET P 5 0 7\r\n", "Squish 5 0 0", "Squish 5 0 7"},
-      {"EchoArea TT P -$m5\0\n"s, "0\n\n\n", "Echoarea TT P  -$ \0\n"s, "SQSET P 0 0 0\r\n", "Squish 5 0 0",
+      {"EchoArea TT P -$m5\0\n"s, "0\n\n\n", "EchoArea TT P -$\0\n"s, "SQSET P 0 0 0\r\n", "Squish 5 0 0",
        "Squish 0 0 0"},
       {"EchoArea TT P\0Q -$m5 1:1/1\n"s, "6\n\n\n", "", "", "*.MSG 0 0 0", "*.MSG 0 0 0"},
       // A backspace parts the keyword, the tag and the path; after the
       // path it is part of its word.
-      {"EchoArea TT P \b1:123/456.7 -$m5\n", "6\n\n\n", "Echoarea TT P  -$m6 1:123/456.7\n", "SQSET P 6 0 0\r\n",
+      {"EchoArea TT P \b1:123/456.7 -$m5\n", "6\n\n\n", "EchoArea TT P \b1:123/456.7 -$m6\n", "SQSET P 6 0 0\r\n",
        "Squish 5 0 0", "Squish 6 0 0"},
-      {"EchoArea\bTT\tP\b-$m5 1:1/2\b-$d3\n", "\n\n7\n", "Echoarea TT P  -$m5  -$d7 1:1/2\b-$d3\n",
+      {"EchoArea\bTT\tP\b-$m5 1:1/2\b-$d3\n", "\n\n7\n", "EchoArea\bTT\tP\b-$m5 -$d7 1:1/2\b-$d3\n",
        "SQSET P 5 0 7\r\n", "Squish 5 0 0", "Squish 5 0 7"},
-      {"EchoArea TT P -$m5 \b-x -$gA 1:1/1\n", "0\n\n\n", "Echoarea TT P  -$ \b-x -$gA 1:1/1\n",
+      {"EchoArea TT P -$m5 \b-x -$gA 1:1/1\n", "0\n\n\n", "EchoArea TT P -$ \b-x -$gA 1:1/1\n",
        "SQSET P 0 0 0\r\n", "Squish 5 0 0", "Squish 0 0 0"},
-      {"EchoArea TT P -$m5 \b-x -f -$d3\n", "0\n\n0\n", "Echoarea TT P  -$ \b-x -f -$\n", "SQSET P 0 0 0\r\n",
+      {"EchoArea TT P -$m5 \b-x -f -$d3\n", "0\n\n0\n", "EchoArea TT P -$ \b-x -f -$\n", "SQSET P 0 0 0\r\n",
        "Squish 5 0 3", "Squish 0 0 0"},
       {"EchoArea TT P 1:1/2\b-$m5\n", "6\n\n\n", "", "", "*.MSG 0 0 0", "*.MSG 0 0 0"},
   };
@@ -176,7 +176,7 @@ TEST(Reading, IncludeNamesArePartedAtBackspacesAndEndAtNul) {
     fakeconsole con("7 0 0\n");
     EXPECT_EQ(morvil(con, fs, {"squish.cfg", "all", "-a"}), exitok) << con.errors;
     EXPECT_EQ(fs.get("squish.cfg"), include);
-    EXPECT_EQ(fs.get("sub.zel"), "Echoarea S s  -$m7 1:1/1\r\n");
+    EXPECT_EQ(fs.get("sub.zel"), "EchoArea S s -$m7 1:1/1\r\n");
   }
 }
 
@@ -192,7 +192,7 @@ TEST(Reading, SingleAreaModeOffersATypeTwoAreaAndRefusesAnUnknownKind) {
     std::string written;
   } rows[] = {
       {"linux", exitok, "Number: 0    Keep: 0    Days: 0", "SQSET D:\\ 7 0 0\r\n",
-       "Echoarea LINUX D:\\  -T2 -$m7 1:1/1\r\n" + cfg.substr(cfg.find("EchoArea MIXED"))},
+       "EchoArea LINUX D:\\ -T2 -$m7 1:1/1\r\n" + cfg.substr(cfg.find("EchoArea MIXED"))},
       {"mixed", exitnotfound,
        "AreaTag:  MIXED is of a kind Morvil does not know, not a Squish message base; Morvil leaves it alone.", "",
        cfg},
@@ -227,20 +227,22 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
   } rows[] = {
       {"the merged limits are shown and the answers apply to them",
        "EchoArea TT P1 -$m15\r\nEchoArea TT P1 -$s9\r\n" + other, "", "TT", "\n\n7\n", exitok,
-       "Echoarea TT P1  -$m15  -$s9  -$d7 \r\nEchoarea TT P1  -$m15  -$s9  -$d7 \r\n" + other, "",
+       "EchoArea TT P1 -$m15 -$s9 -$d7\r\nEchoArea TT P1 -$s9 -$m15 -$d7\r\n" + other, "",
        "SQSET P1 15 9 7\r\nSQSET P1 15 9 7\r\n", "15 9 0 " + note2, "Squish 15 9 0", "Squish 15 9 7"},
       {"a later line with links only, its tag in another case",
        "EchoArea TT P -$m5 -$d3\r\nEchoArea tt P 1:1/1\r\n", "", "tT", "6\n\n\n", exitok,
-       "Echoarea TT P  -$m6  -$d3 \r\nEchoarea tt P  -$m6  -$d3 1:1/1\r\n", "",
+       "EchoArea TT P -$m6 -$d3\r\nEchoArea tt P -$m6 -$d3 1:1/1\r\n", "",
        "SQSET P 6 0 3\r\nSQSET P 6 0 3\r\n", "5 0 3 " + note2, "Squish 5 0 3", "Squish 6 0 3"},
       {"area by area: each line with its own limits and the note",
        "EchoArea TT P -$m5 -$d3\r\n" + other + "EchoArea TT P 1:1/1\r\n", "", "", "\n\n\nx\n\n\nx\n7\n\n\033",
-       exitok, "Echoarea TT P  -$m5  -$d3 \r\nEchoarea U Q  -$m1 1:1/1\r\nEchoarea TT P  -$s7 1:1/1\r\n", "",
+       exitok, "EchoArea TT P -$m5 -$d3\r\n" + other + "EchoArea TT P -$s7 1:1/1\r\n", "",
        "SQSET P 5 0 3\r\nSQSET Q 1 0 0\r\nSQSET P 5 7 3\r\n", "5 0 3 " + note2 + " / 1 0 0 / 0 0 0 " + note2,
        "Squish 5 0 3", "Squish 5 7 3"},
-      {"area by area: a line alone *.MSG left with no limits keeps a bare -$",
+      // A line alone *.MSG whose limits stay is copied: Squish reads the
+      // tag's type from the line before.
+      {"area by area: a line alone *.MSG left with no limits",
        "EchoArea TT P -$m5\r\nEchoArea TT P 1:1/1\r\n", "", "", "6\n\n\nx\n\n\n\033", exitok,
-       "Echoarea TT P  -$m6 \r\nEchoarea TT P  -$ 1:1/1\r\n", "", "SQSET P 6 0 0\r\nSQSET P 6 0 0\r\n",
+       "EchoArea TT P -$m6\r\nEchoArea TT P 1:1/1\r\n", "", "SQSET P 6 0 0\r\nSQSET P 6 0 0\r\n",
        "5 0 0 " + note2 + " / 0 0 0 " + note2, "Squish 5 0 0", "Squish 6 0 0"},
       // Each SQSET line carries what Squish reads once its line is written:
       // area by area the lines after it count as they stand, so that the
@@ -255,7 +257,7 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
        "Squish 100 10 30"},
       {"area by area, a Number removed that a later line keeps",
        "EchoArea TT P -$m5\r\n" + other + "EchoArea TT P -$m8 -$s2\r\n", "", "", "0\n\n\nx\n\n\nx\n\n\n\033",
-       exitok, "Echoarea TT P  -$ \r\nEchoarea U Q  -$m1 1:1/1\r\nEchoarea TT P  -$m8  -$s2 \r\n", "",
+       exitok, "EchoArea TT P -$\r\n" + other + "EchoArea TT P -$m8 -$s2\r\n", "",
        "SQSET P 8 2 0\r\nSQSET Q 1 0 0\r\nSQSET P 8 2 0\r\n", "5 0 0 " + note2 + " / 1 0 0 / 8 2 0 " + note2,
        "Squish 8 2 0", "Squish 8 2 0"},
       // By tag the lines after count as the run writes them; one that
@@ -263,7 +265,7 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
       // SQSET line says what Squish reads.
       {"by tag, the last line too long to rewrite",
        "EchoArea TT P -$m5 -$s9\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "", "TT", "\n0\n7\n",
-       exitok, "Echoarea TT P  -$m5  -$d7 \r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "",
+       exitok, "EchoArea TT P -$m5 -$d7\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "",
        "SQSET P 5 0 7\r\nSQSET P 5 8 7\r\n", "5 8 0 " + note2, "Squish 5 8 0", "Squish 5 8 7"},
       // A line too long to hold, read in pieces, stands as it is: the SQSET
       // lines of the others count it where it stands, in both modes, and
@@ -271,25 +273,25 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
       {"area by area, a line too long to hold between two",
        "EchoArea TT P -$m5\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\nEchoArea TT P -$d3\r\n", "", "",
        "\n\n\nx\n2\n\n\033", exitok,
-       "Echoarea TT P  -$m5 \r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\nEchoarea TT P  -$s2  -$d3 \r\n",
+       "EchoArea TT P -$m5\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\nEchoArea TT P -$d3 -$s2\r\n",
        "", "SQSET P 5 8 3\r\nSQSET P 5 2 3\r\n", "5 0 0 " + note3 + " / 0 0 3 " + note3, "Squish 5 8 3",
        "Squish 5 2 3"},
       {"all, the last line too long to hold after one of the common shape",
        "EchoArea TT P -$m5\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "", "all", "400 0 45\n",
-       exitok, "Echoarea TT P  -$m400  -$d45 \r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "",
+       exitok, "EchoArea TT P -$m400 -$d45\r\nEchoArea TT P -$s8 " + std::string(4100, 'x') + "\r\n", "",
        "SQSET P 400 0 45\r\nSQSET P 400 8 45\r\n", "", "Squish 5 8 0", "Squish 400 8 45"},
       {"all: every line gets the universal limits, a Keep no line keeps",
        "EchoArea TT P1 -$m5\r\n" + other + "EchoArea TT P1 -$s9\r\n", "", "all", "400 0 45\n", exitok,
-       "Echoarea TT P1  -$m400  -$d45 \r\nEchoarea U Q  -$m400  -$d45 1:1/1\r\nEchoarea TT P1  -$m400  -$d45 \r\n",
+       "EchoArea TT P1 -$m400 -$d45\r\nEchoArea U Q -$m400 -$d45 1:1/1\r\nEchoArea TT P1 -$m400 -$d45\r\n",
        "", "SQSET P1 400 0 45\r\nSQSET Q 400 0 45\r\nSQSET P1 400 0 45\r\n", "", "Squish 5 9 0",
        "Squish 400 0 45"},
       {"a first line alone *.MSG is handled when a later one makes the tag Squish",
        "EchoArea TT P -f 1:1/1\r\nEchoArea TT P -$m5\r\n", "", "all", "6 0 0\n", exitok,
-       "Echoarea TT P  -f -$m6 1:1/1\r\nEchoarea TT P  -$m6 \r\n", "", "SQSET P 6 0 0\r\nSQSET P 6 0 0\r\n", "",
+       "EchoArea TT P -f -$m6 1:1/1\r\nEchoArea TT P -$m6\r\n", "", "SQSET P 6 0 0\r\nSQSET P 6 0 0\r\n", "",
        "Squish 5 0 0", "Squish 6 0 0"},
       {"a tag that becomes *.MSG on a later line, one by one",
        "EchoArea TT P -$m5\r\n" + other + "EchoArea TT P -f 1:1/1\r\n", "", "", "2\n\n\n\033", exitok,
-       "EchoArea TT P -$m5\r\nEchoarea U Q  -$m2 1:1/1\r\nEchoArea TT P -f 1:1/1\r\n", "", "SQSET Q 2 0 0\r\n",
+       "EchoArea TT P -$m5\r\nEchoArea U Q -$m2 1:1/1\r\nEchoArea TT P -f 1:1/1\r\n", "", "SQSET Q 2 0 0\r\n",
        "1 0 0", "*.MSG 5 0 0", "*.MSG 5 0 0"},
       {"the same, all", "EchoArea TT P -$m5\r\nEchoArea TT P -f 1:1/1\r\n", "", "all", "6 0 0\n", exitok, "", "",
        "", "", "*.MSG 5 0 0", "*.MSG 5 0 0"},
@@ -304,26 +306,26 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
        "", "", "", "pass-through 5 0 3", "pass-through 5 0 3"},
       {"across an included file, by tag",
        "EchoArea TT P -$m5\r\ninclude sub.cfg\r\nEchoArea TT P 1:1/3\r\n", "EchoArea TT P -$s9 -$m18\r\n", "TT",
-       "\n\n7\n", exitok, "Echoarea TT P  -$m18  -$s9  -$d7 \r\ninclude sub.cfg\r\nEchoarea TT P  -$m18  -$s9  -$d7 1:1/3\r\n",
-       "Echoarea TT P  -$m18  -$s9  -$d7 \r\n", "SQSET P 18 9 7\r\nSQSET P 18 9 7\r\nSQSET P 18 9 7\r\n", "18 9 0 " + note3,
+       "\n\n7\n", exitok, "EchoArea TT P -$m18 -$s9 -$d7\r\ninclude sub.cfg\r\nEchoArea TT P -$m18 -$s9 -$d7 1:1/3\r\n",
+       "EchoArea TT P -$s9 -$m18 -$d7\r\n", "SQSET P 18 9 7\r\nSQSET P 18 9 7\r\nSQSET P 18 9 7\r\n", "18 9 0 " + note3,
        "Squish 18 9 0", "Squish 18 9 7"},
       {"across an included file that makes the tag *.MSG, all",
        "EchoArea TT P -$m5\r\ninclude sub.cfg\r\n" + other, "EchoArea tt P -t1\r\n" + other, "all", "6 0 0\n",
-       exitok, "EchoArea TT P -$m5\r\ninclude sub.cfg\r\nEchoarea U Q  -$m6 1:1/1\r\n",
-       "EchoArea tt P -t1\r\nEchoarea U Q  -$m6 1:1/1\r\n", "SQSET Q 6 0 0\r\nSQSET Q 6 0 0\r\n", "",
+       exitok, "EchoArea TT P -$m5\r\ninclude sub.cfg\r\nEchoArea U Q -$m6 1:1/1\r\n",
+       "EchoArea tt P -t1\r\nEchoArea U Q -$m6 1:1/1\r\n", "SQSET Q 6 0 0\r\nSQSET Q 6 0 0\r\n", "",
        "*.MSG 5 0 0", "*.MSG 5 0 0"},
       // A pattern takes a tag for one area: the answers apply to what
       // Squish reads for it, and empty ones change no limit and no file.
       {"a pattern, across an included file",
        "EchoArea TT P -$m5\r\ninclude sub.cfg\r\n" + other, "EchoArea tt P -$s9\r\n", "T?", "\n\n7\n", exitok,
-       "Echoarea TT P  -$m5  -$s9  -$d7 \r\ninclude sub.cfg\r\n" + other, "Echoarea tt P  -$m5  -$s9  -$d7 \r\n",
+       "EchoArea TT P -$m5 -$s9 -$d7\r\ninclude sub.cfg\r\n" + other, "EchoArea tt P -$s9 -$m5 -$d7\r\n",
        "SQSET P 5 9 7\r\nSQSET P 5 9 7\r\n", "", "Squish 5 9 0", "Squish 5 9 7"},
       {"the same, every answer empty",
        "EchoArea TT P -$m5\r\ninclude sub.cfg\r\n" + other, "EchoArea tt P -$s9\r\n", "T?", "\n\n\n", exitok, "",
        "", "", "", "Squish 5 9 0", "Squish 5 9 0"},
       {"a pattern passes by a tag that a later line makes *.MSG",
        "EchoArea TT P -$m5\r\n" + other + "EchoArea TT P -f 1:1/1\r\n", "", "*", "2\n\n\n", exitok,
-       "EchoArea TT P -$m5\r\nEchoarea U Q  -$m2 1:1/1\r\nEchoArea TT P -f 1:1/1\r\n", "", "SQSET Q 2 0 0\r\n", "",
+       "EchoArea TT P -$m5\r\nEchoArea U Q -$m2 1:1/1\r\nEchoArea TT P -f 1:1/1\r\n", "", "SQSET Q 2 0 0\r\n", "",
        "*.MSG 5 0 0", "*.MSG 5 0 0"},
   };
   for (auto& row : rows) {

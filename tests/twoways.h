@@ -12,10 +12,12 @@
 #include "fastline.h"
 #include "sqcfg.h"
 
-// Compares the ways on line with the limits n, k, d: nullptr when they give
-// the same bytes, else what differs. taken receives fastline's verdict.
-inline const char* waysdiffer(std::string_view line, uint32_t n, uint32_t k, uint32_t d, fastline::verdict& taken) {
-  fastline fast(n, k, d);
+// Compares the ways on line with the limits n, k, d, in the line's own
+// layout or with canonical in the fixed one: nullptr when they give the
+// same bytes, else what differs. taken receives fastline's verdict.
+inline const char* waysdiffer(std::string_view line, uint32_t n, uint32_t k, uint32_t d, fastline::verdict& taken,
+                              bool canonical = false) {
+  fastline fast(n, k, d, canonical);
   taken = fast.see(line);
   if (taken == fastline::verdict::general) return nullptr;
   // The general way copies a line that is no area line or not a Squish
@@ -28,7 +30,10 @@ inline const char* waysdiffer(std::string_view line, uint32_t n, uint32_t k, uin
   if (fast.was != was) return "the line's own limits differ";
   std::string area, why;
   r.univset(n, k, d);
-  if (!r.fits(why) || !r.arealine(area, why)) return "rewritten, but sqcfg reports it";
+  // As the pass writes it: a line whose limits stay as it stands.
+  bool same = was == std::array<uint32_t, 3>{n, k, d};
+  bool fits = canonical ? r.arealine(area, why) : same ? (area.assign(line), true) : r.keptline(line, area, why);
+  if (!r.fits(why) || !fits) return "rewritten, but sqcfg reports it";
   std::string fastarea(fast.arealength(), '\0'), fastbatch(fast.setlength(), '\0');
   if (fast.arealine(&fastarea[0]) != fastarea.data() + fastarea.size()) return "area line not of its length";
   if (fast.sqsetline(&fastbatch[0]) != fastbatch.data() + fastbatch.size()) return "SQSET line not of its length";

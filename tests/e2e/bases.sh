@@ -260,7 +260,7 @@ t_dos_paths_read_as_on_unix() {  # a short name: the path stays under 80
   out_line "B: 20 5 9 (was 10 0 0)"
   out_line "C: 20 5 9 (was 10 0 0)"
   [ "$(od -An -tu4 -j124 -N4 post/c.sqd | tr -d ' ')" = 20 ] || fail "post/c.sqd not set"
-  grep -qF 'Echoarea C post\c  -$m20  -$s5  -$d9 1:1/3' sub/areas.cfg || fail "the included file: $(cat sub/areas.cfg)"
+  grep -qF 'EchoArea C post\c -$m20 -$s5 -$d9 1:1/3' sub/areas.cfg || fail "the included file: $(cat sub/areas.cfg)"
 }
 
 # SQPACK holds flock(LOCK_SH) on a base while it packs, and renames its copy

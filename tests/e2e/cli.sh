@@ -133,7 +133,7 @@ t_option_words_are_exactly_w_and_a() {
   printf '7\n\n\n' >input
   run squish.cfg ONE /W
   status_is 0
-  samedos squish.cfg $'; test configuration\nEchoarea ONE c:\\msg\\one  -$m7 1:234/6\nEchoArea TWO c:\\msg\\two -$ 1:234/7\n'
+  samedos squish.cfg $'; test configuration\nEchoArea ONE c:\\msg\\one -$m7 1:234/6\nEchoArea TWO c:\\msg\\two -$ 1:234/7\n'
 }
 
 t_closed_standard_streams() {

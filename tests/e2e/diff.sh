@@ -106,12 +106,12 @@ t_diff_output_exactly() {
   e_reading squish.cfg
   e $' \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\nNumber:   Keep:   Days: \nResetting for 4  frigging areas.....\n\n'
   e $'--- squish.cfg\n+++ squish.cfg\n@@ -1,5 +1,5 @@\n ; main\r\n-EchoArea ONE c:\\msg\\one -$m100 1:1/2\r\n'
-  e $'+Echoarea ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:1/2\r\n Include inc/areas.cfg\r\n Address 1:1/1\r\n'
+  e $'+EchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\r\n Include inc/areas.cfg\r\n Address 1:1/1\r\n'
   e $' \032EchoArea HIDDEN h -$m4 1:1/9\r\n'
   e $'--- inc/areas.cfg\n+++ inc/areas.cfg\n@@ -1,3 +1,3 @@\n ; areas\n-EchoArea TWO c:\\msg\\two -$s3 1:1/5\n'
   e $'-EchoArea THREE c:\\msg\\three -$m7 1:1/6\n\\ No newline at end of file\n'
-  e $'+Echoarea TWO c:\\msg\\two  -$m4  -$s2  -$d3 1:1/5\n'
-  e $'+Echoarea THREE c:\\msg\\three  -$m4  -$s2  -$d3 1:1/6\n\\ No newline at end of file\n'
+  e $'+EchoArea TWO c:\\msg\\two -$s2 -$m4 -$d3 1:1/5\n'
+  e $'+EchoArea THREE c:\\msg\\three -$m4 -$s2 -$d3 1:1/6\n\\ No newline at end of file\n'
   e $'\nsetsq.bat would hold:\nSQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 4 2 3\nSQSET c:\\msg\\three 4 2 3\n'
   same out "$E"
   same err ""

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
-NEW=$'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$m4  -$s2  -$d3 1:1/3\n'
+NEW=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/3\n'
 BAT=$'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 4 2 3\n'
 ANSWERS=$'4\n2\n3\n 4\n2\n3\n '
 

@@ -21,7 +21,7 @@ runasuser() {
 }
 
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
-NEW=$'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$m4  -$s2  -$d3 1:1/3\n'
+NEW=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/3\n'
 
 
 t_read_only_working_folder() {

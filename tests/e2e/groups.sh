@@ -29,8 +29,8 @@ t_a_pattern_sets_the_limits_it_is_given_and_keeps_the_others() {
   e "${THANKS%$'\n'}The previous configuration is kept in squish.cfg.bak"$'\nA previous version is kept in areas.cfg.bak\n\n'
   same out "$E"
   samedos setsq.bat $'SQSET msg/rua 7 2 0\nSQSET msg/rub 7 0 0\nSQSET msg/ruinc 7 3 0\n'
-  same squish.cfg $'Echoarea RU.A msg/rua  -$m7  -$s2 1:1/1\r\nEchoarea ru.b msg/rub  -$ -$m7 1:1/2\r\n'$'EchoArea RUX msg/rux -$ 1:1/3\r\nEchoArea RU.MSG msg/rumsg 1:1/4\r\ninclude areas.cfg\r\nEchoArea R1.A msg/r1a -$s4 1:1/6\r\n'
-  same areas.cfg $'Echoarea RU.INC msg/ruinc  -$m7  -$s3 1:1/5\n'
+  same squish.cfg $'EchoArea RU.A msg/rua -$m7 -$s2 1:1/1\r\nEchoArea ru.b msg/rub -$ -$m7 1:1/2\r\n'$'EchoArea RUX msg/rux -$ 1:1/3\r\nEchoArea RU.MSG msg/rumsg 1:1/4\r\ninclude areas.cfg\r\nEchoArea R1.A msg/r1a -$s4 1:1/6\r\n'
+  same areas.cfg $'EchoArea RU.INC msg/ruinc -$m7 -$s3 1:1/5\n'
   same squish.cfg.bak "$MAIN"
   same areas.cfg.bak "$AREAS"
 }
@@ -45,7 +45,7 @@ t_question_mark_stands_for_one_character() {
   e $'    Days: x is not a limit; each area keeps its own\nSetting 2 areas.....'"$THANKS"
   same out "$E"
   samedos setsq.bat $'SQSET msg/rua 10 5 0\nSQSET msg/r1a 0 5 0\n'
-  same squish.zel $'Echoarea RU.A msg/rua  -$m10  -$s5 1:1/1\r\nEchoArea ru.b msg/rub -$ -$d5 1:1/2\r\n'$'EchoArea RUX msg/rux -$ 1:1/3\r\nEchoArea RU.MSG msg/rumsg 1:1/4\r\ninclude areas.cfg\r\nEchoarea R1.A msg/r1a  -$s5 1:1/6\r\n'
+  same squish.zel $'EchoArea RU.A msg/rua -$m10 -$s5 1:1/1\r\nEchoArea ru.b msg/rub -$ -$d5 1:1/2\r\n'$'EchoArea RUX msg/rux -$ 1:1/3\r\nEchoArea RU.MSG msg/rumsg 1:1/4\r\ninclude areas.cfg\r\nEchoArea R1.A msg/r1a -$s5 1:1/6\r\n'
   absent areas.zel
   same squish.cfg "$MAIN"
 }

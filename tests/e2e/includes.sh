@@ -20,15 +20,15 @@ fixture() {
 }
 
 # The fixture with every Squish area at 4 2 3.
-UMAIN=$'; main\r\nEchoarea MAIN.ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:1/1\r\ninclude areas.cfg\r\n'
-UMAIN+=$'Echoarea SHARED c:\\msg\\shared  -$m4  -$s2  -$d3 1:1/2\r\nEchoarea MAIN.TWO c:\\msg\\two  -$ -$m4  -$s2  -$d3 1:1/3\r\n'
+UMAIN=$'; main\r\nEchoArea MAIN.ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/1\r\ninclude areas.cfg\r\n'
+UMAIN+=$'EchoArea SHARED c:\\msg\\shared -$m4 -$s2 -$d3 1:1/2\r\nEchoArea MAIN.TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/3\r\n'
 # uareas: sets UAREAS to areas.cfg with its areas at 4 2 3.
 uareas() {
-  UAREAS=$'Echoarea INC.ONE c:\\msg\\inc1  -$m4  -$s2  -$d3 1:1/4\nEchoArea INC.PASS c:\\msg\\pass -$ -0 1:1/5\n'
+  UAREAS=$'EchoArea INC.ONE c:\\msg\\inc1 -$d3 -$m4 -$s2 1:1/4\nEchoArea INC.PASS c:\\msg\\pass -$ -0 1:1/5\n'
   UAREAS+=$'EchoArea INC.MSG c:\\msg\\incmsg 1:1/6\nINCLUDE '"$PWD"$'/sub/deep.cfg\n'
-  UAREAS+=$'Echoarea SHARED c:\\msg\\shared  -$m4  -$s2  -$d3 1:1/7\n'
+  UAREAS+=$'EchoArea SHARED c:\\msg\\shared -$m4 -$s2 -$d3 1:1/7\n'
 }
-UDEEP=$'Echoarea DEEP.ONE c:\\msg\\deep  -$ -$m4  -$s2  -$d3 1:1/8\n'
+UDEEP=$'EchoArea DEEP.ONE c:\\msg\\deep -$ -$m4 -$s2 -$d3 1:1/8\n'
 UBAT=$'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\inc1 4 2 3\nSQSET c:\\msg\\deep 4 2 3\n'
 UBAT+=$'SQSET c:\\msg\\shared 4 2 3\nSQSET c:\\msg\\shared 4 2 3\nSQSET c:\\msg\\two 4 2 3\n'
 
@@ -80,9 +80,9 @@ t_area_by_area_goes_into_the_included_files() {
     grep -c "^Current Squish.cfg Line" out | grep -qx 3 || fail "not three areas shown: $(grep -A1 '^Current' out)"
     local main=squish.cfg areas=areas.cfg deep=sub/deep.cfg
     [ "$option" = -a ] && main=squish.zel areas=areas.zel deep=deep.zel
-    same "$main" $'; main\r\nEchoarea MAIN.ONE c:\\msg\\one  -$m5 1:1/1\r\ninclude areas.cfg\r\nEchoArea SHARED c:\\msg\\shared -$m10 1:1/2\r\nEchoArea MAIN.TWO c:\\msg\\two -$ 1:1/3\r\n'
-    same "$areas" "${AREAS/EchoArea INC.ONE c:\\msg\\inc1 -\$d30/Echoarea INC.ONE c:\\msg\\inc1  -\$}"
-    same "$deep" $'Echoarea DEEP.ONE c:\\msg\\deep  -$ -$m7 1:1/8\n'
+    same "$main" $'; main\r\nEchoArea MAIN.ONE c:\\msg\\one -$m5 1:1/1\r\ninclude areas.cfg\r\nEchoArea SHARED c:\\msg\\shared -$m10 1:1/2\r\nEchoArea MAIN.TWO c:\\msg\\two -$ 1:1/3\r\n'
+    same "$areas" "${AREAS/EchoArea INC.ONE c:\\msg\\inc1 -\$d30/EchoArea INC.ONE c:\\msg\\inc1 -\$}"
+    same "$deep" $'EchoArea DEEP.ONE c:\\msg\\deep -$ -$m7 1:1/8\n'
     samedos setsq.bat $'SQSET c:\\msg\\one 5 0 0\nSQSET c:\\msg\\inc1 0 0 0\nSQSET c:\\msg\\deep 7 0 0\n'
   done
 }
@@ -98,8 +98,8 @@ t_one_area_changes_every_definition_in_every_file() {
     grep -qF "SHARED is defined on 2 lines; all of them were changed" out || fail "no count of the definitions: $(cat out)"
     local main=squish.cfg areas=areas.cfg
     [ "$option" = -a ] && main=squish.zel areas=areas.zel
-    same "$main" "${MAIN/EchoArea SHARED c:\\msg\\shared -\$m10/Echoarea SHARED c:\\msg\\shared  -\$m40}"
-    same "$areas" "${AREAS/EchoArea SHARED c:\\msg\\shared -\$m20/Echoarea SHARED c:\\msg\\shared  -\$m40}"
+    same "$main" "${MAIN/EchoArea SHARED c:\\msg\\shared -\$m10/EchoArea SHARED c:\\msg\\shared -\$m40}"
+    same "$areas" "${AREAS/EchoArea SHARED c:\\msg\\shared -\$m20/EchoArea SHARED c:\\msg\\shared -\$m40}"
     same sub/deep.cfg "$DEEP"
     absent sub/deep.cfg.bak
     absent deep.zel
@@ -237,8 +237,8 @@ t_a_file_included_twice_is_read_at_each_include() {
   printf '19 8 7' >input
   run squish.cfg all -w
   status_is 0
-  samedos squish.cfg $'include twice.cfg\nEchoarea TWICE c:\\msg\\twice  -f -$m19  -$s8  -$d7 1:1/1\nINCLUDE twice.cfg\n'
-  same twice.cfg $'Echoarea TWICE c:\\msg\\twice  -$m19  -$s8  -$d7 1:1/2\n'
+  samedos squish.cfg $'include twice.cfg\nEchoArea TWICE c:\\msg\\twice -f -$m19 -$s8 -$d7 1:1/1\nINCLUDE twice.cfg\n'
+  same twice.cfg $'EchoArea TWICE c:\\msg\\twice -$m19 -$s8 -$d7 1:1/2\n'
   same twice.cfg.bak $'EchoArea TWICE c:\\msg\\twice -$m5 1:1/2\n'
   samedos setsq.bat $'SQSET c:\\msg\\twice 19 8 7\nSQSET c:\\msg\\twice 19 8 7\n'
   [ "$(grep -c 'twice.cfg.bak' out)" = 1 ] || fail "the file is not published once: $(cat out)"

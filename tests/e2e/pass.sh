@@ -25,7 +25,7 @@ t_area_by_area_any_key_goes_on() {
   e_show "$CUR3" 0 0 30; e "$ASK"$'    Days: -1 is not a limit; kept 30\n'"$GOON$THANKS"
   same out "$E"
   samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 0 0 0\nSQSET c:\\msg\\three 0 0 30\n'
-  samedos squish.zel "$HEAD"$'Echoarea ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:234/6\n'"$MID"$'Echoarea TWO c:\\msg\\two  -$ 1:234/7\nEchoarea THREE c:\\msg\\three  -p1:234/5 -$d30 1:234/10 11\n'
+  samedos squish.zel "$HEAD"$'EchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d30 1:234/10 11\n'
   samedos squish.cfg "$CFG"
 }
 
@@ -38,7 +38,7 @@ t_escape_at_the_first_area_keeps_the_rest() {
   e_show "$CUR1" 100 0 0; e "$ASK$GOON$THANKS"
   same out "$E"
   samedos setsq.bat $'SQSET c:\\msg\\one 7 0 0\n'
-  samedos squish.zel "$HEAD"$'Echoarea ONE c:\\msg\\one  -$m7 1:234/6\n'"$MID"EchoArea\ "$CUR2"EchoArea\ "$CUR3"
+  samedos squish.zel "$HEAD"$'EchoArea ONE c:\\msg\\one -$m7 1:234/6\n'"$MID"EchoArea\ "$CUR2"EchoArea\ "$CUR3"
   samedos squish.cfg "$CFG"
 }
 
@@ -106,7 +106,7 @@ t_escape_at_an_answer_leaves_that_area_as_it_was() {
   e_show "$CUR2" 0 0 0; e $'New Settings: \n\n    Number:     Keep:   \n'; e_thanks_bak squish.cfg
   same out "$E"
   samedos setsq.bat $'SQSET c:\\msg\\one 7 0 0\n'
-  samedos squish.cfg "$HEAD"$'Echoarea ONE c:\\msg\\one  -$m7 1:234/6\n'"$MID"EchoArea\ "$CUR2"EchoArea\ "$CUR3"
+  samedos squish.cfg "$HEAD"$'EchoArea ONE c:\\msg\\one -$m7 1:234/6\n'"$MID"EchoArea\ "$CUR2"EchoArea\ "$CUR3"
 }
 
 t_end_of_input_counts_as_escape_and_empty_answers() {
@@ -132,7 +132,7 @@ t_escape_at_an_area_on_the_last_line() {
   e_show "$CUR2" 0 0 0; e "$ASK$GOONW"
   e_show "$CUR3" 0 0 30; e "$ASK$GOONW"; e_thanks_bak squish.cfg
   same out "$E"
-  samedos squish.cfg "$HEAD"$'Echoarea ONE c:\\msg\\one  -$m100 1:234/6\n'"$MID"$'Echoarea TWO c:\\msg\\two  -$ 1:234/7\nEchoarea THREE c:\\msg\\three  -p1:234/5 -$s5  -$d30 1:234/10 11\n'
+  samedos squish.cfg "$HEAD"$'EchoArea ONE c:\\msg\\one -$m100 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d30 -$s5 1:234/10 11\n'
   absent squish.zel
   [ "$(ls -A)" = "$(printf 'err\ninput\nout\nsetsq.bat\nsquish.cfg\nsquish.cfg.bak')" ] || fail "stray files: $(ls -A)"
 }
@@ -146,7 +146,7 @@ t_universal_mode_replaces_the_configuration() {
   e "$UNIV"$'Resetting for 6  frigging areas.....'; e_thanks_bak squish.cfg
   same out "$E"
   samedos setsq.bat $'SQSET c:\\msg\\one 40 20 30\nSQSET c:\\msg\\two 40 20 30\nSQSET c:\\msg\\three 40 20 30\n'
-  samedos squish.cfg "$HEAD"$'Echoarea ONE c:\\msg\\one  -$m40  -$s20  -$d30 1:234/6\n'"$MID"$'Echoarea TWO c:\\msg\\two  -$ -$m40  -$s20  -$d30 1:234/7\nEchoarea THREE c:\\msg\\three  -p1:234/5 -$m40  -$s20  -$d30 1:234/10 11\n'
+  samedos squish.cfg "$HEAD"$'EchoArea ONE c:\\msg\\one -$m40 -$s20 -$d30 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ -$m40 -$s20 -$d30 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d30 -$m40 -$s20 1:234/10 11\n'
   absent squish.zel
 }
 
@@ -174,7 +174,7 @@ t_single_area_found_by_its_tag_in_any_case() {
   e_show "$CUR2" 0 0 0; e "$ASK"; e_thanks_bak squish.cfg
   same out "$E"
   samedos setsq.bat $'SQSET c:\\msg\\two 5 0 0\n'
-  samedos squish.cfg "$HEAD"EchoArea\ "$CUR1$MID"$'Echoarea TWO c:\\msg\\two  -$ -$m5 1:234/7\n'EchoArea\ "$CUR3"
+  samedos squish.cfg "$HEAD"EchoArea\ "$CUR1$MID"$'EchoArea TWO c:\\msg\\two -$ -$m5 1:234/7\n'EchoArea\ "$CUR3"
   absent squish.zel
 }
 
@@ -184,7 +184,7 @@ t_single_area_matches_the_tag_not_a_path_or_an_address() {
   run squish.cfg RUGBY -a
   status_is 0
   samedos setsq.bat $'SQSET c:\\msg\\r 0 0 3\n'
-  samedos squish.zel $'EchoArea SPORT c:\\msg\\rugby -$ 1:828/1\nEchoarea RUGBY c:\\msg\\r  -$ -$d3 1:1/2\n'
+  samedos squish.zel $'EchoArea SPORT c:\\msg\\rugby -$ 1:828/1\nEchoArea RUGBY c:\\msg\\r -$ -$d3 1:1/2\n'
   rm -f setsq.bat squish.zel
   run squish.cfg 828 -w
   status_is 3
@@ -215,7 +215,7 @@ t_areas_that_are_no_squish_bases_are_left_alone() {
   run squish.cfg all -a
   status_is 0
   samedos setsq.bat $'SQSET c:\\msg\\net-01 9 0 0\n'
-  samedos squish.zel "${cfg%%EchoArea NEWS-0*}"$'Echoarea NEWS-0 c:\\msg\\net-01  -$m9 1:1/1\n'
+  samedos squish.zel "${cfg%%EchoArea NEWS-0*}"$'EchoArea NEWS-0 c:\\msg\\net-01 -$m9 1:1/1\n'
   rm -f setsq.bat squish.zel
   : >input
   run squish.cfg local -w
@@ -243,7 +243,7 @@ t_a_stale_scratch_copy_is_replaced() {
   printf '0 0 9' >input
   run squish.cfg all -a
   status_is 0
-  samedos squish.zel $'Echoarea ONE c:\\msg\\one  -$ -$d9 1:1/1\n'
+  samedos squish.zel $'EchoArea ONE c:\\msg\\one -$ -$d9 1:1/1\n'
 }
 
 # A file without area lines (another program's configuration named by
@@ -289,10 +289,10 @@ t_line_ends_and_what_follows_the_end_mark_are_kept() {
     run squish.cfg all -a
     status_is 0
     case $form in
-      crlf) same squish.zel $'; x\r\nEchoarea ONE c:\\msg\\one  -$ -$m4  -$s2  -$d3 1:1/1\r\nNetArea N n\r\n' ;;
-      lf) same squish.zel $'; x\nEchoarea ONE c:\\msg\\one  -$ -$m4  -$s2  -$d3 1:1/1\nNetArea N n\n' ;;
-      mixed) same squish.zel $'; x\nEchoarea ONE c:\\msg\\one  -$ -$m4  -$s2  -$d3 1:1/1\r\nNetArea N n' ;;
-      mark) same squish.zel $'; x\r\nEchoarea ONE c:\\msg\\one  -$ -$m4  -$s2  -$d3 1:1/1\r\n\032EchoArea HIDDEN h -$ 1:1/2\r\n\032' ;;
+      crlf) same squish.zel $'; x\r\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/1\r\nNetArea N n\r\n' ;;
+      lf) same squish.zel $'; x\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/1\nNetArea N n\n' ;;
+      mixed) same squish.zel $'; x\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/1\r\nNetArea N n' ;;
+      mark) same squish.zel $'; x\r\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/1\r\n\032EchoArea HIDDEN h -$ 1:1/2\r\n\032' ;;
     esac
     samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\n'
   done
@@ -306,7 +306,7 @@ t_a_line_longer_than_254_characters_stays_whole() {
   printf '\n\n\nk5\n\n\n\033' >input
   run squish.cfg -w
   status_is 0
-  samedos squish.cfg "Echoarea LONG c:\\msg\\long  -\$$xs -\$m300 2:5020/828"$'\nEchoarea NEXT n  -$ -$m5 1:1/1\n'
+  samedos squish.cfg "EchoArea LONG c:\\msg\\long -\$$xs -\$m300 2:5020/828"$'\nEchoArea NEXT n -$ -$m5 1:1/1\n'
   samedos setsq.bat $'SQSET c:\\msg\\long 300 0 0\nSQSET n 5 0 0\n'
 }
 
@@ -316,7 +316,7 @@ t_a_configuration_in_another_folder() {
   printf '4 2 3' >input
   run sub/dir/squish.cfg all -w
   status_is 0
-  samedos sub/dir/squish.cfg "$HEAD"$'Echoarea ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:234/6\n'"$MID"$'Echoarea TWO c:\\msg\\two  -$ -$m4  -$s2  -$d3 1:234/7\nEchoarea THREE c:\\msg\\three  -p1:234/5 -$m4  -$s2  -$d3 1:234/10 11\n'
+  samedos sub/dir/squish.cfg "$HEAD"$'EchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d3 -$m4 -$s2 1:234/10 11\n'
   samedos sub/dir/squish.cfg.bak "$CFG"
   [ "$(ls -A sub/dir)" = "$(printf 'squish.cfg\nsquish.cfg.bak')" ] || fail "stray files beside the configuration: $(ls -A sub/dir)"
   absent squish.zel
@@ -350,7 +350,7 @@ t_keyword_lines_that_are_not_areas_are_copied_and_start_no_batch() {
   e "$UNIV"$'Resetting for 4  frigging areas.....'"$THANKS"
   same out "$E"
   samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\n'
-  samedos squish.zel $' ;EchoArea OLD c:\\msg\\old -$ 1:1/1\nOrigin my echoarea hub\nEchoarea ONE c:\\msg\\one  -$ -$m4  -$s2  -$d3 1:1/2\n'
+  samedos squish.zel $' ;EchoArea OLD c:\\msg\\old -$ 1:1/1\nOrigin my echoarea hub\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/2\n'
 }
 
 t_no_area_to_process_leaves_the_batch_file_alone() {

@@ -35,7 +35,7 @@ settings() { stty -g -F "$(tm display -p -t t '#{pane_tty}')"; }
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
 
 t_dialogue_on_a_terminal() {
-  local MORE=$'Echoarea FOUR c:\\msg\\four  -$ -$m9 1:1/5\nEchoarea FIVE c:\\msg\\five  -$ -$m8 1:1/6\n'
+  local MORE=$'EchoArea FOUR c:\\msg\\four -$ -$m9 1:1/5\nEchoArea FIVE c:\\msg\\five -$ -$m8 1:1/6\n'
   put squish.cfg "$CFG"$'EchoArea FOUR c:\\msg\\four -$ 1:1/5\nEchoArea FIVE c:\\msg\\five -$ 1:1/6\n'
   start squish.cfg -a
   waitfor '^    Number:$' || return
@@ -67,7 +67,7 @@ t_dialogue_on_a_terminal() {
   same status $'status 0\n'
   cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
   samedos setsq.bat $'SQSET c:\\msg\\one 12 0 5\nSQSET c:\\msg\\two 0 7 0\nSQSET c:\\msg\\three 3 1 1\nSQSET c:\\msg\\four 9 0 0\nSQSET c:\\msg\\five 8 0 0\n'
-  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m12  -$d5 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$s7 1:1/3\nEchoarea THREE c:\\msg\\three  -$ -$m3  -$s1  -$d1 1:1/4\n'"$MORE"
+  samedos squish.zel $'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m12 -$d5 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$s7 1:1/3\nEchoArea THREE c:\\msg\\three -$ -$m3 -$s1 -$d1 1:1/4\n'"$MORE"
 }
 
 t_escape_stops_after_the_first_area() {
@@ -77,7 +77,7 @@ t_escape_stops_after_the_first_area() {
   keys Escape
   waitfor '^WRAPDONE' || return
   samedos setsq.bat $'SQSET c:\\msg\\one 3 0 0\n'
-  samedos squish.cfg $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m3 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
+  samedos squish.cfg $'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m3 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
   cmp -s before after || fail "terminal settings changed"
 }
 
@@ -140,7 +140,7 @@ t_escape_at_an_answer_ends_the_run_with_that_area_unchanged() {
   same status $'status 0\n'
   cmp -s before after || fail "terminal settings changed"
   samedos setsq.bat $'SQSET c:\\msg\\one 4 0 0\n'
-  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m4 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
+  samedos squish.zel $'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m4 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
 }
 
 t_answers_are_edited_in_place() {

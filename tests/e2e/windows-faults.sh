@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
-NEW=$'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$m4  -$s2  -$d3 1:1/3\n'
+NEW=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/3\n'
 
 t_a_folder_in_the_way_of_squish_zel() {
   put squish.cfg "$CFG"
@@ -71,9 +71,9 @@ t_a_file_name_beyond_ascii() {
 MAIN3=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nInclude inc.cfg\nInclude other.cfg\n'
 INC3=$'EchoArea INC c:\\msg\\inc -$m100 1:1/3\n'
 OTHER3=$'EchoArea OTHER c:\\msg\\other -$m100 1:1/4\n'
-NMAIN3=$'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m4  -$s2  -$d3 1:1/2\nInclude inc.cfg\nInclude other.cfg\n'
-NINC3=$'Echoarea INC c:\\msg\\inc  -$m4  -$s2  -$d3 1:1/3\n'
-NOTHER3=$'Echoarea OTHER c:\\msg\\other  -$m4  -$s2  -$d3 1:1/4\n'
+NMAIN3=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\nInclude inc.cfg\nInclude other.cfg\n'
+NINC3=$'EchoArea INC c:\\msg\\inc -$m4 -$s2 -$d3 1:1/3\n'
+NOTHER3=$'EchoArea OTHER c:\\msg\\other -$m4 -$s2 -$d3 1:1/4\n'
 three() {
   put squish.cfg "$MAIN3"
   put inc.cfg "$INC3"

@@ -21,7 +21,7 @@ t_the_dialogue_in_a_console() {
   waitfor 'WRAPDONE' || return
   same status $'status 0\n'
   samedos setsq.bat $'SQSET c:\\msg\\one 12 0 5\nSQSET c:\\msg\\two 7 0 0\n'
-  samedos squish.zel $'Address 1:1/1\nEchoarea ONE c:\\msg\\one  -$m12  -$d5 1:1/2\nEchoarea TWO c:\\msg\\two  -$ -$m7 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
+  samedos squish.zel $'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m12 -$d5 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m7 1:1/3\nEchoArea THREE c:\\msg\\three -$ 1:1/4\n'
 }
 
 t_ctrl_c_at_an_answer_leaves_nothing_behind() {
