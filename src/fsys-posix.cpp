@@ -87,6 +87,13 @@ class posixfs : public filesystem {
     return fd;
   }
 
+  handle openunlinked(const std::string& path, std::string& err) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP) return err = path + ": is a symbolic link", nohandle;
+    if (fd < 0) return failed(err, path), nohandle;
+    return fd;
+  }
+
   long read(handle h, char* data, size_t size, std::string& err) override {
     ssize_t n;
     do {
@@ -160,6 +167,12 @@ class posixfs : public filesystem {
     return true;
   }
 
+  bool trusted(const fileinfo& info) const override {
+    return (info.owner == ::geteuid() || info.owner == 0) && (info.mode & 022) == 0;
+  }
+
+  bool mine(const fileinfo& info) const override { return info.owner == ::geteuid(); }
+
   bool copyattributes(handle h, const fileinfo& like, std::string& err) override {
     // The owner is kept where the system lets us (it does for root, who may
     // edit another user's configuration); the permission bits always.
@@ -182,17 +195,21 @@ class posixfs : public filesystem {
     return true;
   }
 
+  // The name is made once, by the link itself: a random one of the mark,
+  // another where it is taken.
   bool link(const std::string& from, const std::string& folder, std::string& name, std::string& err) override {
-    // A unique name from a temporary file, taken over by the link.
-    filesystem::handle h = namedtemp(folder, name, err);
-    if (h == nohandle) return false;
-    ::close(h);
-    std::string taken = name + "l";
-    bool ok = ::link(from.c_str(), taken.c_str()) == 0;
-    if (!ok) failed(err, taken);
-    ::unlink(name.c_str());
-    name = taken;
-    return ok;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate = tempname(folder);
+      randomize(candidate);
+      candidate += "l";
+      if (::link(from.c_str(), candidate.c_str()) == 0) {
+        name = candidate;
+        return true;
+      }
+      if (errno != EEXIST) return failed(err, candidate);
+    }
+    errno = EEXIST;
+    return failed(err, tempname(folder));
   }
 
   bool exchange(const std::string& from, const std::string& to, bool& swapped, std::string& err) override {
@@ -222,6 +239,11 @@ class posixfs : public filesystem {
   bool remove(const std::string& path, std::string& err) override {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failed(err, path);
     return true;
+  }
+
+  // Asked of the effective user, as the files will be made.
+  bool canwrite(const std::string& folder, std::string& err) override {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || failed(err, folder);
   }
 
   bool syncfolder(const std::string& folder, std::string& err) override {

@@ -20,6 +20,22 @@ class win32fs : public filesystem {
     return keep(h);
   }
 
+  // A reparse point (a symbolic link, a junction) is opened as itself and
+  // refused.
+  handle openunlinked(const std::string& path, std::string& err) override {
+    std::wstring name;
+    if (!named(path, name, err)) return nohandle;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failed(err, path), nohandle;
+    BY_HANDLE_FILE_INFORMATION bh;
+    if (GetFileInformationByHandle(h, &bh) && (bh.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      CloseHandle(h);
+      return err = path + ": is a symbolic link", nohandle;
+    }
+    return keep(h);
+  }
+
   long read(handle h, char* data, size_t size, std::string& err) override {
     DWORD n = 0;
     if (!ReadFile(of(h), data, static_cast<DWORD>(size), &n, nullptr)) {
@@ -78,6 +94,11 @@ class win32fs : public filesystem {
     return pathstatus(path, info, err);
   }
 
+  // fileinfo holds no owner here, and the ACLs are not read: no owner
+  // check on Windows.
+  bool trusted(const fileinfo&) const override { return true; }
+  bool mine(const fileinfo&) const override { return true; }
+
   // Gives the new copy like's attributes. The copy is about to take like's
   // place, so this is where a file that another program holds open without
   // sharing delete is found: before anything is published, rather than
@@ -111,6 +132,15 @@ class win32fs : public filesystem {
   bool exchange(const std::string& from, const std::string& to, bool& swapped, std::string& err) override {
     swapped = false;
     return rename(from, to, err);
+  }
+
+  // The folder must be there; its ACL is not read (the nearest check
+  // without one): a folder that refuses is found when the run makes its
+  // first file there.
+  bool canwrite(const std::string& folder, std::string& err) override {
+    fileinfo info;
+    if (!pathstatus(folder, info, err)) return false;
+    return info.directory || (err = folder + ": " + systemerror(ERROR_DIRECTORY), false);
   }
 
   bool names(const std::string& folder, const std::string& prefix, std::vector<std::string>& found,

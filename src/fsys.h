@@ -44,6 +44,10 @@ class filesystem {
 
   // Opens path for reading, without waiting for a writer when it is a FIFO.
   virtual handle openread(const std::string& path, std::string& err) = 0;
+  // Opens path for reading as openread() does, but never through a
+  // symbolic link (or Windows' reparse point) at its last part: that
+  // fails. For a file that other hands may have put there.
+  virtual handle openunlinked(const std::string& path, std::string& err) = 0;
   // Reads up to size bytes: the count, 0 at the end, -1 on an error.
   virtual long read(handle h, char* data, size_t size, std::string& err) = 0;
   // Goes back to the start of a file opened for reading.
@@ -77,6 +81,14 @@ class filesystem {
   virtual bool status(handle h, fileinfo& info, std::string& err) = 0;
   // What path is, symbolic links followed.
   virtual bool status(const std::string& path, fileinfo& info, std::string& err) = 0;
+  // Whether the file described may be taken as written by this user's own
+  // runs: owned by the user the program runs as, or by root, and writable
+  // by nobody else. Where the system keeps no such owner (Windows) it is
+  // told by nothing, and every file passes.
+  virtual bool trusted(const fileinfo& info) const = 0;
+  // Whether the file described belongs to the user the program runs as
+  // (everywhere on a system that keeps no owners).
+  virtual bool mine(const fileinfo& info) const = 0;
   // Gives an open file the permission bits of like, and its owner where the
   // system allows it.
   virtual bool copyattributes(handle h, const fileinfo& like, std::string& err) = 0;
@@ -98,6 +110,9 @@ class filesystem {
   // The names in folder (without the folder) that begin with prefix.
   virtual bool names(const std::string& folder, const std::string& prefix, std::vector<std::string>& found,
                      std::string& err) = 0;
+  // Whether this user may make and remove names in folder: false with err
+  // set ("folder: reason") when the system says it may not.
+  virtual bool canwrite(const std::string& folder, std::string& err) = 0;
   // Makes the names in folder durable.
   virtual bool syncfolder(const std::string& folder, std::string& err) = 0;
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-const char header[] = "morvil journal 2\n";
+const char header[] = "morvil journal 3\n";
+const char header2[] = "morvil journal 2\n";  // without the identity of what a step replaces
 
 std::string escaped(const std::string& path) {
   std::string out;
@@ -115,23 +116,47 @@ bool keepold(filesystem& fs, const std::string& path, std::string& kept, std::st
 
 }  // namespace
 
-std::string journalname(const std::string& main) {
-  std::string mark = markof(main);
-  return infolder(folderof(main), mark.substr(0, mark.size() - 1) + ".journal");
+namespace {
+
+std::vector<std::string> namesin(filesystem& fs, const std::string& main, const std::string& folder) {
+  std::string mark = markof(fs, main), base = infolder(folder, mark.substr(0, mark.size() - 1) + ".journal");
+  return {base, base + ".2", base + ".3"};
+}
+
+}  // namespace
+
+std::string journalname(filesystem& fs, const std::string& main, const std::string& folder) {
+  std::vector<std::string> names = namesin(fs, main, folder.empty() ? folderof(main) : folder);
+  for (const std::string& name : names) {
+    fileinfo info;
+    if (!statusof(fs, name, info) || !info.directory) return name;
+  }
+  return names[0];
+}
+
+std::vector<std::string> journalnames(filesystem& fs, const std::string& main) {
+  std::vector<std::string> names = namesin(fs, main, folderof(main));
+  std::string here, why;
+  fileinfo a, b;
+  if (fs.resolve(".", here, why) && !(statusof(fs, here, a) && statusof(fs, folderof(main), b) && a.samefile(b)))
+    for (const std::string& name : namesin(fs, main, here)) names.push_back(name);
+  return names;
 }
 
 std::string encodejournal(const std::vector<journalstep>& steps) {
   std::string text = header;
   for (const journalstep& s : steps)
-    text += "step\t" + escaped(s.dest) + "\t" + escaped(s.copy) + "\t" + std::to_string(s.size) + "\t" + check(s) +
+    text += "step\t" + escaped(s.dest) + "\t" + (s.copy.empty() ? std::string("-") : escaped(s.copy)) + "\t" + std::to_string(s.size) + "\t" + check(s) +
             "\t" + std::to_string(s.volume) + "\t" + std::to_string(s.index) + "\t" +
-            (s.old.empty() ? std::string("-") : escaped(s.old)) + "\n";
+            (s.old.empty() ? std::string("-") : escaped(s.old)) + "\t" + std::to_string(s.wasvolume) + "\t" +
+            std::to_string(s.wasindex) + "\n";
   return text + "end " + std::to_string(steps.size()) + " " + hex(checksum(text.data(), text.size())) + "\n";
 }
 
 bool decodejournal(const std::string& text, std::vector<journalstep>& steps) {
   steps.clear();
-  if (text.compare(0, sizeof header - 1, header) != 0 || text.empty() || text.back() != '\n') return false;
+  bool two = text.compare(0, sizeof header2 - 1, header2) == 0;
+  if ((!two && text.compare(0, sizeof header - 1, header) != 0) || text.empty() || text.back() != '\n') return false;
   size_t endline = text.rfind("\nend ", text.size() - 2);
   if (endline == std::string::npos) return false;
   std::vector<std::string> end = split(text.substr(endline + 5, text.size() - endline - 6), ' ');
@@ -144,23 +169,33 @@ bool decodejournal(const std::string& text, std::vector<journalstep>& steps) {
   for (const std::string& line : lines) {
     std::vector<std::string> f = split(line, '\t');
     journalstep s;
-    if (f.size() != 8 || f[0] != "step" || !unescaped(f[1], s.dest) || !unescaped(f[2], s.copy) ||
+    s.wasknown = !two;
+    if (f.size() != (two ? 8u : 10u) || f[0] != "step" || !unescaped(f[1], s.dest) || (f[2] != "-" && !unescaped(f[2], s.copy)) ||
         !number(f[3], s.size) || !readcheck(f[4], s) || !number(f[5], s.volume) || !number(f[6], s.index) ||
-        (f[7] != "-" && !unescaped(f[7], s.old)))
+        (f[7] != "-" && !unescaped(f[7], s.old)) || (!two && (!number(f[8], s.wasvolume) || !number(f[9], s.wasindex))))
       return false;
     steps.push_back(s);
   }
   return steps.size() == count;
 }
 
+bool stillreplaced(filesystem& fs, const journalstep& step) {
+  fileinfo info;
+  if (!step.wasknown) return true;
+  if (!statusof(fs, step.dest, info)) return step.wasvolume == 0 && step.wasindex == 0;
+  return info.volume == step.wasvolume && info.index == step.wasindex;
+}
+
 bool iscopyfile(filesystem& fs, const std::string& path, const journalstep& step) {
   fileinfo info;
-  return statusof(fs, path, info) && info.volume == step.volume && info.index == step.index;
+  return !step.copy.empty() && statusof(fs, path, info) && info.regular && !info.symlink && info.volume == step.volume &&
+         info.index == step.index;
 }
 
 bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
   fileinfo info;
-  if (!statusof(fs, path, info) || info.volume != step.volume || info.index != step.index || info.size != step.size)
+  if (step.copy.empty() || !statusof(fs, path, info) || !info.regular || info.symlink || info.volume != step.volume ||
+      info.index != step.index || info.size != step.size)
     return false;
   if (step.linked) return info.mtime == step.mtime;
   std::string why;
@@ -172,6 +207,49 @@ bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
   while ((n = fs.read(in, raw, sizeof raw, why)) > 0) sum.add(raw, size_t(n));
   closefile(fs, in);
   return n == 0 && sum.size() == step.size && sum.value() == step.sum;
+}
+
+bool undosteps(filesystem& fs, const std::vector<journalstep>& steps, std::string& why) {
+  for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+    fileinfo info;
+    // A removal made: the file comes back from its old content.
+    if (s->copy.empty()) {
+      if (!statusof(fs, s->dest, info) && !s->old.empty() && statusof(fs, s->old, info) &&
+          !fs.rename(s->old, s->dest, why))
+        return false;
+      continue;
+    }
+    if (!iscopyfile(fs, s->dest, *s)) continue;
+    if (s->old.empty()) {
+      if (!fs.remove(s->dest, why)) return false;
+    } else if (!statusof(fs, s->old, info) || !info.regular || info.symlink) {
+      return why = "the old content of " + s->dest + " is gone from " + s->old, false;
+    } else if (!fs.rename(s->old, s->dest, why)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool journal::undo(std::string& why, std::string& notes) {
+  std::string reason;
+  std::vector<std::string> folders{folderof(path)};
+  for (const journalstep& s : steps)
+    if (std::find(folders.begin(), folders.end(), folderof(s.dest)) == folders.end()) folders.push_back(folderof(s.dest));
+  bool ok = undosteps(fs, steps, reason);
+  // What was put back is durable before the journal that could finish it goes.
+  for (const std::string& f : folders)
+    if (ok && !fs.syncfolder(f, reason)) ok = false;
+  if (ok) {
+    if (!end(reason)) notes = reason;
+    return true;
+  }
+  why = reason;
+  closefile(fs, h);
+  h = filesystem::nohandle;
+  inplace = false;
+  steps.clear();
+  return false;
 }
 
 journal::~journal() {
@@ -205,24 +283,25 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
   for (journalstep& s : steps) {
     std::string reason;
     fileinfo info;
-    if (!absolute(fs, s.dest, reason) || !absolute(fs, s.copy, reason) || !fs.status(s.copy, info, reason))
+    bool removal = s.copy.empty();
+    if (!absolute(fs, s.dest, reason) || (!removal && (!absolute(fs, s.copy, reason) || !fs.status(s.copy, info, reason))))
       return fail(reason);
-    s.volume = info.volume, s.index = info.index;
+    if (!removal) s.volume = info.volume, s.index = info.index;
     if (s.linked) s.size = info.size, s.mtime = info.mtime;
-    if (info.size != s.size)
+    if (!removal && info.size != s.size)
       return fail(s.copy + ": holds " + std::to_string(info.size) + " bytes, not the " + std::to_string(s.size) +
                   " written");
-    if (statusof(fs, s.dest, info) && !keepold(fs, s.dest, s.old, reason)) return fail(reason);
+    s.wasvolume = s.wasindex = 0;
+    if (statusof(fs, s.dest, info)) {
+      s.wasvolume = info.volume, s.wasindex = info.index;
+      if (!keepold(fs, s.dest, s.old, reason)) return fail(reason);
+    }
     if (!s.old.empty() && !absolute(fs, s.old, reason)) return fail(reason);
-    for (const std::string& f : {folderof(s.dest), folderof(s.copy)})
+    for (const std::string& f : {folderof(s.dest), folderof(removal ? s.dest : s.copy)})
       if (f != folder && std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
   }
-  // The names the journal refers to reach the disk no later than it does:
-  // those in other folders before it is written, those beside it with it,
-  // by the one sync of its folder. No rename is made before that sync, so
-  // whichever of those names a loss of power before it spares, the files
-  // stay one set: old, or new once the next run finishes a journal whose
-  // copies all survived.
+  // publish.md invariants 1 and 2: the folders of the names it lists are
+  // synced before it, its own with it, and nothing is renamed before that.
   std::string reason;
   for (const std::string& f : folders)
     if (!fs.syncfolder(f, reason)) return fail(reason);

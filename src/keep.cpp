@@ -108,7 +108,7 @@ void namecopies(const configfiles& cfg, outputs& outs, const std::vector<size_t>
 }
 
 std::string keepcopies(filesystem& fs, const configfiles& cfg, outputs& outs, const std::vector<size_t>& which,
-                       placements& inplace, std::string& notes) {
+                       placements& inplace, std::string& notes, std::string* failures) {
   std::string said;
   namecopies(cfg, outs, which);
   for (size_t i : which) {
@@ -119,26 +119,24 @@ std::string keepcopies(filesystem& fs, const configfiles& cfg, outputs& outs, co
       inplace.placed(".", o.copy);
       said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path + " is in " + o.copy;
     } else {
-      said += (said.empty() ? "" : ", ") + std::string("the new ") + cfg.files[i].path +
-              " could not be kept (" + why + ")";
+      std::string failure = "the new " + cfg.files[i].path + " could not be kept (" + why + ")";
+      said += (said.empty() ? "" : ", ") + failure;
+      if (failures) *failures += (failures->empty() ? "" : ", ") + failure;
     }
   }
   return said;
 }
 
-bool clearcopies(filesystem& fs, const configfiles& cfg, std::string& why) {
+std::vector<std::string> leftcopies(filesystem& fs, const configfiles& cfg) {
   std::vector<size_t> all;
   for (size_t i = 0; i < cfg.files.size(); ++i) all.push_back(i);
+  std::vector<std::string> left;
   for (const std::string& name : copynames(cfg, all)) {
     fileinfo info;
     if (!statusof(fs, name, info) || info.directory) continue;
     bool ours = true;
     for (const configfile& file : cfg.files) ours = ours && !info.samefile(file.info);
-    std::string reason;
-    if (ours && !fs.remove(name, reason)) {
-      why = "cannot remove the " + name + " an earlier run left (" + reason + ")";
-      return false;
-    }
+    if (ours) left.push_back(name);
   }
-  return true;
+  return left;
 }

@@ -44,14 +44,16 @@ void namecopies(const configfiles& cfg, outputs& outs, const std::vector<size_t>
 // Keeps the new versions of the files which in the working folder under
 // their copynames(), each as keepas() does, noting those in place in
 // inplace and what could not be removed in notes. Returns what it says of
-// them: where each new version is, or why it could not be kept.
+// them: where each new version is, or why it could not be kept; failures,
+// where given, receives the latter alone.
 std::string keepcopies(filesystem& fs, const configfiles& cfg, outputs& outs, const std::vector<size_t>& which,
-                       placements& inplace, std::string& notes);
+                       placements& inplace, std::string& notes, std::string* failures = nullptr);
 
-// Removes the copies an earlier run with -a may have left in the working
-// folder under the names the files of cfg would be kept under, so that no
-// squish.zel outlives the setsq.bat it was written with. A folder, or a
-// file of the configuration, is never removed. False with why set.
-bool clearcopies(filesystem& fs, const configfiles& cfg, std::string& why);
+// The copies an earlier run with -a may have left in the working folder
+// under the names the files of cfg would be kept under, which a run without
+// -a removes (steps of its journal), so that no squish.zel outlives the
+// setsq.bat it was written with. A folder, or a file of the configuration,
+// is never among them.
+std::vector<std::string> leftcopies(filesystem& fs, const configfiles& cfg);
 
 #endif

@@ -12,6 +12,8 @@
 #include "limitrange.h"
 #include "listing.h"
 #include "journal.h"
+#include "journaltrust.h"
+#include "outputs.h"
 #include "pass.h"
 #include "preview.h"
 #include "recovery.h"
@@ -46,6 +48,50 @@ int stopped(console& con, filesystem& fs, const runsettings& run, configfiles& c
   return exitok;
 }
 
+// Finishes or undoes the publish of every journal an earlier run of cfg
+// left (journal.h names where), reporting what it did and each journal it
+// refused; refused receives those. Busy when one's run still publishes,
+// failed with said telling why, finished when files were replaced.
+earlier lookback(console& con, configfiles& cfg, std::vector<std::string>& claimed, std::vector<fileinfo>& refused,
+                 std::string& said) {
+  filesystem& fs = cfg.fsys();
+  earlier found = earlier::none;
+  std::vector<journalscope> scope;  // made once a journal is found
+  for (const std::string& journal : journalnames(fs, cfg.files[0].target)) {
+    fileinfo seen;
+    if (!statusof(fs, journal, seen)) continue;
+    if (scope.empty()) scope.push_back(scopeof(fs, cfg.files[0].path, cfg.files[0].target, tempmark()));
+    earlier one = finishearlier(fs, scope[0], journal, said, claimed);
+    if (one == earlier::busy || one == earlier::failed) return one;
+    if (!said.empty()) con.report(said);
+    if (one == earlier::refused) refused.push_back(seen);
+    if (one == earlier::finished || one == earlier::undone) found = earlier::finished;
+  }
+  return found;
+}
+
+// Whether the run may write in every folder it publishes into: beside
+// each file of cfg with -w, and in the working folder (setsq.bat, the
+// .zel copies) in every mode. False with why set.
+bool canpublish(filesystem& fs, const runsettings& run, const configfiles& cfg, std::string& why) {
+  std::vector<fileinfo> checked;
+  auto check = [&](const std::string& folder, const std::string& what) {
+    fileinfo info;
+    std::string reason;
+    if (statusof(fs, folder, info)) {
+      for (const fileinfo& c : checked)
+        if (c.samefile(info)) return true;
+      checked.push_back(info);
+    }
+    if (fs.canwrite(folder, reason)) return true;
+    why = what.empty() ? notwritable(reason) : "cannot write beside " + what + " (" + reason + "); nothing was changed";
+    return false;
+  };
+  for (size_t i = 0; run.writeflag && i < cfg.files.size(); ++i)
+    if (!check(folderof(cfg.files[i].target), cfg.files[i].path)) return false;
+  return check(".", "");
+}
+
 // The end of a group run whose pattern matched no Squish base: what it
 // matched instead, when it matched anything.
 int nogroup(console& con, configfiles& cfg, areatags& tags, const runsettings& run) {
@@ -64,25 +110,35 @@ int nogroup(console& con, configfiles& cfg, areatags& tags, const runsettings& r
 // Opens and locks the main configuration, first finishing (or undoing) a
 // publish that an earlier run left cut short. A journal that appears
 // after the lock was taken belongs to a run that published meanwhile: then
-// the look is made again. False with the exit status in status.
-bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, int& status) {
+// the look is made again; one refused is reported and left as it is.
+// claimed receives the temporaries a journal names. False with the exit
+// status in status.
+bool lockconfiguration(console& con, const runsettings& run, configfiles& cfg, std::vector<std::string>& claimed,
+                       int& status) {
   std::string why, said;
+  filesystem& fs = cfg.fsys();
   for (int tries = 0; tries < 3; ++tries) {
     if (!cfg.openmain(run.cfgpath, why)) return status = nofile(con, why), false;
-    marktemporaries(cfg.files[0].target);
-    std::string journal = journalname(cfg.files[0].target);
-    earlier found = finishearlier(cfg.fsys(), journal, said);
+    marktemporaries(fs, cfg.files[0].target);
+    std::vector<fileinfo> refused;
+    earlier found = lookback(con, cfg, claimed, refused, said);
     if (found == earlier::busy) break;
     if (found == earlier::failed) return status = fail(con, said), false;
-    if (!said.empty()) con.report(said);
-    if (found != earlier::none) continue;  // the files were replaced: opened again
+    if (found == earlier::finished) continue;  // the files were replaced: opened again
     bool busy = false;
     if (!cfg.lockmain(busy, why)) {
       if (busy) break;
       return status = fail(con, "cannot lock " + run.cfgpath + " (" + why + ")"), false;
     }
-    fileinfo info;
-    if (!statusof(cfg.fsys(), journal, info)) return true;
+    bool appeared = false;
+    for (const std::string& journal : journalnames(fs, cfg.files[0].target)) {
+      fileinfo info;
+      if (!statusof(fs, journal, info)) continue;
+      bool known = false;
+      for (const fileinfo& r : refused) known = known || r.samefile(info);
+      appeared = appeared || !known;
+    }
+    if (!appeared) return true;
   }
   return status = fail(con, run.cfgpath + " is being edited by another morvil"), false;
 }
@@ -113,7 +169,8 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   // One editor at a time, for the configuration and for the working
   // folder's setsq.bat and squish.zel.
   int status = exitok;
-  if (!lockconfiguration(con, run, cfg, status)) return status;
+  std::vector<std::string> claimed;
+  if (!lockconfiguration(con, run, cfg, claimed, status)) return status;
   bool busy = false;
   folderlock folder{fs, fs.lock(".", busy, why)};
   if (folder.h == filesystem::nohandle)
@@ -131,7 +188,7 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   std::vector<std::string> folders{"."};
   for (const configfile& f : cfg.files) folders.push_back(folderof(f.target));
   std::string said;
-  if (!sweeptemporaries(fs, folders, tempmark(), said)) return fail(con, said);
+  if (!sweeptemporaries(fs, folders, tempmark(), claimed, said)) return fail(con, said);
   if (!said.empty()) con.report(said);
 
   // Area by area the dialogue counts its screens. A configuration without
@@ -141,6 +198,7 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   bool noareas = run.allflag == runmode::perarea ? look.arealines == 0 : areact == 1;
   if (noareas && (run.allflag == runmode::perarea || run.allflag == runmode::all))
     return stopped(con, fs, run, cfg, true);
+  if (!canpublish(fs, run, cfg, why)) return fail(con, why);
 
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);

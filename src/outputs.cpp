@@ -7,17 +7,11 @@
 const char scratchname[] = "squish.zel";
 const char batchname[] = "setsq.bat";
 
-namespace {
-
-// Why a temporary file could not be made in the working folder: the
-// folder named, and the system's reason without the temporary name.
 std::string notwritable(const std::string& err) {
   size_t at = err.rfind(": ");
   return "cannot write in the working folder, where " + std::string(batchname) + " is written (" +
          (at == std::string::npos ? err : err.substr(at + 2)) + "); nothing was changed";
 }
-
-}  // namespace
 
 outputs::outputs(filesystem& f, configfiles& config, bool w, bool s)
     : fs(f), cfg(config), writeflag(w), secretflag(s), outs(config.files.size()) {}

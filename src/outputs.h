@@ -20,6 +20,10 @@ class configfiles;
 extern const char scratchname[];  // squish.zel
 extern const char batchname[];    // setsq.bat
 
+// Why the working folder cannot be written, from the system's err about a
+// file in it ("name: reason"): the folder named, the reason without the name.
+std::string notwritable(const std::string& err);
+
 class outputs {
  public:
   struct output {

@@ -25,6 +25,10 @@ std::string publisher::discard() { return joined(outs.discard(), checks.discard(
 
 bool publisher::failed(const std::string& reason, std::string& why) {
   std::string notes = joined(troubles, settle());
+  // A journal none of whose steps was made goes here, not unsaid in its
+  // destructor.
+  std::string reason2;
+  if (record && record->active() && !record->end(reason2)) notes = joined(notes, reason2);
   troubles.clear();
   why = joined(reason, notes);
   return false;
@@ -33,6 +37,20 @@ bool publisher::failed(const std::string& reason, std::string& why) {
 std::string publisher::settle() {
   std::string notes = inplace.syncall();
   return joined(notes, discard());
+}
+
+bool publisher::failedwhole(const std::string& what, std::string& why, const std::string& tail,
+                            const std::string& state) {
+  if (!record || !record->active()) return failed(joined(what, tail), why);
+  // The new copies not in place go first, so that a journal left behind
+  // reads as one to undo (publish.md, publish step 8).
+  std::string left = discard(), undone, notes;
+  baks.clear();
+  bool back = record->undo(undone, notes);
+  left = joined(left, notes);
+  std::string said = what + (back ? "; " + state
+                                  : "; not every file could be put back (" + undone + "); the next run puts back the rest");
+  return failed(joined(joined(said, tail), left), why);
 }
 
 std::vector<size_t> publisher::changedfiles() const {
@@ -68,23 +86,31 @@ bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed
   for (size_t i : changed) step(cfg.files[i].target, outs[i].temp, &outs[i].out.written());
   if (batchwritten) step(batchname, outs.batchtemp(), &outs.batch().written());
   for (size_t i : copies) step(outs[i].copy, outs[i].temp, &outs[i].out.written());
+  for (const std::string& name : leftover) {
+    steps.emplace_back();
+    steps.back().dest = name;  // removed: no copy
+  }
   std::string reason;
-  if (steps.size() > 1 && !record.begin(journalname(cfg.files[0].target), steps, reason))
+  // Where the run publishes (publish.md, "The names"): beside the
+  // configuration with -w, in the working folder otherwise.
+  std::string here = ".", ignored;
+  if (!writeflag) fs.resolve(".", here, ignored);
+  std::string where = journalname(fs, cfg.files[0].target, writeflag ? "" : here);
+  if (steps.size() > 1 && !record.begin(where, steps, reason))
     return failed("cannot write the journal of the publish (" + reason + "); nothing was changed", why);
   return true;
 }
 
 // Puts every changed file's new version in its place: the backups renamed
-// into theirs first, then the files one by one.
+// into theirs first, then the files one by one (publish.md, publish steps
+// 5 and 6).
 bool publisher::replace(const std::vector<size_t>& changed, std::string& why) {
   std::string reason;
   for (size_t n = 0; n < changed.size(); ++n) {
     std::string bak = cfg.files[changed[n]].target + ".bak";
     if (!checks.placebackup(n, bak, reason)) {
-      return failed("cannot keep a backup of " + cfg.files[changed[n]].path + " (" + reason + ")" +
-                        (n > 0 ? "; backups were refreshed for " + listof({changed.begin(), changed.begin() + long(n)})
-                               : "; nothing was changed"),
-                    why);
+      std::string what = "cannot keep a backup of " + cfg.files[changed[n]].path + " (" + reason + ")";
+      return n == 0 ? failed(what + "; nothing was changed", why) : failedwhole(what, why);
     }
     baks.push_back(cfg.files[changed[n]].bak);
     inplace.placed(folderof(bak), baks.back());
@@ -94,15 +120,11 @@ bool publisher::replace(const std::vector<size_t>& changed, std::string& why) {
     cfg.release(i);
     bool edited = false;
     if (!checks.swapin(i, outs[i].temp, edited, reason, troubles)) {
-      std::vector<size_t> done(changed.begin(), changed.begin() + long(n)), left(changed.begin() + long(n), changed.end());
+      std::vector<size_t> left(changed.begin() + long(n), changed.end());
       std::string kept = keepcopies(fs, cfg, outs, left, inplace, troubles);
-      if (edited) left.erase(left.begin());
-      std::string was = done.empty() ? std::string("nothing was replaced") : listof(done) + " was replaced";
-      if (!left.empty())
-        was += "; " + listof(left) + " still hold" + (left.size() == 1 ? "s" : "") + " the old content";
-      return failed(edited ? reason + ", and the edit is in place; " + was + "; " + kept
-                           : "cannot replace " + cfg.files[i].path + " (" + reason + "); " + was + "; " + kept,
-                    why);
+      if (edited)
+        return failedwhole(reason + ", and the edit is in place", why, kept, "every other file is as it was");
+      return failedwhole("cannot replace " + cfg.files[i].path + " (" + reason + ")", why, kept);
     }
     // The journal finishes or undoes whichever renames reach the disk, so
     // their folders are synced once, after the last (publishall()).
@@ -163,27 +185,53 @@ bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
     return failed(reason, why);
   }
   namecopies(cfg, outs, copies);
-  journal record(fs);
-  if (!beginjournal(record, changed, copies, batchwritten, why)) return false;
+  if (copies.empty() && clearold && !secretflag) leftover = leftcopies(fs, cfg);
+  journal started(fs);
+  if (!beginjournal(started, changed, copies, batchwritten, why)) return false;
+  record = &started;
+  struct forget {
+    journal*& record;
+    ~forget() { record = nullptr; }
+  } done{record};
+  try {
+    return placeall(started, changed, copies, batchwritten, why);
+  } catch (const std::bad_alloc&) {
+    // Put back as any other failure; without a journal a single rename
+    // was made or not, as publish() says.
+    if (!started.active() || allplaced) throw;
+    return failedwhole("out of memory while publishing", why);
+  }
+}
 
+// Publish steps 5 to 10, once the journal is written (where it is).
+bool publisher::placeall(journal& started, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
+                         bool batchwritten, std::string& why) {
+  std::string reason;
   if (!changed.empty() && !replace(changed, why)) return false;
   std::string replaced = changed.empty() ? "" : "; " + listof(changed) + " was replaced";
   if (batchwritten) {
-    if (!fs.rename(outs.batchtemp(), batchname, why)) return failed(why + replaced, why);
+    if (!fs.rename(outs.batchtemp(), batchname, why)) return failedwhole(why + (started.active() ? "" : replaced), why);
     outs.batchtemp().clear();
     inplace.placed(".", batchname);
   }
   if (!copies.empty()) {
-    std::string kept = keepcopies(fs, cfg, outs, copies, inplace, troubles);
+    std::string failures, kept = keepcopies(fs, cfg, outs, copies, inplace, troubles, &failures);
     for (size_t i : copies)
       if (!outs[i].temp.empty())
-        return failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
-  } else if (clearold && !secretflag && !clearcopies(fs, cfg, why)) {
-    return failed(why + "; " + donesofar(batchwritten), why);
+        return started.active()
+                   ? failedwhole(failures, why)
+                   : failed(kept + (batchwritten ? std::string("; ") + batchname + " was written" : ""), why);
   }
-  // Every rename is durable before the journal that could finish it goes.
+  for (const std::string& name : leftover) {
+    if (fs.remove(name, reason)) continue;
+    std::string what = "cannot remove the " + name + " an earlier run left (" + reason + ")";
+    return started.active() ? failedwhole(what, why) : failed(what + "; " + donesofar(batchwritten), why);
+  }
+  // Every rename is durable before the journal that could finish it goes;
+  // from here nothing is put back (publish step 9).
+  allplaced = true;
   troubles = joined(troubles, inplace.syncall());
-  if (record.active() && !record.end(reason)) troubles = joined(troubles, reason);
+  if (started.active() && !started.end(reason)) troubles = joined(troubles, reason);
   troubles = joined(troubles, discard());
   if (!checks.checkbackups(changed, listof(changed), why)) return failed(why, why);
   return true;

@@ -1,38 +1,22 @@
 // Publishing a run: every file the run writes goes first into a temporary
 // file of its own (outputs.h), and only a run that reached its end turns
-// them into the real files, in a fixed order:
-//   1. with -w, each file of the configuration in which a limit changed is
-//      checked to be as the run found it, then backed up as <file>.bak (all
-//      backups staged under temporary names first, then renamed), then
-//      replaced, one file after the other; a file whose new version differs
-//      in its layout alone is left as it is;
-//   2. setsq.bat, when an area was written;
-//   3. with -a and without -w, the new main file as squish.zel and each
-//      changed included file as <name>.zel in the working folder; without
-//      -a, the squish.zel and the .zel copies of included files that an
-//      earlier run left there are removed.
-// Where more than one file is renamed, a journal (journal.h) is written
-// before the first rename and removed after the last, so that the next run
-// finishes or undoes a publish that was cut short. The backups and copies
-// are made as keep.h says, each file checked around its swap as
-// swapcheck.h says, and the folders synced as placements.h records them.
-// A step that fails stops the rest; every temporary file is removed, and
-// the reason says what was already published and where the new versions
-// (or an edit made meanwhile) were kept. Removing the temporaries is also
-// what a run that stops early gets (discard(), or the destructor).
-//
-// The temporary files are made without a name where the system allows, so
-// that a run killed before it publishes leaves nothing; they get their
-// names, which carry the run's mark (tempfiles.h), when the run publishes,
-// before the journal that lists them is written. They are readable by their owner alone
-// until then, and published with the permission bits of the file they
-// replace or copy; setsq.bat keeps those of the setsq.bat it replaces, and
-// a new one gets those of any new file. Every file is synced before its
-// rename, and every folder once after the last rename, before the journal
-// goes (the journal finishes or undoes whichever renames reached the
-// disk); a folder that cannot be synced, or a file of the run's own that
-// cannot be removed, is reported (trouble()) without undoing what is in
-// place.
+// them into the real files, in the steps of doc/publish.md ("The steps of
+// a publish"): with -w each changed file of the configuration backed up as
+// <file>.bak and replaced (a file whose new version differs in its layout
+// alone is left as it is), setsq.bat when an area was written, the .zel
+// copies with -a or the removal of an earlier run's without. A journal
+// (journal.h) covers a publish of more than one file; the backups and
+// copies are made as keep.h says, each file checked around its swap as
+// swapcheck.h says, the folders synced as placements.h records them. A
+// step that fails after the journal puts back every step made (publish
+// step 8); every temporary file is removed, and the reason says what
+// happened. Removing the temporaries is also what a run that stops early
+// gets (discard(), or the destructor). The temporaries are readable by
+// their owner alone until published, then take the permission bits of the
+// file they replace or copy; setsq.bat keeps those of the one it replaces,
+// and a new one gets those of any new file. A folder that cannot be
+// synced, or a file of the run's own that cannot be removed, once all is
+// in place, is reported (trouble()) without undoing it.
 #ifndef MORVIL_PUBLISH_H
 #define MORVIL_PUBLISH_H
 
@@ -112,6 +96,8 @@ class publisher {
 
  private:
   bool publishall(bool batchwritten, bool clearold, std::string& why);
+  bool placeall(journal& started, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
+                bool batchwritten, std::string& why);
   bool beginjournal(journal& record, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
                     bool batchwritten, std::string& why);
   bool replace(const std::vector<size_t>& changed, std::string& why);
@@ -122,6 +108,11 @@ class publisher {
   // so, or empty.
   std::string settle();
   bool failed(const std::string& reason, std::string& why);
+  // A step after the journal was written failed: what is said of it, and
+  // that every step made was put back from the journal (state), or what
+  // could not be; then tail.
+  bool failedwhole(const std::string& what, std::string& why, const std::string& tail = "",
+                   const std::string& state = "every file is as it was");
 
   filesystem& fs;
   configfiles& cfg;
@@ -129,6 +120,9 @@ class publisher {
   outputs outs;
   swapcheck checks;
   placements inplace;
+  journal* record = nullptr;  // the journal of the publish, while it runs
+  bool allplaced = false;     // every file is in place
+  std::vector<std::string> leftover;  // the .zel copies of an earlier run that the publish removes
   std::vector<std::string> baks;
   std::string troubles;
 };

@@ -153,7 +153,9 @@ basestate lookbase(filesystem& fs, const std::string& areapath, const std::strin
 basestate readbase(filesystem& fs, const std::string& sqd, baseheader& out) {
   std::string why;
   filesystem::handle h = fs.openread(sqd, why);
-  if (h == filesystem::nohandle) return basestate::ioerror;
+  // A base that is there but cannot be opened is no missing base.
+  fileinfo info;
+  if (h == filesystem::nohandle) return statusof(fs, sqd, info) ? basestate::ioerror : basestate::missing;
   unsigned char raw[headersize];
   basestate state = header(fs, h, raw, out);
   fs.close(h, why);
@@ -165,7 +167,9 @@ basestate setbase(filesystem& fs, const std::string& sqd, uint32_t number, uint3
                   baseheader& before, std::string& why) {
   bool readonly = false;
   filesystem::handle h = fs.openupdate(sqd, readonly, why);
-  if (h == filesystem::nohandle) return readonly ? basestate::readonly : basestate::missing;
+  fileinfo info;
+  if (h == filesystem::nohandle)
+    return readonly ? basestate::readonly : statusof(fs, sqd, info) ? basestate::ioerror : basestate::missing;
   struct closer {
     filesystem& fs;
     filesystem::handle h;

@@ -2,6 +2,7 @@
 
 #include "cfgfiles.h"
 #include "keep.h"
+#include "fshelp.h"
 #include "pubhelp.h"
 
 bool swapcheck::prepare(const std::vector<size_t>& changed, bool& notread, std::string& why, std::string& notes) {
@@ -34,6 +35,12 @@ bool swapcheck::prepare(const std::vector<size_t>& changed, bool& notread, std::
 
 bool swapcheck::placebackup(size_t n, const std::string& to, std::string& why) {
   if (!fs.rename(stages[n], to, why)) return false;
+  // A backup that was already a second name of the file: the rename of one
+  // name of a file onto another does nothing, and the staged name stays.
+  fileinfo staged, placed;
+  if (statusof(fs, stages[n], staged) && statusof(fs, to, placed) && staged.samefile(placed) &&
+      !fs.remove(stages[n], why))
+    return false;
   stages[n].clear();
   return true;
 }
@@ -63,8 +70,11 @@ bool swapcheck::swapin(size_t i, std::string& temp, bool& edited, std::string& w
 bool swapcheck::checkbackups(const std::vector<size_t>& changed, const std::string& replaced, std::string& why) {
   for (size_t i : changed) {
     std::string reason;
-    if (linked[i] && !cfg.unchanged(i, reason, cfg.files[i].target + ".bak")) {
-      why = reason + ", and the edit is in " + cfg.files[i].bak + "; " + replaced + " was replaced";
+    bool differs = false;
+    if (linked[i] && !cfg.unchanged(i, reason, cfg.files[i].target + ".bak", &differs)) {
+      why = differs ? reason + ", and the edit is in " + cfg.files[i].bak + "; " + replaced + " was replaced"
+                    : "cannot check that " + cfg.files[i].bak + " is the file read (" + reason + "); " + replaced +
+                          " was replaced";
       return false;
     }
   }

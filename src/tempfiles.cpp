@@ -18,21 +18,41 @@ std::string& mark() {
 
 }  // namespace
 
-std::string markof(const std::string& mainpath) {
-  // Windows' names are the same in any case.
-  bool casefold = std::string(folderseparators).find('\\') != std::string::npos;
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (char c : mainpath) {
-    if (casefold) c = lower(c);
-    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
+namespace {
+
+std::string hexof(uint64_t value, int digits) {
   const char hex[] = "0123456789abcdef";
-  std::string token;
-  for (int shift = 28; shift >= 0; shift -= 4) token += hex[h >> shift & 15];
-  return ".morvil-" + token + "-";
+  std::string out;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += hex[value >> shift & 15];
+  return out;
 }
 
-void marktemporaries(const std::string& mainpath) { mark() = markof(mainpath); }
+// Windows' names are the same in any case.
+std::string folded(std::string name) {
+  bool casefold = std::string(folderseparators).find('\\') != std::string::npos;
+  return casefold ? lower(name) : name;
+}
+
+}  // namespace
+
+std::string markof(filesystem& fs, const std::string& mainpath) {
+  // The folder's identity is the same by every path that reaches it (a
+  // bind mount, a linked folder) and no rename of the file in it changes
+  // it; with the file's name it tells the configuration from every other.
+  fileinfo folder;
+  std::string why;
+  if (fs.status(folderof(mainpath), folder, why) && folder.directory) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
+    for (char c : folded(nameof(mainpath))) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return ".morvil-" + hexof(folder.volume, 16) + hexof(folder.index, 16) + hexof(h, 16) + "-";
+  }
+  // A folder that cannot be looked at: its path stands for it.
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : folded(mainpath)) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return ".morvil-" + hexof(h, 8) + "-";
+}
+
+void marktemporaries(filesystem& fs, const std::string& mainpath) { mark() = markof(fs, mainpath); }
 
 const std::string& tempmark() { return mark(); }
 

@@ -14,14 +14,15 @@
 
 // The names of temporary files. Every name a run gives a temporary file (and
 // the journal of its publish) begins with a mark: ".morvil-", a token of its
-// main configuration's real path, and "-". Runs over one configuration
-// share the mark, and take turns by that configuration's lock; so a run that
-// holds the lock knows that every other name of its mark was left by a run
-// that is gone. Before marktemporaries() the mark is ".morvil-" alone.
-void marktemporaries(const std::string& mainpath);
+// main configuration (its folder's identity and its name), and "-". Runs
+// over one configuration share the mark by whatever path they reach it,
+// and take turns by that configuration's lock; so a run that holds the
+// lock knows that every other name of its mark was left by a run that is
+// gone. Before marktemporaries() the mark is ".morvil-" alone.
+void marktemporaries(filesystem& fs, const std::string& mainpath);
 const std::string& tempmark();
 // The mark of the configuration whose real path is mainpath.
-std::string markof(const std::string& mainpath);
+std::string markof(filesystem& fs, const std::string& mainpath);
 
 class tempfiles : public filesystem {
  public:
@@ -39,6 +40,9 @@ class tempfiles : public filesystem {
   }
 
   handle openread(const std::string& path, std::string& err) override { return fs.openread(path, err); }
+  handle openunlinked(const std::string& path, std::string& err) override { return fs.openunlinked(path, err); }
+  bool trusted(const fileinfo& info) const override { return fs.trusted(info); }
+  bool mine(const fileinfo& info) const override { return fs.mine(info); }
   long read(handle h, char* data, size_t size, std::string& err) override { return fs.read(h, data, size, err); }
   bool rewind(handle h, std::string& err) override { return fs.rewind(h, err); }
   bool write(handle h, const char* data, size_t size, std::string& err) override {
@@ -59,6 +63,7 @@ class tempfiles : public filesystem {
     return fs.resolve(path, real, err);
   }
   bool syncfolder(const std::string& folder, std::string& err) override { return fs.syncfolder(folder, err); }
+  bool canwrite(const std::string& folder, std::string& err) override { return fs.canwrite(folder, err); }
   handle openupdate(const std::string& path, bool& readonly, std::string& err) override {
     return fs.openupdate(path, readonly, err);
   }

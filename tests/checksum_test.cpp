@@ -46,9 +46,10 @@ TEST(Journal, StepsComeBackAsWrittenAndAChangedJournalIsNone) {
   steps[0].dest = "/cfg/squish.cfg.bak", steps[0].copy = "/cfg/.morvil-1", steps[0].linked = true;
   steps[0].size = 12, steps[0].mtime = -1234567890123, steps[0].volume = 5, steps[0].index = 6;
   steps[0].old = "/cfg/.morvil-2";
-  steps[1].dest = "/cfg/with\ttab%.cfg", steps[1].copy = "/cfg/.morvil-3", steps[1].size = 99;
+  steps[1].dest = "/cfg/with\ttab%\r\nand a line end.cfg", steps[1].copy = "/cfg/.morvil-3", steps[1].size = 99;
   steps[1].sum = 0xfedcba9876543210ull, steps[1].volume = 5, steps[1].index = 7;
   steps[2].dest = "/work/setsq.bat", steps[2].copy = "/work/.morvil-4", steps[2].sum = 1;
+  steps[2].wasvolume = 8, steps[2].wasindex = 9;
   std::string text = encodejournal(steps);
   std::vector<journalstep> back;
   ASSERT_TRUE(decodejournal(text, back));
@@ -63,6 +64,8 @@ TEST(Journal, StepsComeBackAsWrittenAndAChangedJournalIsNone) {
     EXPECT_EQ(back[i].volume, steps[i].volume);
     EXPECT_EQ(back[i].index, steps[i].index);
     EXPECT_EQ(back[i].old, steps[i].old);
+    EXPECT_EQ(back[i].wasvolume, steps[i].wasvolume);
+    EXPECT_EQ(back[i].wasindex, steps[i].wasindex);
   }
   for (size_t at = 0; at < text.size(); ++at) {
     std::string changed = text;

@@ -12,6 +12,7 @@
 #include "fakefs.h"
 #include "journal.h"
 #include "morvil.h"
+#include "tempfiles.h"
 
 namespace {
 
@@ -35,7 +36,14 @@ void put(fakefs& fs) {
   fs.put("squish.cfg.bak", "an older backup\r\n");
 }
 
-const std::string journalpath = journalname("/work/squish.cfg");
+// text with Windows' separators as POSIX writes them.
+std::string slashed(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+// The journal of squish.cfg as fs names it.
+std::string journalof(fakefs& fs) { return journalname(fs, "/work/squish.cfg"); }
 
 // Runs args on fs killed at call k: the call and all after it fail, as
 // nothing runs after SIGKILL; then the system drops the run's locks.
@@ -81,7 +89,7 @@ TEST(Crash, AKilledPublishIsFinishedOrUndoneByTheNextRun) {
           fs.links = links;
           fs.unnamed = unnamed;
           killedat(fs, k, {"squish.cfg", "all", option});
-          bool journaled = fs.has(journalpath);
+          bool journaled = fs.has(journalof(fs));
           outcome second = runon(fs, looks);
           EXPECT_EQ(second.status, exitnotfound) << second.errors;
           auto now = fs.contents();
@@ -107,6 +115,39 @@ TEST(Crash, AKilledPublishIsFinishedOrUndoneByTheNextRun) {
   }
 }
 
+// A run without -a removes the .zel copies an earlier -a run left as
+// steps of its journal: killed at any call, the next run leaves setsq.bat
+// and the copies one set, the copies gone with the old setsq.bat replaced,
+// or both as they were.
+TEST(Crash, TheCopiesOfAnEarlierRunGoWithTheOldBatch) {
+  auto setup = [](fakefs& fs) {
+    put(fs);
+    fs.put("setsq.bat", "SQSET older 1 2 3\r\n");
+    fs.put("squish.zel", "an earlier copy\r\n");
+    fs.put("areas.zel", "an earlier copy\r\n");
+  };
+  fakefs clean;
+  setup(clean);
+  const auto before = clean.contents();
+  ASSERT_EQ(runon(clean, {"squish.cfg", "all"}).status, exitok);
+  const auto after = clean.contents();
+  ASSERT_FALSE(clean.has("squish.zel"));
+  int journaled = 0;
+  for (int k = 1; k <= clean.calls; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k) + ": " + clean.log[k - 1]);
+    fakefs fs;
+    setup(fs);
+    killedat(fs, k, {"squish.cfg", "all"});
+    journaled += fs.has(journalname(fs, "/work/squish.cfg", "/work"));
+    outcome second = runon(fs, looks);
+    EXPECT_EQ(second.status, exitnotfound) << second.errors;
+    auto now = fs.contents();
+    EXPECT_TRUE(now == before || now == after) << second.errors;
+    EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  }
+  EXPECT_GT(journaled, 0);
+}
+
 // A journal whose run still publishes is left to it; one written only in
 // part is no journal; --list says that one waits.
 TEST(Crash, AJournalIsFinishedOnlyWhenItsRunIsGone) {
@@ -121,9 +162,9 @@ TEST(Crash, AJournalIsFinishedOnlyWhenItsRunIsGone) {
   fakefs fs;
   put(fs);
   killedat(fs, first, {"squish.cfg", "all", "-w"});
-  ASSERT_TRUE(fs.has(journalpath));
+  ASSERT_TRUE(fs.has(journalof(fs)));
   // As if the first run still published: it holds its journal.
-  std::string held = "file:" + std::to_string(fs.files[fakefs::full(journalpath)]->index);
+  std::string held = "file:" + std::to_string(fs.files[fakefs::full(journalof(fs))]->index);
   fs.locked.insert(held);
   outcome busy = runon(fs, looks);
   EXPECT_EQ(busy.status, exitfailed);
@@ -137,15 +178,15 @@ TEST(Crash, AJournalIsFinishedOnlyWhenItsRunIsGone) {
                                "but --list) will finish it\n"),
             std::string::npos)
       << listed.errors;
-  EXPECT_TRUE(fs.has(journalpath));
+  EXPECT_TRUE(fs.has(journalof(fs)));
 
   // Torn: the end line cut off. Nothing was renamed after such a journal,
   // and the names it lists are the earlier run's leftovers.
-  std::string& text = fs.files[fakefs::full(journalpath)]->data;
+  std::string& text = fs.files[fakefs::full(journalof(fs))]->data;
   text.resize(text.size() - 10);
   auto old = fs.contents();
   outcome second = runon(fs, looks);
-  EXPECT_NE(second.errors.find("removed the unfinished journal " + journalpath), std::string::npos)
+  EXPECT_NE(second.errors.find("removed the unfinished journal " + journalof(fs)), std::string::npos)
       << second.errors;
   EXPECT_NE(second.errors.find("morvil: removed what an earlier run that was cut short left: "), std::string::npos)
       << second.errors;
@@ -169,13 +210,13 @@ TEST(Crash, AnEditorRacingThePublishIsReported) {
     const char* said;
   } rows[] = {
       {"renamed between the check and the swap", true, "rename /work/squish.cfg", "rename /work/squish.cfg", false, "squish.cfg",
-       "squish.cfg changed while morvil ran, and the edit is in place; nothing was replaced; areas.cfg, "
-       "sub/more.cfg, last.cfg still hold the old content; the new squish.cfg is in squish.zel"},
+       "squish.cfg changed while morvil ran, and the edit is in place; every other file is as it was; the new "
+       "squish.cfg is in squish.zel"},
       // Without a swap the window between the last check and the rename
       // stays open; the check itself is as late as it can be.
       {"renamed before the last check", false, "status /work/squish.cfg", "rename /work/squish.cfg", false,
        "squish.cfg",
-       "squish.cfg changed while morvil ran, and the edit is in place; nothing was replaced"},
+       "squish.cfg changed while morvil ran, and the edit is in place; every other file is as it was"},
       {"renamed before the backup", true, "link /work/squish.cfg", "link /work/squish.cfg", false, "squish.cfg",
        "squish.cfg changed while morvil ran; nothing was replaced, and the new squish.cfg is in squish.zel"},
       {"written in place after the swap", true, "rename /work/setsq.bat", "rename /work/setsq.bat", true, "squish.cfg.bak",
@@ -255,7 +296,7 @@ TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
           fs.links = links;
           killedat(fs, int(last - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
           std::vector<journalstep> steps;
-          ASSERT_TRUE(decodejournal(fs.get(journalpath), steps));
+          ASSERT_TRUE(decodejournal(fs.get(journalof(fs)), steps));
           // The system's own form of the working folder's name.
           const std::string name = t.dest;
           auto step = std::find_if(steps.begin(), steps.end(), [&](const journalstep& s) {
@@ -281,6 +322,280 @@ TEST(Crash, APublishWhoseCopyIsNotWholeIsUndone) {
       }
     }
   }
+}
+
+// A file replaced by a rename between the kill and the next run (an
+// operator's edit, another configuration's setsq.bat in the same working
+// folder) is no longer what the publish replaced: the next run leaves it
+// as it is and names it, finishing or undoing the rest. sub/more.cfg is
+// still to be swapped when the run is killed, squish.cfg was swapped.
+TEST(Crash, AFileReplacedAfterTheKillIsLeftAlone) {
+  const struct {
+    const char* path;
+    bool torn;  // the new copy of last.cfg is torn too: the publish is undone
+  } rows[] = {{"sub/more.cfg", false}, {"setsq.bat", false}, {"sub/more.cfg", true}, {"squish.cfg", true}};
+  fakefs probe;
+  put(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  const auto after = probe.contents();
+  auto kill = std::find(probe.log.begin(), probe.log.end(), "rename /work/sub/more.cfg");
+  ASSERT_NE(kill, probe.log.end());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.path) + (row.torn ? ", torn" : ""));
+    fakefs fs;
+    put(fs);
+    fs.put("setsq.bat", "another configuration's\r\n");
+    auto before = fs.contents();
+    killedat(fs, int(kill - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+    std::vector<journalstep> steps;
+    ASSERT_TRUE(decodejournal(fs.get(journalof(fs)), steps));
+    if (row.torn) {
+      for (const journalstep& s : steps)
+        if (slashed(s.dest) == "/work/last.cfg") fs.files.at(fakefs::full(s.copy))->data.pop_back();
+    }
+    // A new file in its place, as an editor's rename leaves; its Include
+    // lines kept.
+    const std::string edit = "; edited\r\n" + fs.get(row.path);
+    fs.put(row.path, edit);
+    outcome second = runon(fs, looks);
+    EXPECT_EQ(fs.get(row.path), edit);
+    EXPECT_NE(slashed(second.errors).find("left alone, as they changed after that run read them: /work/" + std::string(row.path)),
+              std::string::npos)
+        << second.errors;
+    auto& expected = row.torn ? before : after;
+    for (const auto& file : fs.contents()) {
+      if (file.first == "/work/" + std::string(row.path)) continue;
+      auto want = expected.find(file.first);
+      ASSERT_NE(want, expected.end()) << file.first;
+      // setsq.bat: its row's edit, or the new one of the finished publish.
+      if (file.first == "/work/setsq.bat" && !row.torn) continue;
+      EXPECT_EQ(file.second, want->second) << file.first;
+    }
+    EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  }
+}
+
+// What a failing run could not do is said, not dropped: a backup that
+// cannot be read for the last check is no edit, and a journal that cannot
+// be removed after the files were put back is named (the next run ends it).
+TEST(Crash, WhatAFailingRunCouldNotDoIsSaid) {
+  fakefs fs;
+  put(fs);
+  fs.files.erase("/work/squish.cfg.bak");
+  fs.failon("openread squish.cfg.bak");
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"});
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("cannot check that squish.cfg.bak is the file read (/work/squish.cfg.bak: Input/output "
+                            "error)"),
+            std::string::npos)
+      << got.errors;
+  EXPECT_EQ(got.errors.find("changed while morvil ran"), std::string::npos) << got.errors;
+
+  fakefs failing;
+  put(failing);
+  const auto before = failing.contents();
+  fakefs probe;
+  put(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  const std::string journal = journalof(failing);
+  failing.failat = failing.calls + 1 +
+                   int(std::find(probe.log.begin(), probe.log.end(), "rename /work/sub/more.cfg") - probe.log.begin());
+  failing.failon("remove " + journal);
+  got = runon(failing, {"squish.cfg", "all", "-w"});
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("every file is as it was"), std::string::npos) << got.errors;
+  EXPECT_NE(got.errors.find("cannot remove " + journal + ": Input/output error"), std::string::npos)
+      << got.errors;
+  outcome next = runon(failing, looks);
+  EXPECT_EQ(next.status, exitnotfound) << next.errors;
+  EXPECT_FALSE(failing.has(journal));
+  auto now = failing.contents();
+  now.erase("/work/more.zel"), now.erase("/work/last.zel");  // the new versions, as the failure said
+  EXPECT_EQ(now, before);
+}
+
+// The next run trusts a step's copy only when it is the very file the
+// journal names, unchanged: a linked backup whose file was edited in place
+// since (its time moved), or another file at a copy's name, is no copy:
+// the publish is undone, and a file at a copy's name that morvil did not
+// write is not removed by the undo but named (the sweep then takes it, as
+// this user's). A temporary the sweep cannot remove is reported.
+TEST(Crash, ACopyIsTrustedOnlyWhenItIsTheFileTheJournalNames) {
+  fakefs probe;
+  put(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  auto kill = std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg.bak");
+  ASSERT_NE(kill, probe.log.end());
+  // How squish.cfg, whose backup is a second name of it, is edited in place
+  // after the kill: the same length at a new time, or a new length at the
+  // same time (a coarse clock); or none, another file being put at a
+  // copy's name instead.
+  enum { sametime, samesize, impostor };
+  for (int how : {sametime, samesize, impostor}) {
+    SCOPED_TRACE(how == impostor  ? "another file at a copy's name"
+                 : how == sametime ? "edited in place, its time kept"
+                                   : "edited in place, its length kept");
+    fakefs fs;
+    put(fs);
+    const auto before = fs.contents();
+    killedat(fs, int(kill - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+    std::vector<journalstep> steps;
+    ASSERT_TRUE(decodejournal(fs.get(journalof(fs)), steps));
+    std::string copy;
+    for (const journalstep& s : steps)
+      if (slashed(s.dest) == "/work/last.cfg") copy = slashed(s.copy);
+    ASSERT_FALSE(copy.empty());
+    std::string edited = three[0].before;
+    if (how == samesize)
+      edited[edited.find("m5")] = 'M';
+    else
+      edited += "; edited in place\r\n";
+    if (how == impostor)
+      fs.put(copy, fs.get(copy));  // the same bytes, another file
+    else
+      fs.edit("squish.cfg", edited, how == sametime);
+    outcome second = runon(fs, looks);
+    EXPECT_NE(second.errors.find("put every file back as it was"), std::string::npos) << second.errors;
+    if (how == impostor) {
+      EXPECT_NE(slashed(second.errors).find("left alone, as morvil did not write them: " + copy), std::string::npos)
+          << second.errors;
+      EXPECT_EQ(fs.contents(), before);
+    } else {
+      EXPECT_EQ(fs.get("squish.cfg"), edited);
+    }
+  }
+
+  fakefs fs;
+  put(fs);
+  const std::string stray = "/work/" + markof(fs, "/work/squish.cfg") + "stray";
+  fs.put(stray, "left\r\n");
+  fs.failon("remove " + stray);
+  outcome got = runon(fs, looks);
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(slashed(got.errors).find("cannot remove " + stray + ", left by an earlier run that was cut short"),
+            std::string::npos)
+      << got.errors;
+}
+
+// Before the journal is in place every name it lists is on the disk: the
+// new copies synced (setsq.bat aside, caught by its checksum) and the old
+// contents it keeps, copied where there are no second names, synced too.
+TEST(Crash, EveryNameTheJournalListsIsOnTheDiskBeforeIt) {
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links ? "second names" : "copies");
+    fakefs fs;
+    put(fs);
+    fs.links = links;
+    const std::string journal = journalof(fs);
+    int checked = 0;
+    fs.before = [&](const std::string& call) {
+      if (call != "rename " + fakefs::full(journal)) return;
+      for (const auto& f : fs.files) {
+        if (f.second->data.compare(0, 15, "morvil journal ") != 0) continue;
+        std::vector<journalstep> steps;
+        ASSERT_TRUE(decodejournal(f.second->data, steps));
+        for (const journalstep& s : steps) {
+          if (nameof(s.dest) != "setsq.bat") {
+            EXPECT_TRUE(fs.files.at(fakefs::full(s.copy))->synced) << s.copy;
+          }
+          if (!s.old.empty()) {
+            EXPECT_TRUE(fs.files.at(fakefs::full(s.old))->synced) << s.old;
+          }
+          ++checked;
+        }
+      }
+    };
+    ASSERT_EQ(runon(fs, {"squish.cfg", "all", "-w"}).status, exitok);
+    EXPECT_EQ(checked, 9);
+  }
+}
+
+// A file changed before its backup is staged is found then, on a system
+// without second names too: nothing is replaced and the older backup stays.
+// And a new version whose close fails once named is no new version.
+TEST(Crash, WhatIsFoundBeforeTheBackupsStopsThePublish) {
+  // A system without second names that makes temporaries unnamed.
+  auto setup = [](fakefs& fs) {
+    put(fs);
+    fs.links = false;
+    fs.unnamed = true;
+  };
+  fakefs probe;
+  setup(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  auto mode = std::find(probe.log.begin(), probe.log.end(), "newfilemode");
+  auto check = std::find(mode, probe.log.end(), "status /work/squish.cfg");
+  ASSERT_NE(check, probe.log.end());
+  fakefs fs;
+  setup(fs);
+  const std::string edit = three[0].before + "; edited\r\n";
+  const int at = int(check - probe.log.begin()) + 1;
+  fs.before = [&](const std::string&) {
+    if (fs.calls == at) fs.put("squish.cfg", edit);
+  };
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"});
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("squish.cfg changed while morvil ran; nothing was replaced"), std::string::npos)
+      << got.errors;
+  EXPECT_EQ(fs.get("squish.cfg"), edit);
+  EXPECT_EQ(fs.get("squish.cfg.bak"), "an older backup\r\n");
+
+  auto named = std::find(probe.log.begin(), probe.log.end(), "nametemp /work");
+  auto close = std::find(named, probe.log.end(), "close");
+  ASSERT_NE(close, probe.log.end());
+  fakefs closing;
+  setup(closing);
+  const auto before = closing.contents();
+  closing.failat = int(close - probe.log.begin()) + 1;
+  got = runon(closing, {"squish.cfg", "all", "-w"});
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_NE(got.errors.find("Input/output error"), std::string::npos) << got.errors;
+  EXPECT_EQ(closing.contents(), before);
+}
+
+// A journal that another run finished and removed between this run's look
+// and its open is no journal, not a failure.
+TEST(Crash, AJournalGoneBeforeItIsOpenedIsNone) {
+  fakefs probe;
+  put(probe);
+  ASSERT_EQ(runon(probe, {"squish.cfg", "all", "-w"}).status, exitok);
+  auto kill = std::find(probe.log.begin(), probe.log.end(), "rename /work/squish.cfg.bak");
+  fakefs fs;
+  put(fs);
+  killedat(fs, int(kill - probe.log.begin()) + 1, {"squish.cfg", "all", "-w"});
+  const std::string journal = fakefs::full(journalof(fs));
+  ASSERT_TRUE(fs.has(journal));
+  bool gone = false;
+  fs.before = [&](const std::string& call) {
+    if (gone || call != "openunlinked " + journal) return;
+    gone = true;
+    fs.files.erase(journal);
+  };
+  outcome second = runon(fs, looks);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(second.status, exitnotfound) << second.errors;
+  EXPECT_EQ(second.errors.find("journal"), std::string::npos) << second.errors;
+}
+
+// A run that finds the journal of a run that still publishes leaves it to
+// that run: the journal is locked while it is in place.
+TEST(Crash, TheJournalOfARunThatPublishesIsLeftToIt) {
+  fakefs fs;
+  put(fs);
+  outcome second;
+  bool ran = false;
+  fs.before = [&](const std::string& call) {
+    if (call != "rename /work/squish.cfg.bak" || ran) return;
+    ran = true;  // the second run's own calls pass by
+    second = runon(fs, looks);
+  };
+  outcome first = runon(fs, {"squish.cfg", "all", "-w"});
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(first.status, exitok) << first.errors;
+  EXPECT_EQ(second.status, exitfailed);
+  EXPECT_NE(second.errors.find("squish.cfg is being edited by another morvil"), std::string::npos) << second.errors;
+  EXPECT_EQ(fs.get("squish.cfg.bak"), three[0].before);
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
 }
 
 // Catches the mutation "no lock on included files": a run that holds an

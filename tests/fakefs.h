@@ -26,6 +26,7 @@ class fakefs : public filesystem {
     uint32_t mode = 0644;
     uint64_t index = 0;
     int64_t mtime = 0;
+    uint32_t owner = 0;
   };
 
   // The call to fail (1 is the first), and the reason it gives.
@@ -44,6 +45,8 @@ class fakefs : public filesystem {
   // nametemp() gives them one (Linux): a process that ends before leaves
   // none of them.
   bool unnamed = false;
+  // The user the run acts as; files it makes are owned by it.
+  uint32_t user = 0;
   // What newfilemode() takes from 0666.
   uint32_t umask = 022;
   // False for a system that cannot swap two names (exchange() renames).
@@ -128,6 +131,14 @@ class fakefs : public filesystem {
     return opened(f->second, full(path));
   }
 
+  // The fake has no links: the same as openread().
+  handle openunlinked(const std::string& path, std::string& err) override {
+    if (fault("openunlinked", err, path)) return nohandle;
+    auto f = files.find(full(path));
+    if (f == files.end()) return missing(err, path), nohandle;
+    return opened(f->second, full(path));
+  }
+
   long read(handle h, char* data, size_t size, std::string& err) override {
     if (fault("read", err)) return -1;
     open& o = handles.at(h);
@@ -148,6 +159,7 @@ class fakefs : public filesystem {
     if (fault("createtemp", err, folder)) return nohandle;
     auto n = std::make_shared<node>();
     n->mode = 0600;
+    n->owner = user;
     n->index = ++nextindex;
     n->mtime = ++clock;
     n->synced = false;
@@ -212,10 +224,23 @@ class fakefs : public filesystem {
   bool status(const std::string& path, fileinfo& info, std::string& err) override {
     if (fault("status", err, path)) return false;
     auto f = files.find(full(path));
+    if (f == files.end() && implicitfolder(path)) {
+      // A folder that holds files without being made by mkdir(): one
+      // identity for each, kept for the life of the fake.
+      auto& n = folders[full(path)];
+      if (!n) n = std::make_shared<node>(), n->directory = true, n->index = ++nextindex;
+      describe(*n, info);
+      return true;
+    }
     if (f == files.end()) return missing(err, path);
     describe(*f->second, info);
     return true;
   }
+
+  bool trusted(const fileinfo& info) const override {
+    return (info.owner == user || info.owner == 0) && (info.mode & 022) == 0;
+  }
+  bool mine(const fileinfo& info) const override { return info.owner == user; }
 
   bool copyattributes(handle h, const fileinfo& like, std::string& err) override {
     if (fault("copyattributes", err)) return false;
@@ -225,9 +250,7 @@ class fakefs : public filesystem {
 
   bool resolve(const std::string& path, std::string& real, std::string& err) override {
     if (fault("resolve", err, path)) return false;
-    std::string folder = full(path) + "/";
-    bool isfolder = files.lower_bound(folder) != files.end() && files.lower_bound(folder)->first.compare(0, folder.size(), folder) == 0;
-    if (!has(path) && !isfolder) return missing(err, path);
+    if (!has(path) && !implicitfolder(path)) return missing(err, path);
     real = full(path);
     return true;
   }
@@ -292,6 +315,15 @@ class fakefs : public filesystem {
   bool remove(const std::string& path, std::string& err) override {
     if (fault("remove", err, path)) return false;
     files.erase(full(path));
+    return true;
+  }
+
+  // Folders this user may not write in.
+  std::set<std::string> readonlyfolders;
+
+  bool canwrite(const std::string& folder, std::string& err) override {
+    if (fault("canwrite", err, folder)) return false;
+    if (readonlyfolders.count(full(folder))) return err = folder + ": Permission denied", false;
     return true;
   }
 
@@ -385,6 +417,12 @@ class fakefs : public filesystem {
     err = name.empty() ? reason : name + ": " + reason;
     return true;
   }
+  // Whether files lie below path.
+  bool implicitfolder(const std::string& path) const {
+    std::string folder = full(path) + "/";
+    auto f = files.lower_bound(folder);
+    return f != files.end() && f->first.compare(0, folder.size(), folder) == 0;
+  }
   bool missing(std::string& err, const std::string& path) {
     err = path + ": No such file or directory";
     return false;
@@ -404,9 +442,11 @@ class fakefs : public filesystem {
     info.volume = 1;
     info.index = n.index;
     info.mode = n.mode;
+    info.owner = n.owner;
   }
 
   std::map<handle, open> handles;
+  std::map<std::string, std::shared_ptr<node>> folders;  // the implicit ones that were looked at
   std::string failcall;
   handle nexthandle = 100;
   uint64_t nextindex = 0;

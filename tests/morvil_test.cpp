@@ -504,7 +504,7 @@ TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
 
 // A run without -a removes what an earlier -a run kept, but never a folder
 // or a file of the configuration that has a copy's name; a removal that
-// fails says what was already published.
+// fails puts back what was already published, the backup too.
 TEST(Pass, APlainRunRemovesTheCopiesOfAnEarlierRunOnly) {
   const std::string cfg = "include x.zel\r\ninclude areas.cfg\r\n";
   const std::string area = "EchoArea TWO c:\\two -$m6 1:1/2\r\n";
@@ -526,11 +526,13 @@ TEST(Pass, APlainRunRemovesTheCopiesOfAnEarlierRunOnly) {
   outcome got = runon(failing, {"squish.cfg", "all", "-w"}, "4 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_NE(got.errors.find("cannot remove the squish.zel an earlier run left (squish.zel: Input/output "
-                            "error); squish.cfg was replaced; setsq.bat was written"),
+                            "error); every file is as it was"),
             std::string::npos)
       << got.errors;
-  EXPECT_EQ(failing.get("setsq.bat"), "SQSET c:\\msg\\fidonews 4 2 3\r\n");
-  EXPECT_EQ(failing.get("squish.cfg.bak"), onearea);
+  EXPECT_EQ(failing.get("squish.cfg"), onearea);
+  EXPECT_FALSE(failing.has("setsq.bat"));
+  EXPECT_FALSE(failing.has("squish.cfg.bak"));
+  EXPECT_EQ(failing.get("squish.zel"), "earlier\r\n");
   EXPECT_EQ(failing.temporaries(), std::vector<std::string>{});
 }
 
@@ -615,23 +617,23 @@ TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
   }
 }
 
-TEST(Includes, ASecondReplacementThatFailsSaysWhatWasReplacedAndKeepsTheRest) {
+TEST(Includes, ASecondReplacementThatFailsPutsTheFirstBack) {
   const std::string main = "include areas.cfg\r\nEchoArea ONE c:\\one -$m5 1:1/1\r\n";
   const std::string areas = "EchoArea TWO c:\\two -$m6 1:1/2\n";
   // The configurations are replaced in the order they were read: the main
-  // file, then areas.cfg.
+  // file, then areas.cfg; the main file and its new backup are put back.
   fakefs fs;
   fs.put("squish.cfg", main);
   fs.put("areas.cfg", areas);
   fs.failon("rename areas.cfg");
   outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "4 2 3");
   EXPECT_EQ(got.status, exitfailed);
-  EXPECT_NE(got.errors.find("cannot replace areas.cfg (/work/areas.cfg: Input/output error); squish.cfg was "
-                            "replaced; areas.cfg still holds the old content; the new areas.cfg is in areas.zel"),
+  EXPECT_NE(got.errors.find("cannot replace areas.cfg (/work/areas.cfg: Input/output error); every file is as it "
+                            "was; the new areas.cfg is in areas.zel"),
             std::string::npos)
       << got.errors;
-  EXPECT_EQ(fs.get("squish.cfg"), "include areas.cfg\r\nEchoArea ONE c:\\one -$m4 -$s2 -$d3 1:1/1\r\n");
-  EXPECT_EQ(fs.get("squish.cfg.bak"), main);
+  EXPECT_EQ(fs.get("squish.cfg"), main);
+  EXPECT_FALSE(fs.has("squish.cfg.bak"));
   EXPECT_EQ(fs.get("areas.cfg"), areas);
   EXPECT_EQ(fs.get("areas.zel"), "EchoArea TWO c:\\two -$m4 -$s2 -$d3 1:1/2\n");
   EXPECT_FALSE(fs.has("setsq.bat"));

@@ -6,6 +6,7 @@
 
 #include "cfgfiles.h"
 #include "fakefs.h"
+#include "journal.h"
 #include "publish.h"
 
 namespace {
@@ -81,17 +82,18 @@ TEST(Publish, BacksUpEveryChangedFileFirstThenReplacesThemInOrderThenTheBatch) {
   putboth(fs);
   outcome got = publishrun(fs, true, false, {mainnew, incnew});
   ASSERT_TRUE(got.ok) << got.why;
+  const std::string journal = fakefs::full(journalname(fs, "/work/squish.cfg"));
   // The backups staged, the journal's own names for the old files made,
   // the journal written, the folder that holds them all synced once, then
   // every rename, the folder synced once more (the working folder is the
   // same), then the journal removed with a sync of its own.
   EXPECT_EQ(publishing(fs), (std::vector<std::string>{
                                 "link /work/squish.cfg", "link /work/inc.cfg", "link /work/squish.cfg",
-                                "link /work/inc.cfg", "rename /work/.morvil-6d114da5.journal", "syncfolder /work",
+                                "link /work/inc.cfg", "rename " + journal, "syncfolder /work",
                                 "rename /work/squish.cfg.bak", "rename /work/inc.cfg.bak", "rename /work/squish.cfg",
                                 "rename /work/inc.cfg", "rename /work/setsq.bat", "syncfolder /work",
                                 "syncfolder /work"}));
-  auto removed = std::find(fs.log.begin(), fs.log.end(), "remove /work/.morvil-6d114da5.journal");
+  auto removed = std::find(fs.log.begin(), fs.log.end(), "remove " + journal);
   ASSERT_NE(removed, fs.log.end());
   EXPECT_EQ(removed[1], "syncfolder /work");
   EXPECT_GT(removed - std::find(fs.log.begin(), fs.log.end(), "rename /work/setsq.bat"), 0);
@@ -117,46 +119,43 @@ TEST(Publish, BacksUpEveryChangedFileFirstThenReplacesThemInOrderThenTheBatch) {
   EXPECT_EQ(one.get("squish.cfg.bak"), mainold);
 }
 
-// Each step of -w failed in turn: the reason says what was published
-// before it, and no temporary file is left.
-TEST(Publish, AReplacementThatFailsPartWaySaysWhatHappened) {
+// Each step of -w failed in turn: what was published before it is put
+// back, the older backup too, the reason says so, and no temporary file is
+// left.
+TEST(Publish, AReplacementThatFailsPartWayPutsEveryFileBack) {
   struct {
     const char* call;
     const char* why;
-    const char* mainafter;
-    const char* incafter;
   } rows[] = {
       {"rename /work/squish.cfg.bak",
-       "cannot keep a backup of squish.cfg (/work/squish.cfg.bak: Input/output error); nothing was changed", mainold,
-       incold},
+       "cannot keep a backup of squish.cfg (/work/squish.cfg.bak: Input/output error); nothing was changed"},
       {"rename /work/inc.cfg.bak",
-       "cannot keep a backup of inc.cfg (/work/inc.cfg.bak: Input/output error); backups were refreshed for "
-       "squish.cfg",
-       mainold, incold},
+       "cannot keep a backup of inc.cfg (/work/inc.cfg.bak: Input/output error); every file is as it was"},
       {"rename /work/squish.cfg",
-       "cannot replace squish.cfg (/work/squish.cfg: Input/output error); nothing was replaced; squish.cfg, inc.cfg "
-       "still hold the old content; the new squish.cfg is in squish.zel, the new inc.cfg is in inc.zel",
-       mainold, incold},
+       "cannot replace squish.cfg (/work/squish.cfg: Input/output error); every file is as it was; the new "
+       "squish.cfg is in squish.zel, the new inc.cfg is in inc.zel"},
       {"rename /work/inc.cfg",
-       "cannot replace inc.cfg (/work/inc.cfg: Input/output error); squish.cfg was replaced; inc.cfg still holds "
-       "the old content; the new inc.cfg is in inc.zel",
-       mainnew, incold},
-      {"rename /work/setsq.bat", "setsq.bat: Input/output error; squish.cfg, inc.cfg was replaced", mainnew,
-       incnew},
+       "cannot replace inc.cfg (/work/inc.cfg: Input/output error); every file is as it was; the new inc.cfg is in "
+       "inc.zel"},
+      {"rename /work/setsq.bat", "setsq.bat: Input/output error; every file is as it was"},
   };
   fakefs probe;
   putboth(probe);
+  probe.put("squish.cfg.bak", "an older backup\r\n");
   ASSERT_TRUE(publishrun(probe, true, false, {mainnew, incnew}).ok);
   for (auto& row : rows) {
     SCOPED_TRACE(row.call);
     fakefs fs;
     putboth(fs);
+    fs.put("squish.cfg.bak", "an older backup\r\n");
+    const auto before = fs.contents();
     fs.failat = callnumber(probe, row.call);
     outcome got = publishrun(fs, true, false, {mainnew, incnew});
     EXPECT_FALSE(got.ok);
     EXPECT_EQ(got.why, row.why);
-    EXPECT_EQ(fs.get("squish.cfg"), row.mainafter);
-    EXPECT_EQ(fs.get("inc.cfg"), row.incafter);
+    auto now = fs.contents();
+    now.erase("/work/squish.zel"), now.erase("/work/inc.zel");
+    EXPECT_EQ(now, before);
     EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
   }
 }
@@ -251,6 +250,7 @@ TEST(Publish, KeptCopiesGetNamesOfTheirOwn) {
   // squish.zel also when the main file's new version is not kept.
   fakefs probe;
   putboth(probe, "sub/squish.cfg");
+  probe.put("squish.zel", "older\r\n");
   ASSERT_TRUE(publishrun(probe, true, false, {mainnew, incnew}, {"sub/squish.cfg"}).ok);
   fakefs fs2;
   putboth(fs2, "sub/squish.cfg");

@@ -97,6 +97,28 @@ TEST(Sqbase, RefusesWhatIsNoSquishBase) {
   }
 }
 
+// A base that is there but cannot be opened (an I/O error) is an I/O
+// error, not "no base"; one that is not there is none.
+TEST(Sqbase, ABaseThatCannotBeOpenedIsNoMissingBase) {
+  const std::string data = mkbase(1, 2, 3);
+  for (const char* call : {"openread", "openupdate"}) {
+    SCOPED_TRACE(call);
+    fakefs fs;
+    fs.put(sqd, data);
+    fs.failon(std::string(call) + " " + sqd);
+    baseheader header;
+    std::string why;
+    basestate state = call[4] == 'r' ? readbase(fs, sqd, header) : setbase(fs, sqd, 9, 9, 9, header, why);
+    EXPECT_EQ(state, basestate::ioerror);
+    EXPECT_EQ(fs.get(sqd), data);
+  }
+  fakefs none;
+  baseheader header;
+  std::string why;
+  EXPECT_EQ(readbase(none, sqd, header), basestate::missing);
+  EXPECT_EQ(setbase(none, sqd, 9, 9, 9, header, why), basestate::missing);
+}
+
 // Mutation caught: the bytes between the fields taken from the read before
 // the lock, or more than one write.
 TEST(Sqbase, SetsTheLimitsInOneWriteOfTheBytesReadUnderTheLock) {

@@ -20,27 +20,43 @@ setup() {
 # content.
 state() { find . -type f ! -name input ! -name out ! -name err ! -name trace -print0 | sort -z | xargs -0 sha1sum; }
 
-t_killed_at_each_call_then_run_again() {
-  if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
-    skip "strace is missing or cannot trace here"
-    return
-  fi
-  mkdir old new
+# baseline: the folders old and new as a run leaves them, and a probe run's
+# trace of CALLS; false, the scenario skipped, where strace cannot trace.
+baseline() {
+  canstrace || return 1
+  mkdir old new probe
   (cd old && setup && state >../old.state)
   (cd new && setup && "$MORVIL" squish.cfg all -w <input >out 2>err) || fail "a clean run failed"
   (cd new && state >../new.state)
-  local call n count points=0 finished=0 old=0 new=0
-  mkdir probe
   (cd probe && setup && strace -f -o trace -e trace="${CALLS// /,}" "$MORVIL" squish.cfg all -w <input >out 2>err)
+  return 0
+}
+# calls CALL: how many times the probe run made CALL.
+calls() { grep -cE "^[0-9]+ +$1\(" probe/trace; }
+# injected CALL N WHAT: in the folder run, made afresh, a run with WHAT
+# (signal=SIGKILL, error=EIO) injected at the N-th CALL; its status in $?.
+injected() {
+  rm -rf run && mkdir run && cd run && setup
+  strace -f -o /dev/null -e trace="$1" -e inject="$1":"$3":when="$2" "$MORVIL" squish.cfg all -w <input >out 2>err
+}
+
+# tally: one point's outcome, in the file outcome, added to the counts
+# old, new and finished of the scenario; a FAIL in it fails the scenario.
+tally() {
+  grep "FAIL" outcome && ok=0
+  grep -qx new outcome && new=$((new + 1))
+  grep -qx old outcome && old=$((old + 1))
+  grep -qx finished outcome && finished=$((finished + 1))
+}
+
+t_killed_at_each_call_then_run_again() {
+  baseline || return
+  local call n points=0 finished=0 old=0 new=0
   for call in $CALLS; do
-    count=$(grep -cE "^[0-9]+ +$call\(" probe/trace)
-    for n in $(seq 1 "$count"); do
+    for n in $(seq 1 "$(calls "$call")"); do
       points=$((points + 1))
-      rm -rf run && mkdir run
       (
-        cd run && setup
-        strace -f -o /dev/null -e trace="$call" -e inject="$call":signal=SIGKILL:when="$n" \
-          "$MORVIL" squish.cfg all -w <input >out 2>err
+        injected "$call" "$n" signal=SIGKILL
         journal=$(find . -maxdepth 1 -name '.morvil-*.journal')
         "$MORVIL" squish.cfg NOSUCHAREA </dev/null >out 2>err
         [ "$?" = 3 ] || echo "FAIL: $call #$n: the second run ended $?: $(cat err)"
@@ -60,16 +76,79 @@ t_killed_at_each_call_then_run_again() {
           grep -q "finished its publish" err && echo "finished"
         fi
       ) >outcome 2>&1
-      grep "FAIL" outcome && ok=0
-      grep -qx new outcome && new=$((new + 1))
-      grep -qx old outcome && old=$((old + 1))
-      grep -qx finished outcome && finished=$((finished + 1))
+      tally
     done
   done
   echo "    $points kill points: $old ended old, $new ended new ($finished of them finished by the next run)"
   [ "$points" -ge 20 ] || fail "only $points kill points"
   [ "$finished" -gt 0 ] || fail "no publish was finished by the next run"
   [ "$old" -gt 0 ] || fail "no run ended old"
+}
+
+# The same run with an error (EIO) injected at each of those calls in
+# turn: a run that fails ends with status 2 and every file as it was, the
+# older backup too, unless the message says what was left in place (a
+# folder not synced, a file not removed once all was published); what the
+# message says is what happened.
+t_an_error_at_each_call_leaves_every_file_as_it_was() {
+  baseline || return
+  local call n points=0 finished=0 old=0 new=0
+  for call in $CALLS; do
+    for n in $(seq 1 "$(calls "$call")"); do
+      points=$((points + 1))
+      (
+        injected "$call" "$n" error=EIO
+        status=$?
+        # The new versions it says it kept as .zel copies, and the files of
+        # its own it says it could not remove, aside.
+        for left in $(find . -name '*.zel' -o -name '.morvil-*'); do
+          case $left in
+            *.zel) grep -qF "is in ${left#./}" err || echo "FAIL: $call #$n: $left unannounced: $(cat err)" ;;
+            *) grep -qF "cannot remove $PWD/${left#./}: " err || echo "FAIL: $call #$n: $left left unsaid: $(cat err)" ;;
+          esac
+        done
+        state | grep -v '\.zel$\|/\.morvil-' >../run.state
+        if cmp -s ../run.state ../old.state; then
+          echo old
+          [ "$status" = 2 ] || echo "FAIL: $call #$n: ended $status with the files old: $(cat err)"
+          grep -q "was replaced" err && echo "FAIL: $call #$n: says a file was replaced: $(cat err)"
+        elif cmp -s ../run.state ../new.state; then
+          echo new
+          if [ "$status" != 0 ]; then
+            grep -q "may not survive\|cannot remove" err || echo "FAIL: $call #$n: ended $status, all new: $(cat err)"
+          fi
+          grep -q "every file is as it was" err && echo "FAIL: $call #$n: says all is as it was: $(cat err)"
+        else
+          echo "FAIL: $call #$n: the files are a mix ($(cat err)):"
+          diff ../old.state ../run.state | sed 's/^/      /'
+        fi
+        "$MORVIL" squish.cfg NOSUCHAREA </dev/null >out 2>err
+        [ -z "$(find . -name '.morvil-*')" ] || echo "FAIL: $call #$n: left behind: $(find . -name '.morvil-*')"
+      ) >outcome 2>&1
+      tally
+    done
+  done
+  echo "    $points error points: $old ended old, $new ended new"
+  [ "$old" -gt 0 ] || fail "no run ended old"
+}
+
+# A -w run cut short in one working folder is finished by a run from
+# another: the journal names the first run's working folder, whose
+# setsq.bat it finishes there.
+t_finished_from_another_working_folder() {
+  canstrace || return
+  mkdir cfg first second
+  (cd cfg && setup)
+  (cd first && strace -f -o /dev/null -e trace=rename -e inject=rename:signal=SIGKILL:when=2 \
+    "$MORVIL" ../cfg/squish.cfg all -w <../cfg/input >out 2>err)
+  [ -n "$(find cfg -name '.morvil-*.journal')" ] || { fail "no journal was left"; return; }
+  (cd second && "$MORVIL" ../cfg/squish.cfg NOSUCHAREA </dev/null >out 2>err)
+  status=$?
+  status_is 3
+  grep -q "finished its publish" second/err || fail "not finished: $(cat second/err)"
+  grep -q "SQSET" first/setsq.bat || fail "the first folder's setsq.bat is not the new one"
+  absent second/setsq.bat
+  [ -z "$(find . -name '.morvil-*')" ] || fail "left behind: $(find . -name '.morvil-*')"
 }
 
 runall

@@ -147,6 +147,64 @@ t_configuration_folder_not_writable() {
   [ "$(ls -A locked)" = squish.cfg ] || fail "stray files: $(ls -A locked)"
 }
 
+# A folder the run cannot write in is found before any question is asked,
+# in every mode; -a writes in the working folder alone, its journal too,
+# so a configuration's folder it cannot write is no hindrance.
+t_folders_it_cannot_write_are_found_before_asking() {
+  mkdir locked work
+  put locked/squish.cfg $'Address 1:1/1\ninclude inc.cfg\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
+  put locked/inc.cfg $'EchoArea TWO c:\\msg\\two -$ 1:1/3\n'
+  chmod 555 locked
+  printf '4 2 3' >input
+  local -a rows=(
+    "-w|cannot write beside locked/squish.cfg ("
+    "|"
+    "-a|"
+  )
+  local row option said
+  for row in "${rows[@]}"; do
+    option=${row%%|*} said=${row#*|}
+    echo "  row: all $option"
+    runasuser locked/squish.cfg all $option
+    if [ -n "$said" ]; then
+      status_is 2
+      err_has "$said"
+      err_has "/locked: Permission denied); nothing was changed"
+      grep -qF "New Settings" out && fail "a question was asked: $(cat out)"
+    else
+      status_is 0
+    fi
+  done
+  [ -e squish.zel ] && [ -e inc.zel ] || fail "-a kept no copies: $(ls -A)"
+  [ "$(ls -A locked)" = "$(printf 'inc.cfg\nsquish.cfg')" ] || fail "stray files: $(ls -A locked)"
+  # The working folder: in every mode.
+  chmod 555 work
+  for option in -w -a ""; do
+    echo "  row: all $option from a folder it cannot write"
+    chmod 777 locked
+    (cd work && asuser "$SCRATCH/morvil" ../locked/squish.cfg all $option <../input >../out 2>../err)
+    status=$?
+    status_is 2
+    err_has "cannot write in the working folder, where setsq.bat is written (Permission denied); nothing was changed"
+    grep -qF "New Settings" out && fail "a question was asked: $(cat out)"
+  done
+  chmod 755 work
+  [ -z "$(ls -A work)" ] || fail "stray files: $(ls -A work)"
+}
+
+# A backup that already is a second name of its file (made by ln): the
+# rename onto it does nothing, and the staged name is removed all the same.
+t_a_backup_that_is_a_second_name_of_its_file() {
+  put squish.cfg "$CFG"
+  ln squish.cfg squish.cfg.bak
+  printf '4 2 3' >input
+  run squish.cfg all -w
+  status_is 0
+  samedos squish.cfg.bak "$CFG"
+  samedos squish.cfg "$NEW"
+  no_temporaries
+}
+
 t_configuration_named_like_an_output_file() {
   for name in squish.zel setsq.bat; do
     put "$name" "$CFG"
@@ -245,6 +303,31 @@ interrupted() {
 }
 t_sigint_leaves_everything_as_it_was() { interrupted INT; }
 t_sigterm_leaves_everything_as_it_was() { interrupted TERM; }
+
+# Where the system refuses a temporary file without a name (made to here,
+# by strace, for the first one the run makes), it gets a name at once, and
+# an interrupt while the run asks removes it all the same.
+t_an_interrupt_takes_a_named_temporary_too() {
+  canstrace || return
+  put squish.cfg "$CFG"
+  strace -f -o trace -e trace=openat "$MORVIL" squish.cfg -w </dev/null >/dev/null 2>&1
+  local n
+  n=$(grep -E 'openat\(' trace | grep -n O_TMPFILE | head -1 | cut -d: -f1)
+  if [ -z "$n" ]; then
+    skip "no unnamed temporary files here"
+    return
+  fi
+  local real=$MORVIL
+  MORVIL=strace waiting -f -o /dev/null -e trace=openat -e inject=openat:error=EOPNOTSUPP:when="$n" "$real" squish.cfg -w
+  MORVIL=$real
+  [ -n "$(find . -name '.morvil-*')" ] || fail "no named temporary file while the run asks"
+  # strace holds off the signals sent to it: the run itself is interrupted.
+  kill -INT "$(pgrep -P "$waiter")"
+  wait "$waiter"
+  kill "$feeder" 2>/dev/null
+  samedos squish.cfg "$CFG"
+  no_temporaries
+}
 
 t_a_fifo_is_no_configuration() {
   mkfifo pipe.cfg

@@ -157,6 +157,17 @@ waitfor() {
   return 1
 }
 
+# canstrace: true where strace can trace (else the scenario is skipped);
+# the sanitizer build's leak check, which cannot run under ptrace, is off
+# for the rest of the scenario.
+canstrace() {
+  if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
+    skip "strace is missing or cannot trace here"
+    return 1
+  fi
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
+}
+
 runall() {
   local t skipped=0
   for t in $(declare -F | awk '$3 ~ /^t_/ {print $3}'); do
