@@ -17,14 +17,21 @@ struct setting {
   uint32_t number, keep, days;
 };
 
-// Sets the bases of the areas as SQSET would, the paths taken from folder;
-// applied receives what became of each, and each base that could not be set
-// is reported on standard error as well, so that a script sees why the run
-// failed. A base named more than once, as by the lines of a tag defined on
+// How many bases were set, how many are not made yet (a new area's, which
+// the tosser makes), and how many could not be set.
+struct applyresult {
+  int set = 0, notyet = 0, failed = 0;
+};
+
+// Sets the bases of the areas as SQSET would, each where Squish opens it
+// (basefile(), the paths taken from folder); applied receives what became
+// of each, and each base that could not be set is reported on standard
+// error as well, so that a script sees why the run failed. Limits Squish
+// mishandles (limitrange.h) are never written, nor a base Squish cannot
+// open. A base named more than once, as by the lines of a tag defined on
 // several of them, is set once, where it is first named, to the limits it
-// was given last, as running the batch leaves it. False when one could not
-// be set.
-bool applybases(console& con, filesystem& fs, const std::string& folder, const std::vector<setting>& areas,
-                std::string& applied);
+// was given last, as running the batch leaves it.
+applyresult applybases(console& con, filesystem& fs, const std::string& folder, const std::vector<setting>& areas,
+                       std::string& applied);
 
 #endif

@@ -40,9 +40,8 @@ void areachoice::unreadable(const std::string& areatag) {
 // gets what the first got, the limits the operator set and for the others
 // what Squish reads for the tag. So do the areas of a policy, by their
 // rule, and those of limits given by --set that keep some of their own.
-// Where the area's own Keep or Number with those given by --set or a
-// policy would leave Keep not at least 2 below Number, the area keeps its
-// own limits.
+// Where the area's own Keep or Number with those given would leave Keep
+// not at least 2 below Number, the area keeps its own limits.
 void areachoice::setlimits(sqcfg& r, const tagreading& merged) {
   said.clear();
   if (run.everylimit()) return r.univset(run.num, run.kep, run.dys);
@@ -57,7 +56,7 @@ void areachoice::setlimits(sqcfg& r, const tagreading& merged) {
     sets = rule->sets, values = rule->values;
   }
   uint32_t number = sets[0] ? values[0] : merged.number, keep = sets[1] ? values[1] : merged.keep;
-  if (!run.presetflag || keepbelownumber(number, keep) || (!sets[0] && !sets[1])) {
+  if (keepbelownumber(number, keep) || (!sets[0] && !sets[1])) {
     r.univset(number, keep, sets[2] ? values[2] : merged.days);
   } else {
     said = r.areatag + ": " + keepnumbernote(number, keep) + "; the limits are left as they were";

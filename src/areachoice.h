@@ -36,9 +36,9 @@ class areachoice {
   // area, and at the first line of the named area, unless they are given.
   bool asks() const { return !run.presetflag && (run.allflag == runmode::perarea || (single() && !found)); }
   // Sets the limits of a handled line that is not asked, r, whose tag
-  // Squish reads as merged. An area whose own limits with those given by
-  // --set or a policy would leave Keep not at least 2 below Number keeps
-  // its own, and note() then says so.
+  // Squish reads as merged. An area whose own limits with those given (the
+  // group's answers, --set or a policy) would leave Keep not at least 2
+  // below Number keeps its own, and note() then says so.
   void setlimits(sqcfg& r, const tagreading& merged);
   // What setlimits() has to say of the line it set last; empty mostly.
   const std::string& note() const { return said; }

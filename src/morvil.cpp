@@ -9,6 +9,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "fshelp.h"
+#include "limitrange.h"
 #include "listing.h"
 #include "journal.h"
 #include "journaltrust.h"
@@ -221,8 +222,13 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     if (got == univread::unreadable) {
       con.report(
           "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
-          "to 4294967294, Days to 65534; nothing was changed. To keep a limit as each area has it, "
-          "leave its field empty in --set (all --set 500,,30) or its answer empty after the pattern '*'");
+          "to what Squish handles: Number 2147483647, Keep 65535, Days 32767; nothing was changed. To keep a "
+          "limit as each area has it, leave its field empty in --set (all --set 500,,30) or its answer empty "
+          "after the pattern '*'");
+      return exitusage;
+    }
+    if (got == univread::unsafe) {
+      con.report("morvil: all: " + keepnumbernote(run.num, run.kep) + "; nothing was changed");
       return exitusage;
     }
   }

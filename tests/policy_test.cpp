@@ -44,6 +44,9 @@ TEST(Setword, ReadsThreeFieldsEachKeptSetOrRemoved) {
       {",,32768", "--set ,,32768: Days: 32768 refused: Squish ages at most 32767 days"},
       {"100,200,", "--set 100,200,: Keep 200 is not at least 2 below Number 100: Squish would damage the base"},
       {"500,499,", "--set 500,499,: Keep 499 is not at least 2 below Number 500: Squish would damage the base"},
+      // A Number that no area's Keep can go with, 0 included.
+      {"1,,", "--set 1,,: Keep 0 is not at least 2 below Number 1: Squish would damage the base"},
+      {"2,,", "2 - -"},
       {"1,2", "--set 1,2: three fields are needed, Number,Keep,Days (as in 500,,30), not 2"},
       {"1,2,3,4", "--set 1,2,3,4: three fields are needed, Number,Keep,Days (as in 500,,30), not 4"},
       {"500", "--set 500: three fields are needed, Number,Keep,Days (as in 500,,30), not 1"},
@@ -113,6 +116,7 @@ TEST(Policy, ALineThatCannotBeReadIsNamedWithItsNumber) {
       {"RU.* 500,,30\n", "p.pol line 1: a rule is PATTERN NUMBER KEEP DAYS, not 2 words"},
       {"RU.* - 65536 -\n", "p.pol line 1: Keep: 65536 refused: Squish keeps at most 65535"},
       {"RU.* - - 32768\n", "p.pol line 1: Days: 32768 refused: Squish ages at most 32767 days"},
+      {"* - - 60\nRU.* 1 - -\n", "p.pol line 2: Keep 0 is not at least 2 below Number 1: Squish would damage the base"},
       {"\n\n\nRU.* 500 499 -\r\n",
        "p.pol line 4: Keep 499 is not at least 2 below Number 500: Squish would damage the base"},
       // The comment mark cuts a word too.

@@ -223,17 +223,17 @@ TEST(Set, RefusedWordsTouchNothing) {
        "--set needs a mode word (all, a tag or a pattern): area by area the limits are asked"},
       {{"all", "--set"}, "--set needs the limits, as in --set 500,,30"},
       {{"all", "--set", ""}, "--set needs the limits, as in --set 500,,30"},
-      {{"all", "--set", "1,,", "--set", "2,,"}, "--set and --policy: one of them, once"},
-      {{"all", "--set", "1,,", "--policy", "p.pol"}, "--set and --policy: one of them, once"},
+      {{"all", "--set", "5,,", "--set", "6,,"}, "--set and --policy: one of them, once"},
+      {{"all", "--set", "5,,", "--policy", "p.pol"}, "--set and --policy: one of them, once"},
       {{"--policy", "p.pol", "all"}, "--policy gives each area the limits of its rules; it takes no mode word"},
       {{"--policy", "p.pol", "TECH", "-w"}, "--policy gives each area the limits of its rules; it takes no mode word"},
       {{"--policy", "--diff"}, "--policy needs a file's name"},
       {{"--policy"}, "--policy needs a file's name"},
-      {{"--list", "--set", "1,,"}, "--list takes no mode or option"},
+      {{"--list", "--set", "5,,"}, "--list takes no mode or option"},
       {{"--list", "--policy", "p.pol"}, "--list takes no mode or option"},
       {{"--check", "--policy", "p.pol"}, "--check takes no mode or option"},
-      {{"--check", "--set", "1,,"}, "--check takes no mode or option"},
-      {{"all", "--set", "1,,", "--json"}, "--json goes with --list or --check"},
+      {{"--check", "--set", "5,,"}, "--check takes no mode or option"},
+      {{"all", "--set", "5,,", "--json"}, "--json goes with --list or --check"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
@@ -250,7 +250,7 @@ TEST(Set, RefusedWordsTouchNothing) {
   }
   // Before the configuration's name, --set is refused as every option is.
   fakefs fs;
-  run got = morvilon(fs, {"--set", "1,,", "squish.cfg"});
+  run got = morvilon(fs, {"--set", "5,,", "squish.cfg"});
   EXPECT_EQ(got.status, exitusage);
   EXPECT_EQ(got.errors, "morvil: --set must follow the configuration's name\n");
 }
@@ -284,7 +284,7 @@ TEST(Set, ATagNotFoundOrNotASquishAreaIsSaidAsEver) {
     fixture(fs);
     fs.put("setsq.bat", "earlier\r\n");
     auto before = fs.contents();
-    run got = morvilon(fs, {"squish.cfg", row.tag, "--set", "1,,", "-w"});
+    run got = morvilon(fs, {"squish.cfg", row.tag, "--set", "5,,", "-w"});
     EXPECT_EQ(got.status, row.status) << got.errors;
     EXPECT_NE(got.out.find(row.said), std::string::npos) << got.out;
     EXPECT_EQ(got.out.find("Setting"), std::string::npos) << got.out;
@@ -322,7 +322,7 @@ TEST(Policy, EachAreaGetsItsLastMatchingRule) {
 TEST(Policy, RulesThatMatchNoAreaChangeNothing) {
   fakefs fs;
   fixture(fs);
-  fs.put("limits.pol", "FIDO.* 100 - -\n# PASS is no Squish area\nPASS 1 - -\n");
+  fs.put("limits.pol", "FIDO.* 100 - -\n# PASS is no Squish area\nPASS 5 - -\n");
   run got = morvilon(fs, {"squish.cfg", "--policy", "limits.pol", "-w"});
   EXPECT_EQ(got.status, exitok) << got.errors;
   EXPECT_NE(got.out.find("Setting 0 areas by the rules of limits.pol....."), std::string::npos) << got.out;

@@ -14,7 +14,7 @@ setup() {
   put sub/more.cfg $'; more\nEchoArea THREE c:\\msg\\three -$d9 1:1/3\n'
   put last.cfg $'EchoArea FOUR c:\\msg\\four -$ 1:1/4\n'
   put squish.cfg.bak $'an older backup\n'
-  printf '1 2 3' >input
+  printf '4 2 3' >input
 }
 # Every file of the folder but the run's own input and output, with its
 # content.
