@@ -1,7 +1,5 @@
 #include "basecheck.h"
 
-#include "textwidth.h"
-
 #include <ctime>
 #include <map>
 #include <tuple>
@@ -51,6 +49,19 @@ class checker {
       if (line != 0) numbered[file] = {place.offset, line};
     }
     found.push_back({problem, kind, tag, file, line, text});
+  }
+
+  // Each limit of the area's that its rule in policy sets to another
+  // value, named with the rule's line.
+  void policy(const limitpolicy& policy, const std::string& tag, const baselimits& l) {
+    const limitrule* rule = policy.ruleof(tag);
+    if (!rule) return;
+    const limitfield fields[] = {limitfield::number, limitfield::keep, limitfield::days};
+    const uint32_t own[] = {l.number, l.keep, l.days};
+    for (int i = 0; i < 3; ++i)
+      if (rule->sets[i] && rule->values[i] != own[i])
+        problem("policy", std::string(limitname(fields[i])) + " " + num(own[i]) + " in the configuration, " +
+                              num(rule->values[i]) + " by " + policy.path + " line " + num(rule->line));
   }
 
   // Limits outside what Squish handles, in the configuration or a header.
@@ -159,6 +170,7 @@ bool checkareas(console& con, filesystem& fs, const runsettings& run, std::vecto
     if (!first || !area.squish()) return;
     here();
     baselimits configured{area.number, area.keep, area.days};
+    if (run.allflag == runmode::policy) c.policy(run.policy, r.areatag, configured);
     c.ranges(configured, "in the configuration");
     std::string sqd = findbase(fs, r.areapath, folder);
     if (sqd.empty()) {

@@ -163,11 +163,11 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     return exitusage;
   }
   if (run.listflag) return listareas(con, fs, run);
-  if (run.checkflag) return checkbases(con, fs, run);
   if (run.allflag == runmode::policy && !loadpolicy(fs, run.policy, why)) {
     con.report("morvil: " + why + "; nothing was changed");
     return exitusage;
   }
+  if (run.checkflag) return checkbases(con, fs, run);
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);

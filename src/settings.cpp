@@ -96,7 +96,8 @@ void fullhelp(console& con) {
       "  --list       every area and what its message base holds; changes nothing,\n"
       "               takes no mode or option\n"
       "  --check      the problems of the bases beside the configuration, one a line;\n"
-      "               changes nothing, takes no mode or option; status 4 if any\n"
+      "               changes nothing, takes no mode or option; status 4 if any;\n"
+      "               with --policy FILE, also each area that departs from its rule\n"
       "  --json       with --list or --check: JSON Lines, an object a line\n"
       "  --apply      also set the written areas' message bases, as SQSET would\n"
       "  --diff       write nothing: show the changes as a diff for patch -p0,\n"
@@ -160,8 +161,10 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
   if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag || run.checkflag || run.canonicalflag ||
                         run.presetflag))
     return refuse("--list takes no mode or option", why);
-  if (run.checkflag && (args.size() != 1 || run.applyflag || run.diffflag || run.canonicalflag || run.presetflag))
-    return refuse("--check takes no mode or option", why);
+  // A policy is what --check may hold the configuration to.
+  bool setword = run.presetflag && run.policy.path.empty();
+  if (run.checkflag && (args.size() != 1 || run.applyflag || run.diffflag || run.canonicalflag || setword))
+    return refuse("--check takes no mode or option but --policy", why);
   if (run.jsonflag && !run.listflag && !run.checkflag) return refuse("--json goes with --list or --check", why);
   if (args.size() > 3) return refuse("too many words: a mode word and one option at most follow the name", why);
   run.cfgpath = first;

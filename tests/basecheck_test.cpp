@@ -9,6 +9,7 @@
 #include "baserules.h"
 #include "fakeconsole.h"
 #include "fakefs.h"
+#include "morvil.h"
 #include "sqdframes.h"
 
 namespace {
@@ -150,6 +151,64 @@ TEST(BaseCheck, TheLinesOfTheFindingsAreNumberedInOneReading) {
   ASSERT_EQ(found.size(), 2000u);
   for (size_t n = 0; n < found.size(); ++n) ASSERT_EQ(found[n].line, n + 1) << found[n].text;
   EXPECT_LT(fs.bytes, 10 * cfg.size());
+}
+
+}  // namespace
+
+namespace {
+
+// --check --policy: an area whose configuration departs from the last rule
+// that matches its tag is a problem, named with the rule's line; a rule's
+// '-' and an area no rule matches are left alone.
+TEST(BaseCheck, APolicyNamesTheAreasThatDepartFromIt) {
+  const std::string policy =
+      "# the limits of every system\r\n"
+      "*        500 - 30\r\n"
+      "RU.*     - 0 60    # the Russian areas keep 60 days\r\n";
+  struct row {
+    const char* what;
+    std::string cfg;
+    int status;
+    std::string out;
+  } rows[] = {
+      {"every area follows its rule",
+       "EchoArea FIDO msg/fido -$ -$m500 -$s9 -$d30\r\nInclude ru.cfg\r\n", exitok, "0 problems, 2 notes\n"},
+      {"two areas depart",
+       "EchoArea FIDO msg/fido -$m400 -$d30\r\nInclude ru.cfg\r\nEchoArea RU.UNIX msg/unix -$s5 -$d60 -$m500\r\n",
+       exitproblems,
+       "squish.cfg:1: FIDO: Number 400 in the configuration, 500 by limits.pol line 2\n"
+       "squish.cfg:3: RU.UNIX: Keep 5 in the configuration, 0 by limits.pol line 3\n"
+       "2 problems, 3 notes\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fakefs fs;
+    fs.put("squish.cfg", r.cfg);
+    fs.put("ru.cfg", "EchoArea RU.JNODE msg/jnode -$ -$m1000 -$d60\r\n");
+    fs.put("limits.pol", policy);
+    fakeconsole con;
+    EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--check", "--policy", "limits.pol"}), r.status) << con.errors;
+    // The policy's problems, and the total; the notes of bases not made yet
+    // are the plain --check's.
+    std::string policylines;
+    for (size_t at = 0; at < con.out.size();) {
+      size_t end = con.out.find('\n', at) + 1;
+      std::string line = con.out.substr(at, end - at);
+      if (line.find(" by limits.pol ") != std::string::npos || line.find(" problem") != std::string::npos)
+        policylines += line;
+      at = end;
+    }
+    EXPECT_EQ(policylines, r.out) << con.out;
+  }
+  // A policy line that cannot be read stops the check before it reads the
+  // configuration.
+  fakefs fs;
+  fs.put("squish.cfg", "EchoArea FIDO msg/fido -$m400\r\n");
+  fs.put("limits.pol", "* 500 x 30\r\n");
+  fakeconsole con;
+  EXPECT_EQ(morvil(con, fs, {"squish.cfg", "--check", "--policy", "limits.pol"}), exitusage);
+  EXPECT_NE(con.errors.find("limits.pol line 1"), std::string::npos) << con.errors;
+  EXPECT_EQ(con.out.find("problem"), std::string::npos) << con.out;
 }
 
 }  // namespace

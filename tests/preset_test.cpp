@@ -231,8 +231,7 @@ TEST(Set, RefusedWordsTouchNothing) {
       {{"--policy"}, "--policy needs a file's name"},
       {{"--list", "--set", "5,,"}, "--list takes no mode or option"},
       {{"--list", "--policy", "p.pol"}, "--list takes no mode or option"},
-      {{"--check", "--policy", "p.pol"}, "--check takes no mode or option"},
-      {{"--check", "--set", "5,,"}, "--check takes no mode or option"},
+      {{"--check", "--set", "5,,"}, "--check takes no mode or option but --policy"},
       {{"all", "--set", "5,,", "--json"}, "--json goes with --list or --check"},
   };
   for (auto& row : rows) {
