@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sqbase.h"
+
 class console;
 class filesystem;
 
@@ -17,14 +19,29 @@ struct setting {
   uint32_t number, keep, days;
 };
 
-// Sets the bases of the areas as SQSET would, the paths taken from folder;
-// applied receives what became of each, and each base that could not be set
-// is reported on standard error as well, so that a script sees why the run
-// failed. A base named more than once, as by the lines of a tag defined on
-// several of them, is set once, where it is first named, to the limits it
-// was given last, as running the batch leaves it. False when one could not
-// be set.
-bool applybases(console& con, filesystem& fs, const std::string& folder, const std::vector<setting>& areas,
-                std::string& applied);
+// A base --apply sets: the limits of the area that named it last, its
+// .sqd file (empty: none), what reading it gave, its header as read, and,
+// once it is read (state ok, planned), its limit bytes as read and as set
+// (basestep.h), which the publish sets as a step of its own. Once that is
+// done, state is what became of it and why says why it was not set.
+struct baseplan {
+  setting area;
+  std::string sqd;
+  basestate state = basestate::missing;
+  bool planned = false;
+  baseheader was;
+  std::string old, fresh, why;
+};
+
+// The bases of the areas, the paths taken from folder: each base named
+// more than once, as by the lines of a tag defined on several of them,
+// once, where it is first named, with the limits it was given last, as
+// running the batch leaves it; each read.
+std::vector<baseplan> planbases(filesystem& fs, const std::string& folder, const std::vector<setting>& areas);
+
+// The closing lines of what became of each base, into applied; each base
+// not set is reported on standard error as well, so that a script sees
+// why the run failed. False when one was not set.
+bool reportbases(console& con, const std::vector<baseplan>& bases, std::string& applied);
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "apply.h"
+#include "basestep.h"
 #include "cfgfiles.h"
 #include "journal.h"
 #include "keep.h"
@@ -90,6 +92,12 @@ bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed
     steps.emplace_back();
     steps.back().dest = name;  // removed: no copy
   }
+  for (size_t b = 0; bases && b < bases->size(); ++b)
+    if ((*bases)[b].planned) {
+      steps.emplace_back();
+      journalstep& s = steps.back();
+      s.base = true, s.dest = (*bases)[b].sqd, s.was = (*bases)[b].old, s.now = (*bases)[b].fresh;
+    }
   std::string reason;
   // Where the run publishes (publish.md, "The names"): beside the
   // configuration with -w, in the working folder otherwise.
@@ -129,6 +137,20 @@ bool publisher::replace(const std::vector<size_t>& changed, std::string& why) {
     // The journal finishes or undoes whichever renames reach the disk, so
     // their folders are synced once, after the last (publishall()).
     inplace.placed(folderof(cfg.files[i].target), cfg.files[i].path);
+  }
+  return true;
+}
+
+// Sets each base planned, once every file is in place (publish step 8).
+bool publisher::setallbases(std::string& why) {
+  for (size_t b = 0; bases && b < bases->size(); ++b) {
+    baseplan& base = (*bases)[b];
+    if (!base.planned) continue;
+    base.state = putlimits(fs, base.sqd, base.old, base.fresh, base.why);
+    if (base.state != basestate::ioerror) continue;
+    for (baseplan& other : *bases)
+      if (other.planned) other.state = basestate::ioerror, other.why.clear();
+    return failedwhole("cannot set the base of " + base.area.tag + " (" + base.why + ")", why);
   }
   return true;
 }
@@ -227,6 +249,7 @@ bool publisher::placeall(journal& started, const std::vector<size_t>& changed, c
     std::string what = "cannot remove the " + name + " an earlier run left (" + reason + ")";
     return started.active() ? failedwhole(what, why) : failed(what + "; " + donesofar(batchwritten), why);
   }
+  if (!setallbases(why)) return false;
   // Every rename is durable before the journal that could finish it goes;
   // from here nothing is put back (publish step 9).
   allplaced = true;

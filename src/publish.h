@@ -31,6 +31,7 @@
 
 class configfiles;
 class journal;
+struct baseplan;
 
 class publisher {
  public:
@@ -72,6 +73,12 @@ class publisher {
   // set; nothing of the run is left in temporary files either way.
   // Running out of memory here is such a failure.
   bool publish(bool batchwritten, std::string& why, bool clearold = true);
+  // With --apply, before publish(): the bases it sets once every file is
+  // in place, as steps of its journal (publish step 8); each one's state
+  // then says what became of it. A base that cannot be set for being in
+  // use, read-only or changed is left and said so; an I/O error fails
+  // the publish whole.
+  void setbases(std::vector<baseplan>& plans) { bases = &plans; }
   // Removes every temporary file of the run that is still there; says what
   // could not be removed ("cannot remove ...", empty when all went).
   std::string discard();
@@ -102,6 +109,7 @@ class publisher {
                     bool batchwritten, std::string& why);
   bool replace(const std::vector<size_t>& changed, std::string& why);
   std::string donesofar(bool batchwritten) const;
+  bool setallbases(std::string& why);
   std::vector<size_t> changedfiles() const;
   std::string listof(const std::vector<size_t>& which) const;
   // Syncs what was renamed and removes what is left: what went wrong doing
@@ -124,6 +132,7 @@ class publisher {
   bool allplaced = false;     // every file is in place
   std::vector<std::string> leftover;  // the .zel copies of an earlier run that the publish removes
   std::vector<std::string> baks;
+  std::vector<baseplan>* bases = nullptr;
   std::string troubles;
 };
 

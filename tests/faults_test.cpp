@@ -170,8 +170,10 @@ TEST(Faults, EveryCallFailedInTurnWithBackupsCopied) {
       [&](const fakefs& fs, const outcome& got) { checkoutcome(fs, got, included, true, includedbat); });
 }
 
-// --apply: the configuration is published first, then each base is set in
-// place. A base is set whole or reported; nothing but its limits changes.
+// --apply: the bases are set as steps of the publish, once the
+// configuration is in place. A failure at any call leaves the
+// configuration and every base as one set: wholly old, or wholly new; a
+// base's bytes change only where its limits are.
 TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
   const configuration cfg = {{"squish.cfg", "EchoArea ONE bases/one -$m5 1:1/1\r\nEchoArea TWO bases/two -$m6 1:1/2\r\n",
                               "EchoArea ONE bases/one -$m1 -$s2 -$d3 1:1/1\r\n"
@@ -194,29 +196,28 @@ TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
       },
       {"squish.cfg", "all", "-w", "--apply"},
       [&](const fakefs& fs, const outcome& got) {
-        // The configuration is published whole before any base is set.
+        // A run that reached its closing text published the configuration;
+        // a base not set there makes its status 1.
         bool reached = got.out.find("Bases set: ") != std::string::npos;
         checkoutcome(fs, reached && !published(got) ? outcome{exitok, "", ""} : got, cfg, true, bat);
+        bool isnew = fs.get("squish.cfg") == cfg[0].after;
         int set = 0;
         for (const base& b : bases) {
           SCOPED_TRACE(b.path);
-          std::string now = fs.get(b.path);
-          bool said = got.out.find(b.said) != std::string::npos;
-          set += said ? 1 : 0;
-          if (said || !reached) {
-            EXPECT_EQ(now, said ? b.after : b.before);
-            continue;
+          // A base the run cannot find is no base: not set, and said so.
+          std::string tag = std::string(b.said).substr(0, 3);
+          bool unseen = got.errors.find(tag + ": the base was not set: no base") != std::string::npos;
+          EXPECT_EQ(fs.get(b.path), isnew && !unseen ? b.after : b.before) << got.errors;
+          if (reached) {
+            EXPECT_NE(got.out.find(unseen ? tag + ": no base\n" : std::string(b.said)), std::string::npos) << got.out;
           }
-          // Not set: only the ten bytes of the limits may have changed.
-          ASSERT_EQ(now.size(), b.before.size());
-          for (size_t i = 0; i < now.size(); ++i) {
-            bool limit = (i >= 12 && i < 16) || (i >= 124 && i < 130);
-            EXPECT_TRUE(limit || now[i] == b.before[i]) << "byte " << i;
-          }
+          set += unseen ? 0 : 1;
         }
         if (reached) {
           EXPECT_NE(got.out.find("Bases set: " + std::to_string(set) + "\n"), std::string::npos) << got.out;
           EXPECT_EQ(got.status, set == 2 && !published(got) ? exitok : exitfailed);
+        } else {
+          EXPECT_NE(got.status, exitok);
         }
       });
 }

@@ -1,0 +1,207 @@
+// --apply over three included files and three bases, killed or failed at
+// any call, then another run: the files and the bases' headers end as one
+// set, every one old or every one new, and what the runs say is true.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+#include "fakefs.h"
+#include "journal.h"
+#include "morvil.h"
+#include "runmorvil.h"
+#include "sqdheader.h"
+
+namespace {
+
+void put(fakefs& fs) {
+  fs.put("squish.cfg",
+         "Address 1:234/5\r\ninclude areas.cfg\r\nEchoArea ONE bases/one -$m5 1:1/1\r\ninclude sub/more.cfg\r\n"
+         "include last.cfg\r\n");
+  fs.put("areas.cfg", "EchoArea TWO bases/two -$m6 1:1/2\n");
+  fs.put("sub/more.cfg", "; more\r\nEchoArea THREE bases/three -$d9 1:1/3\r\n");
+  // Named twice: set once, to the limits it was given last.
+  fs.put("last.cfg", "EchoArea FOUR bases/two -$ 1:1/4\r\n");
+  fs.put("squish.cfg.bak", "an older backup\r\n");
+  fs.put("bases/one.sqd", sqdheader(5, 0, 0, 4) + "frames of one");
+  fs.put("bases/two.sqd", sqdheader(6, 2, 0, 9) + "frames of two");
+  fs.put("bases/three.sqd", sqdheader(0, 0, 9, 1) + "frames of three");
+}
+
+const std::vector<std::string> apply = {"squish.cfg", "all", "-w", "--apply"};
+// A run that locks the configuration and changes nothing.
+const std::vector<std::string> looks = {"squish.cfg", "NOSUCHAREA"};
+const char* const bases[] = {"bases/one.sqd", "bases/two.sqd", "bases/three.sqd"};
+
+std::string journalof(fakefs& fs) { return journalname(fs, "/work/squish.cfg"); }
+
+// Runs args on fs killed at call k: the call and all after it fail; then
+// the system drops the run's locks.
+outcome killedat(fakefs& fs, int k, const std::vector<std::string>& args) {
+  fs.before = [&fs, k](const std::string&) {
+    if (fs.calls == k) fs.ended = true;
+  };
+  outcome got = runon(fs, args);
+  fs.killed();
+  return got;
+}
+
+struct sets {
+  std::map<std::string, std::string> before, after;
+};
+
+sets bothsets() {
+  sets s;
+  fakefs clean;
+  put(clean);
+  s.before = clean.contents();
+  outcome got = runon(clean, apply);
+  EXPECT_EQ(got.status, exitok) << got.errors;
+  EXPECT_NE(got.out.find("Bases set: 3\n"), std::string::npos) << got.out;
+  s.after = clean.contents();
+  for (const char* b : bases) EXPECT_NE(s.before.at(fakefs::full(b)), s.after.at(fakefs::full(b))) << b;
+  return s;
+}
+
+// What a run that found a journal says, checked against what the files
+// hold.
+void checkrecovery(const outcome& got, const sets& s, const std::map<std::string, std::string>& now) {
+  bool ahead = got.errors.find("finished its publish") != std::string::npos;
+  bool back = got.errors.find("put every file back as it was") != std::string::npos;
+  EXPECT_TRUE(ahead ? now == s.after : back && now == s.before) << got.errors;
+  EXPECT_EQ(got.errors.find("left alone"), std::string::npos) << got.errors;
+  for (const char* b : bases) EXPECT_NE(got.errors.find(fakefs::full(b)), std::string::npos) << b << got.errors;
+}
+
+int calls(const std::vector<std::string>& args) {
+  fakefs clean;
+  put(clean);
+  runon(clean, args);
+  return clean.calls;
+}
+
+}  // namespace
+
+TEST(CrashBases, AKilledApplyIsFinishedOrUndoneWithItsBases) {
+  const sets s = bothsets();
+  int journaled = 0, old = 0, total = calls(apply);
+  for (int k = 1; k <= total; ++k) {
+    fakefs fs;
+    put(fs);
+    killedat(fs, k, apply);
+    SCOPED_TRACE("killed at call " + std::to_string(k) + ": " + fs.log[size_t(k) - 1]);
+    bool journal = fs.has(journalof(fs));
+    outcome second = runon(fs, looks);
+    EXPECT_EQ(second.status, exitnotfound) << second.errors;
+    auto now = fs.contents();
+    EXPECT_TRUE(now == s.before || now == s.after) << second.errors;
+    EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+    if (journal) {
+      checkrecovery(second, s, now);
+      ++journaled;
+    } else {
+      EXPECT_EQ(second.errors.find("earlier run was cut short while it published"), std::string::npos);
+      old += now == s.before;
+    }
+  }
+  EXPECT_GT(journaled, 0);
+  EXPECT_GT(old, 0);
+}
+
+// The recovery itself killed at each of its calls, from three points of
+// the publish (just after the journal, among the renames, among the
+// bases): the run after it still ends with one set.
+TEST(CrashBases, ARecoveryKilledIsFinishedByTheNextRun) {
+  const sets s = bothsets();
+  fakefs probe;
+  put(probe);
+  runon(probe, apply);
+  auto at = [&](const std::string& entry, int nth) {
+    int seen = 0;
+    for (size_t i = 0; i < probe.log.size(); ++i)
+      if (probe.log[i].compare(0, entry.size(), entry) == 0 && ++seen == nth) return int(i) + 1;
+    return 0;
+  };
+  const int points[] = {at("rename /work/squish.cfg.bak", 1), at("rename /work/sub/more.cfg", 2),
+                        at("writeat", 2)};
+  for (int k : points) {
+    ASSERT_GT(k, 0);
+    // The file system as the kill at k left it, the run's calls counted
+    // afresh.
+    auto leftat = [&](fakefs& fs) {
+      put(fs);
+      killedat(fs, k, apply);
+      fs.calls = 0;
+    };
+    fakefs count;
+    leftat(count);
+    ASSERT_TRUE(count.has(journalof(count))) << k;
+    runon(count, looks);
+    int journaled = 0;
+    for (int j = 1; j <= count.calls; ++j) {
+      SCOPED_TRACE("publish killed at " + std::to_string(k) + ", recovery at " + std::to_string(j));
+      fakefs fs;
+      leftat(fs);
+      killedat(fs, j, looks);
+      bool journal = fs.has(journalof(fs));
+      outcome third = runon(fs, looks);
+      EXPECT_EQ(third.status, exitnotfound) << third.errors;
+      auto now = fs.contents();
+      EXPECT_TRUE(now == s.before || now == s.after) << third.errors;
+      EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+      if (journal) {
+        checkrecovery(third, s, now);
+        ++journaled;
+      }
+    }
+    // Some kills come before the recovery removed the journal.
+    EXPECT_GT(journaled, 0) << k;
+  }
+}
+
+// An I/O error at each call: the run fails whole, with status 2, every
+// file, backup and header as before, and says that nothing was replaced;
+// or it published everything (a base it cannot see is no base, said so).
+TEST(CrashBases, AnErrorAtAnyCallLeavesOneSet) {
+  const sets s = bothsets();
+  int total = calls(apply), failed = 0;
+  for (int k = 1; k <= total; ++k) {
+    fakefs fs;
+    put(fs);
+    fs.failat = k;
+    outcome got = runon(fs, apply);
+    SCOPED_TRACE("failing call " + std::to_string(k) + ": " + fs.log[size_t(k) - 1]);
+    // What the run says it left is set aside: a temporary it could not
+    // remove, a new version it kept as a .zel copy.
+    auto now = fs.contents();
+    EXPECT_EQ(fs.unreported(got.errors), std::vector<std::string>{}) << got.errors;
+    for (auto f = now.begin(); f != now.end();) {
+      const std::string& name = f->first;
+      bool kept = name.size() > 4 && name.compare(name.size() - 4, 4, ".zel") == 0 &&
+                  got.errors.find(" is in " + name.substr(6)) != std::string::npos;
+      f = kept || got.errors.find("cannot remove " + name + ": ") != std::string::npos ? now.erase(f) : std::next(f);
+    }
+    if (got.errors.find("the base was not set: no base") != std::string::npos) {
+      EXPECT_EQ(got.status, exitfailed);
+      EXPECT_EQ(now.at(fakefs::full("squish.cfg")), s.after.at(fakefs::full("squish.cfg")));
+      continue;
+    }
+    if (now == s.after) {
+      // Published; a sync or a removal that failed after it is said.
+      if (got.status != exitok) {
+        EXPECT_EQ(got.status, exitfailed);
+        bool closed = got.out.find("Bases set: 3\n") != std::string::npos;
+        EXPECT_TRUE(closed || got.errors.find("; the bases of FOUR, ONE, THREE were set") != std::string::npos)
+            << got.errors;
+      }
+      continue;
+    }
+    EXPECT_TRUE(now == s.before) << got.errors;
+    EXPECT_EQ(got.status, k <= 4 ? exitusage : exitfailed) << got.errors;
+    EXPECT_EQ(got.errors.find(".cfg was replaced"), std::string::npos) << got.errors;
+    EXPECT_EQ(got.out.find("Bases set"), std::string::npos) << got.out;
+    failed += k > 4;
+  }
+  EXPECT_GT(failed, 0);
+}
