@@ -205,3 +205,45 @@ TEST(CrashBases, AnErrorAtAnyCallLeavesOneSet) {
   }
   EXPECT_GT(failed, 0);
 }
+
+// A journal that names as a base what no area line of the configuration
+// names, or a base twice, is refused: nothing of it is done, and the run
+// says which journal and why.
+TEST(CrashBases, AJournalSetsOnlyTheBasesOfTheConfiguration) {
+  struct row {
+    const char* what;
+    std::vector<std::string> dests;  // each a base step, in order
+    const char* why;
+  } rows[] = {
+      {"another base", {"/work/other.sqd"}, "/work/other.sqd is no message base that the configuration's area lines name"},
+      {"a file of the configuration", {"/work/squish.cfg"}, "/work/squish.cfg is no message base"},
+      {"a base twice", {"/work/bases/one.sqd", "/work/bases/one.sqd"}, "/work/bases/one.sqd is named twice"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fakefs fs;
+    put(fs);
+    fs.put("other.sqd", sqdheader(7, 0, 0, 1) + "frames of another");
+    fs.put("squish.cfg", fs.get("squish.cfg") + std::string(200, ';'));
+    std::vector<journalstep> steps;
+    for (const std::string& dest : r.dests) {
+      journalstep s;
+      s.base = true;
+      s.dest = dest;
+      s.was = fs.get(dest).substr(12, 118);
+      s.now = std::string(118, '\x7f');
+      steps.push_back(s);
+    }
+    std::string journal = journalof(fs);
+    fs.put(journal, encodejournal(steps));
+    const auto before = fs.contents();
+    outcome got = runon(fs, looks);
+    EXPECT_EQ(got.status, exitnotfound) << got.errors;
+    EXPECT_NE(got.errors.find("left the journal " + journal + " alone and did nothing of it: " + r.why),
+              std::string::npos)
+        << got.errors;
+    EXPECT_TRUE(fs.contents() == before);
+    // Reported by the next run too, and no later run fails for it.
+    EXPECT_EQ(runon(fs, looks).status, exitnotfound);
+  }
+}
