@@ -14,6 +14,7 @@
 #include "morvil.h"
 #include "sqbase.h"
 #include "sqdheader.h"
+#include "tempfiles.h"
 
 namespace {
 
@@ -298,6 +299,40 @@ TEST(Faults, AnInterruptAtAnyCallLeavesAllOrNothing) {
       EXPECT_TRUE(proc.left == before || proc.left == after) << "acted upon at call " << proc.actedat;
     }
   }
+}
+
+// Where the system makes temporary files without a name, the name each
+// output gets later is known to the interrupt clean-up from that moment:
+// an interrupt right after the outputs of a --diff run are named leaves
+// none of them behind.
+TEST(Faults, AnInterruptAfterTheOutputsAreNamedLeavesNoTemporary) {
+  const std::vector<std::string> args = {"squish.cfg", "all", "-w", "--diff"};
+  auto run = [&](fakefs& fs) {
+    tempfiles registry(fs);
+    fakeconsole con("1 2 3");
+    return morvil(con, registry, args);
+  };
+  fakefs clean;
+  put(clean, included);
+  clean.unnamed = true;
+  ASSERT_EQ(run(clean), exitok);
+  int named = 0;
+  for (int i = 0; i < clean.calls; ++i)
+    if (clean.log[size_t(i)].compare(0, 9, "nametemp ") == 0) named = i + 1;
+  ASSERT_GT(named, 0);
+  fakefs fs;
+  put(fs, included);
+  fs.unnamed = true;
+  fakeprocess proc(fs);
+  proc.registeredonly = true;
+  fs.before = [&](const std::string&) {
+    if (fs.calls == named + 1) proc.interrupt();
+  };
+  run(fs);
+  ASSERT_TRUE(proc.ended);
+  EXPECT_EQ(proc.actedat, named + 1);
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  for (const cfgfile& f : included) EXPECT_EQ(fs.get(f.path), f.before);
 }
 
 // Another editor saves into the file itself while Morvil runs: the same
