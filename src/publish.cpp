@@ -45,7 +45,7 @@ bool publisher::failedwhole(const std::string& what, std::string& why, const std
                             const std::string& state) {
   if (!record || !record->active()) return failed(joined(what, tail), why);
   // The new copies not in place go first, so that a journal left behind
-  // reads as one to undo (publish.md, publish step 8).
+  // reads as one to undo (publish.md, publish step 9).
   std::string left = discard(), undone, notes;
   baks.clear();
   bool back = record->undo(undone, notes);
@@ -225,7 +225,7 @@ bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
   }
 }
 
-// Publish steps 5 to 10, once the journal is written (where it is).
+// Publish steps 5 to 11, once the journal is written (where it is).
 bool publisher::placeall(journal& started, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
                          bool batchwritten, std::string& why) {
   std::string reason;
@@ -251,7 +251,7 @@ bool publisher::placeall(journal& started, const std::vector<size_t>& changed, c
   }
   if (!setallbases(why)) return false;
   // Every rename is durable before the journal that could finish it goes;
-  // from here nothing is put back (publish step 9).
+  // from here nothing is put back (publish step 10).
   allplaced = true;
   troubles = joined(troubles, inplace.syncall());
   if (started.active() && !started.end(reason)) troubles = joined(troubles, reason);

@@ -4,12 +4,13 @@
 // a publish"): with -w each changed file of the configuration backed up as
 // <file>.bak and replaced (a file whose new version differs in its layout
 // alone is left as it is), setsq.bat when an area was written, the .zel
-// copies with -a or the removal of an earlier run's without. A journal
+// copies with -a or the removal of an earlier run's without, and with
+// --apply the bases (basestep.h), once every file is in place. A journal
 // (journal.h) covers a publish of more than one file; the backups and
 // copies are made as keep.h says, each file checked around its swap as
 // swapcheck.h says, the folders synced as placements.h records them. A
 // step that fails after the journal puts back every step made (publish
-// step 8); every temporary file is removed, and the reason says what
+// step 9); every temporary file is removed, and the reason says what
 // happened. Removing the temporaries is also what a run that stops early
 // gets (discard(), or the destructor). The temporaries are readable by
 // their owner alone until published, then take the permission bits of the
