@@ -148,9 +148,11 @@ bool publisher::setallbases(std::string& why) {
     if (!base.planned) continue;
     base.state = putlimits(fs, base.sqd, base.old, base.fresh, base.why);
     if (base.state != basestate::ioerror) continue;
+    std::string what = "cannot set the base of " + base.area.tag + " (" + base.why + ")";
+    // Put back with the files: none of them is set.
     for (baseplan& other : *bases)
       if (other.planned) other.state = basestate::ioerror, other.why.clear();
-    return failedwhole("cannot set the base of " + base.area.tag + " (" + base.why + ")", why);
+    return failedwhole(what, why);
   }
   return true;
 }
