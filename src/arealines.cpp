@@ -1,5 +1,6 @@
 #include "arealines.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -26,14 +27,16 @@ bool eacharealine(console& con, configfiles& cfg, const arealinehandler& each, s
   return readlines(cfg, line, why);
 }
 
-uint64_t lineat(filesystem& fs, const std::string& path, uint64_t offset) {
+uint64_t lineat(filesystem& fs, const std::string& path, uint64_t offset) { return lineat(fs, path, offset, 0, 1); }
+
+uint64_t lineat(filesystem& fs, const std::string& path, uint64_t offset, uint64_t from, uint64_t fromline) {
   std::string why;
   filesystem::handle h = fs.openread(path, why);
   if (h == filesystem::nohandle) return 0;
   std::vector<char> block(64 * 1024);
-  uint64_t line = 1, at = 0;
+  uint64_t line = fromline, at = from;
   while (at < offset) {
-    long n = fs.read(h, block.data(), block.size(), why);
+    long n = fs.readat(h, at, block.data(), static_cast<size_t>(std::min<uint64_t>(block.size(), offset - at)), why);
     if (n <= 0) break;
     for (long i = 0; i < n && at < offset; ++i, ++at) line += block[static_cast<size_t>(i)] == '\n';
   }

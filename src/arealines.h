@@ -26,5 +26,9 @@ bool eacharealine(console& con, configfiles& cfg, const arealinehandler& each, s
 // The line number, from 1, of the line that begins at offset in path; 0
 // when the file cannot be read.
 uint64_t lineat(filesystem& fs, const std::string& path, uint64_t offset);
+// The same, counted on from an earlier offset from (at most offset) whose
+// line number fromline is known, so that lines met in order cost one
+// reading of the file in all.
+uint64_t lineat(filesystem& fs, const std::string& path, uint64_t offset, uint64_t from, uint64_t fromline);
 
 #endif

@@ -1,5 +1,7 @@
 #include "basecheck.h"
 
+#include "textwidth.h"
+
 #include <ctime>
 #include <map>
 #include <tuple>
@@ -9,10 +11,12 @@
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
+#include "fshelp.h"
 #include "jsonline.h"
 #include "limitrange.h"
 #include "sqbase.h"
 #include "text.h"
+#include "textwidth.h"
 
 namespace {
 
@@ -36,7 +40,16 @@ class checker {
   void problem(const char* kind, const std::string& text) { add(true, kind, text); }
   void note(const char* kind, const std::string& text) { add(false, kind, text); }
   void add(bool problem, const char* kind, const std::string& text) {
-    if (line == 0) line = lineat(fs, file, place.offset);
+    if (line == 0) {
+      // Numbered on from the line numbered last in the same file, when it
+      // is before this one: a reading from the start for each would make
+      // --check slow as the square of the configuration's size.
+      auto last = numbered.find(file);
+      bool after = last != numbered.end() && last->second.first <= place.offset;
+      line = after ? lineat(fs, file, place.offset, last->second.first, last->second.second)
+                   : lineat(fs, file, place.offset);
+      if (line != 0) numbered[file] = {place.offset, line};
+    }
     found.push_back({problem, kind, tag, file, line, text});
   }
 
@@ -107,10 +120,11 @@ class checker {
   lineplace place;
   std::string file, tag;
   uint64_t line = 0;
+  std::map<std::string, std::pair<uint64_t, uint64_t>> numbered;  // each file's offset and line numbered last
 };
 
 std::string findingline(const finding& f) {
-  return f.file + ":" + num(f.line) + ": " + (f.tag.empty() ? "" : f.tag + ": ") + f.text + "\n";
+  return printable(f.file + ":" + num(f.line) + ": " + (f.tag.empty() ? "" : f.tag + ": ") + f.text) + "\n";
 }
 
 }  // namespace
@@ -147,7 +161,15 @@ bool checkareas(console& con, filesystem& fs, const runsettings& run, std::vecto
     baselimits configured{area.number, area.keep, area.days};
     c.ranges(configured, "in the configuration");
     std::string sqd = findbase(fs, r.areapath, folder);
-    if (sqd.empty()) return c.note("no-base", "no base at " + r.areapath + ".sqd yet (the first toss makes it)");
+    if (sqd.empty()) {
+      // Something that is not a file (a folder, a pipe, a device) at the
+      // base's name: no toss can make the base there.
+      std::string there = (isabsolute(r.areapath) ? r.areapath : infolder(folder, r.areapath)) + ".sqd";
+      fileinfo info;
+      if (!r.areapath.empty() && !foreignpath(r.areapath) && statusof(fs, there, info))
+        return c.problem("not-a-file", there + " is not a file: no toss can make the base there");
+      return c.note("no-base", "no base at " + r.areapath + ".sqd yet (the first toss makes it)");
+    }
     c.base(sqd, configured, now, bases);
   };
   return eacharealine(con, cfg, each, why);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 #include "arealines.h"
 #include "baselook.h"
@@ -27,6 +28,7 @@ class table {
   // Column c is at least as wide as text.
   void atleast(size_t c, const std::string& text) { widths[c] = std::max(widths[c], displaywidth(text)); }
   void add(std::vector<std::string> row) {
+    for (std::string& cell : row) cell = printable(cell);
     for (size_t c = 0; c < row.size(); ++c) atleast(c, row[c]);
     rows.push_back(std::move(row));
   }
@@ -107,6 +109,9 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   fates.add({"Tag", "Walk", "Toss", "Unsent", "Pack", "Unsent", "Aged", "Freed", "Oldest"});
   std::string breaks;
   outlooktotals totals;
+  // Bases by their file's identity: a base that several areas name is
+  // counted once in the totals.
+  std::set<std::pair<uint64_t, uint64_t>> totalled;
   std::string folder = folderof(run.cfgpath);
   std::time_t now = std::time(nullptr);
   uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
@@ -161,11 +166,11 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     if (run.jsonflag) con.write(json.text());
     if (!look.whole()) {
       fates.add({r.areatag, look.state()});
-      if (!look.walk.broken.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.broken + "\n";
-      if (!look.walk.why.empty()) breaks += r.areatag + ": " + sqd + ": " + look.walk.why + "\n";
+      if (!look.walk.broken.empty()) breaks += printable(r.areatag + ": " + sqd + ": " + look.walk.broken) + "\n";
+      if (!look.walk.why.empty()) breaks += printable(r.areatag + ": " + sqd + ": " + look.walk.why) + "\n";
       return;
     }
-    totals.add(look);
+    if (totalled.emplace(look.walk.volume, look.walk.file).second) totals.add(look);
     const outlook& o = look.now;
     fates.add({r.areatag, look.state(), number(o.toss), number(o.tossunsent), number(o.pack), number(o.packunsent),
                number(o.aged), number(look.givenback()), datetext(o.oldest)});

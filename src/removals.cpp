@@ -1,8 +1,10 @@
 #include "removals.h"
 
 #include <map>
+#include <set>
 
 #include "cfgfiles.h"
+#include "fshelp.h"
 #include "sqbase.h"
 #include "sqcfg.h"
 #include "text.h"
@@ -15,6 +17,16 @@ std::string triple(const baselimits& l) {
 }
 
 std::string unsent(uint64_t n) { return " (" + grouped(n) + " unsent)"; }
+
+// The base at sqd as one key whatever path names it (two paths, a link):
+// its file's identity, or the path when it cannot be read.
+std::pair<uint64_t, uint64_t> baseidentity(filesystem& fs, const std::string& sqd,
+                                           std::map<std::string, uint64_t>& unknown) {
+  fileinfo info;
+  if (statusof(fs, sqd, info)) return {info.volume, info.index};
+  // Keys of their own, below every identity the system gives.
+  return {0, unknown.emplace(sqd, unknown.size()).first->second};
+}
 
 }  // namespace
 
@@ -40,11 +52,12 @@ std::string removallines(filesystem& fs, const std::string& folder, const std::v
   // Each base once, at the first area that names it, with the limits the
   // last one gives it, as running the batch leaves it.
   std::vector<std::pair<std::string, setting>> bases;
-  std::map<std::string, size_t> named;
+  std::map<std::pair<uint64_t, uint64_t>, size_t> named;
+  std::map<std::string, uint64_t> unknown;
   for (const setting& area : areas) {
     std::string sqd = findbase(fs, area.path, folder);
     if (sqd.empty()) continue;
-    auto at = named.emplace(sqd, bases.size());
+    auto at = named.emplace(baseidentity(fs, sqd, unknown), bases.size());
     if (at.second) bases.emplace_back(sqd, area);
     else bases[at.first->second].second = area;
   }
@@ -120,10 +133,11 @@ bool summaryline(filesystem& fs, configfiles& cfg, areatags& tags, const runsett
   for (const setting& a : areas)
     if (tagsmet.emplace(lower(a.tag), once.size()).second) once.push_back(a);
   removaltotals total;
-  std::map<std::string, bool> bases;
+  std::set<std::pair<uint64_t, uint64_t>> bases;
+  std::map<std::string, uint64_t> unknown;
   for (const setting& a : once) {
     std::string sqd = findbase(fs, a.path, folderof(cfg.files[0].path));
-    if (sqd.empty() || !bases.emplace(sqd, true).second) continue;
+    if (sqd.empty() || !bases.insert(baseidentity(fs, sqd, unknown)).second) continue;
     baselimits fresh{a.number, a.keep, a.days};
     baselook look = lookatbase(fs, sqd, fresh, now, &fresh);
     if (look.whole() && (look.proposed.toss > 0 || look.proposed.pack > 0)) total.add(look.proposed);

@@ -1,5 +1,6 @@
 #include "walk.h"
 
+#include <algorithm>
 #include <set>
 
 #include "cfgfiles.h"
@@ -96,6 +97,14 @@ bool configwalk::file(size_t i, std::string& why) {
     if (visit == 0 && !cfg.include(i, name, lineno, chain, k, why)) return false;
     if (visit > 0) k = child < cfg.files[i].children.size() ? cfg.files[i].children[child] : cfg.files.size();
     ++child;
+    if (k < visits.size() && visits[k] > 0) {
+      reread += std::max<uint64_t>(cfg.files[k].info.size, 4096);
+      if (reread > mostreread) {
+        why = cfg.files[k].path + " (included by " + cfg.files[i].path + " line " + std::to_string(lineno) +
+              "): the Include lines read the files again more than 256 MiB in all";
+        return false;
+      }
+    }
     if (k < cfg.files.size() && !file(k, why)) return false;
   }
   if (reader.failed()) {

@@ -9,6 +9,7 @@
 #define MORVIL_WALK_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ class configwalk {
   areatags* tags = nullptr;  // when set, every area line's tag is seen by it
   static constexpr int maxpause = 250;  // milliseconds paused at most, however long the files
   static constexpr int laterturns = 32;
+  // Files read again at their later Include lines, each reading counted
+  // as at least 4 KiB, are read up to this much in all: Include lines
+  // that name a file many times at many levels would otherwise read
+  // without end.
+  static constexpr uint64_t mostreread = uint64_t{256} << 20;
 
  private:
   console& con;
@@ -66,6 +72,7 @@ class configwalk {
   int unpaused = 0;           // lines since the last pause
   std::vector<size_t> chain;  // the files being read, the main one first
   std::vector<unsigned> visits;  // for each file, how often it was read
+  uint64_t reread = 0;           // bytes read again so far, as mostreread counts them
   sqcfg reading;              // a line whose tag tags keeps
 };
 

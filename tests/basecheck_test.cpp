@@ -103,4 +103,53 @@ TEST(BaseCheck, TheStatusIs4ForAProblemAnd0ForNotesAlone) {
   for (const std::string& call : fs.log) EXPECT_EQ(call.find("write"), std::string::npos) << call;
 }
 
+// A folder where the base should be is no base a toss can make: a
+// problem, not the note of a base not made yet.
+TEST(BaseCheck, AFolderAtTheBasesNameIsAProblem) {
+  fakefs fs;
+  fs.put("squish.cfg", "EchoArea FIDO msg/fido -$m100\r\n");
+  fs.mkdir("msg");
+  fs.mkdir("msg/fido.sqd");
+  fakeconsole con;
+  runsettings run;
+  run.cfgpath = "squish.cfg";
+  EXPECT_EQ(checkbases(con, fs, run), exitproblems);
+  EXPECT_EQ(con.out, "squish.cfg:1: FIDO: msg/fido.sqd is not a file: no toss can make the base there\n"
+                     "1 problem, 0 notes\n");
+}
+
+// Counts the bytes read from its files.
+struct countingfs : fakefs {
+  uint64_t bytes = 0;
+  long read(handle h, char* data, size_t size, std::string& err) override {
+    return counted(fakefs::read(h, data, size, err));
+  }
+  long readat(handle h, uint64_t offset, char* data, size_t size, std::string& err) override {
+    return counted(fakefs::readat(h, offset, data, size, err));
+  }
+  long counted(long n) {
+    if (n > 0) bytes += static_cast<uint64_t>(n);
+    return n;
+  }
+};
+
+// Each finding is placed at its line by number, and the numbers are
+// counted on through the file: the file is read a few times in all, not
+// once for each line with a finding.
+TEST(BaseCheck, TheLinesOfTheFindingsAreNumberedInOneReading) {
+  countingfs fs;
+  std::string cfg;
+  for (int n = 0; n < 2000; ++n) cfg += "EchoArea A" + std::to_string(n) + " msg/a" + std::to_string(n) + " -$m5\r\n";
+  fs.put("squish.cfg", cfg);
+  fakeconsole con;
+  runsettings run;
+  run.cfgpath = "squish.cfg";
+  std::vector<finding> found;
+  std::string why;
+  ASSERT_TRUE(checkareas(con, fs, run, found, why)) << why;
+  ASSERT_EQ(found.size(), 2000u);
+  for (size_t n = 0; n < found.size(); ++n) ASSERT_EQ(found[n].line, n + 1) << found[n].text;
+  EXPECT_LT(fs.bytes, 10 * cfg.size());
+}
+
 }  // namespace

@@ -216,6 +216,36 @@ TEST(Longlines, AnIncludeLineIsReadInPieces) {
   EXPECT_NE(err.find("cannot be found"), std::string::npos) << err.substr(4080);
 }
 
+// A file named by several Include lines is read at each, and files that
+// do so at every level read without end: ten Include lines in each of
+// seven files are ten million readings. The count stops with where it
+// was; a file read again a few times is read as before.
+TEST(Longlines, IncludeLinesThatReadWithoutEndAreRefused) {
+  for (int levels : {2, 7}) {
+    SCOPED_TRACE(levels);
+    fakefs fs;
+    for (int level = 0; level < levels; ++level) {
+      std::string text;
+      for (int n = 0; n < 10; ++n) text += "Include f" + std::to_string(level + 1) + ".cfg\r\n";
+      fs.put(level == 0 ? "squish.cfg" : "f" + std::to_string(level) + ".cfg", text + "EchoArea A a -$m1\r\n");
+    }
+    fs.put("f" + std::to_string(levels) + ".cfg", "EchoArea B b\r\n");
+    configfiles cfg(fs);
+    std::string err;
+    ASSERT_TRUE(cfg.openmain("squish.cfg", err));
+    fakeconsole con;
+    int count = 0;
+    if (levels == 2) {
+      EXPECT_TRUE(countarea(con, cfg, count, err)) << err;
+      EXPECT_EQ(count, 1 + 1 + 10 + 100);
+      continue;
+    }
+    EXPECT_FALSE(countarea(con, cfg, count, err));
+    EXPECT_NE(err.find("): the Include lines read the files again more than 256 MiB in all"), std::string::npos)
+        << err;
+  }
+}
+
 // --list reads the files that the other modes read, each where its Include
 // line stands: an Include line whose name begins past the first part of
 // the line is passed over by both, and the next Include line's file is

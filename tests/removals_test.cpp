@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "fakeconsole.h"
 #include "fakefs.h"
+#include "fsys.h"
 #include "morvil.h"
 #include "removals.h"
 #include "sqdframes.h"
@@ -97,6 +100,26 @@ TEST(Removals, AGroupKeepsTheLimitsItDoesNotSet) {
             std::string::npos)
       << con.out;
   EXPECT_FALSE(fs.has("setsq.bat"));
+}
+
+// A base that two areas name by two paths is one base: --diff's lines
+// and the summary of `all` count its messages once.
+TEST(Removals, ABaseNamedByTwoPathsIsCountedOnce) {
+  fakefs fs = twoareas();
+  std::vector<setting> areas = {{"FIDO", "msg/fido", 500, 0, 0}, {"AGAIN", "./msg/fido", 500, 0, 0}};
+  EXPECT_EQ(removallines(fs, folderof("squish.cfg"), areas, std::time(nullptr)),
+            "morvil: AGAIN: 500 0 0 (now 2000 0 0): the next toss removes 735 of 1,234 messages (12 unsent), the "
+            "next pack 734 (12 unsent)\n"
+            "morvil: the new limits remove 735 messages at the next toss (12 unsent) and 734 at the next pack "
+            "(12 unsent) in 1 base\n");
+  fs.put("squish.cfg", "EchoArea FIDO msg/fido -$m2000\r\nEchoArea AGAIN ./msg/fido -$m2000\r\n");
+  fakeconsole con("500 0 0\nn");
+  con.terminal = true;
+  EXPECT_EQ(morvil(con, fs, {"squish.cfg", "all", "-w"}), 0) << con.errors;
+  EXPECT_NE(con.out.find("    2 areas get Number 500, Keep 0, Days 0; in 1 base\n"
+                         "    the next toss removes 735 messages (12 unsent), the next pack 734 (12 unsent)\n"),
+            std::string::npos)
+      << con.out;
 }
 
 }  // namespace

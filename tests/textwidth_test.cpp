@@ -23,3 +23,20 @@ TEST(Textwidth, CountsColumnsNotBytes) {
   };
   for (auto& row : rows) EXPECT_EQ(displaywidth(row.text), row.width) << row.text;
 }
+
+// What --list and --check print of a tag or path read from the disk: no
+// byte that a terminal takes as a command.
+TEST(Textwidth, PrintableShowsControlCharactersAsQuestionMarks) {
+  struct {
+    std::string text, shown;
+  } rows[] = {
+      {"FIDO.NEWS", "FIDO.NEWS"},
+      {"W\x1b[31mRED", "W?[31mRED"},             // an escape sequence
+      {"A\rB\bC\x7f", "A?B?C?"},                 // CR, backspace, DEL
+      {"X\xc2\x9b" "2J", "X?2J"},                // C1 CSI written in UTF-8
+      {"R\xc3\x9c.FIDO", "R\xc3\x9c.FIDO"},      // Ü stays
+      {"\x8e\x90\x9b", "\x8e\x90\x9b"},          // DOS code page bytes stay
+      {std::string("N\0L", 3), "N?L"},
+  };
+  for (auto& row : rows) EXPECT_EQ(printable(row.text), row.shown) << row.text;
+}

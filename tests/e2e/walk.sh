@@ -38,6 +38,19 @@ t_list_shows_what_goes_from_each_base() {
   [ "$(ls -A | sort | tr '\n' ' ')" = "areas.cfg err input msg out squish.cfg " ] || fail "files made: $(ls -A)"
 }
 
+t_list_counts_a_shared_base_once() {
+  mkdir msg
+  "$SQDMAKE" msg/fido 200 0 0 300
+  ln -s fido.sqd msg/echo.sqd
+  ln -s fido.sqi msg/echo.sqi
+  put squish.cfg $'EchoArea FIDO msg/fido -$m200\nEchoArea AGAIN ./msg/fido -$m200\nEchoArea LINKED msg/echo -$m200\n'
+  run squish.cfg --list
+  status_is 0
+  out_line "AGAIN   whole   101       0   100       0     0  46600  $(date -d '1 day ago' +%F)"
+  out_line "The next toss removes 101 messages (0 unsent) in 1 of 1 base walked whole"
+  out_line "The next pack removes 100 messages (0 unsent) in 1 base and frees 46600 bytes"
+}
+
 t_check_lists_the_problems_and_ends_with_4() {
   fixture
   cp -a msg msg.before
