@@ -54,8 +54,10 @@ bool reportbases(console& con, const std::vector<baseplan>& bases, std::string& 
                  " (was " + std::to_string(base.was.number) + " " + std::to_string(base.was.keep) + " " +
                  std::to_string(base.was.days) + ")\n";
     } else {
-      std::string said = basestatename(base.state) +
-                         (base.state == basestate::ioerror && !base.why.empty() ? " (" + base.why + ")" : "");
+      // A base found changed when it was to be set says so alone.
+      std::string said = base.state == basestate::notsquish && !base.why.empty() ? base.why
+                         : basestatename(base.state) +
+                               (base.state == basestate::ioerror && !base.why.empty() ? " (" + base.why + ")" : "");
       applied += said + "\n";
       con.report("morvil: " + area.tag + ": the base was not set: " + said);
     }

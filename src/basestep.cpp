@@ -56,7 +56,7 @@ basestate putlimits(filesystem& fs, const std::string& sqd, const std::string& f
   std::string now, readwhy;
   if (!readopen(fs, h, now, why)) return why = sqd + ": " + why, basestate::ioerror;
   if (now == to) return basestate::ok;
-  if (now != from) return why = sqd + ": its header changed since the run read it", basestate::notsquish;
+  if (now != from) return why = sqd + ": its header changed after the run read it", basestate::notsquish;
   std::string failure, syncwhy;
   bool wrote = fs.writeat(h, limitsat, to.data(), limitssize, failure);
   bool flushed = fs.sync(h, syncwhy);

@@ -247,3 +247,53 @@ TEST(CrashBases, AJournalSetsOnlyTheBasesOfTheConfiguration) {
     EXPECT_EQ(runon(fs, looks).status, exitnotfound);
   }
 }
+
+// A base whose limits another changed after the run read them is never
+// written over: while the run sets the bases it is left and said so (the
+// others are set); in a recovery it is left alone and named.
+TEST(CrashBases, ABaseChangedSinceItWasReadIsLeftAndNamed) {
+  const sets s = bothsets();
+  const std::string one = "/work/bases/one.sqd";
+  auto changed = [](fakefs& fs, const std::string& path) {
+    fs.files[fakefs::full(path)]->data[12] = '\x55';  // Keep, as another sets it
+    return fs.get(path);
+  };
+  {
+    SCOPED_TRACE("while the run sets it");
+    fakefs fs;
+    put(fs);
+    std::string edited;
+    fs.before = [&](const std::string& entry) {
+      if (entry == "lockbytes" && edited.empty()) edited = changed(fs, one);
+    };
+    outcome got = runon(fs, apply);
+    fs.before = nullptr;
+    EXPECT_EQ(got.status, exitfailed);
+    EXPECT_EQ(fs.get(one), edited);
+    EXPECT_NE(got.errors.find("ONE: the base was not set: bases/one.sqd: its header changed after the run read it\n"),
+              std::string::npos)
+        << got.errors;
+    for (const char* b : {"bases/two.sqd", "bases/three.sqd", "squish.cfg"})
+      EXPECT_EQ(fs.get(b), s.after.at(fakefs::full(b))) << b;
+  }
+  {
+    SCOPED_TRACE("in a recovery");
+    fakefs probe;
+    put(probe);
+    runon(probe, apply);
+    int lock = int(std::find(probe.log.begin(), probe.log.end(), "lockbytes") - probe.log.begin()) + 1;
+    fakefs fs;
+    put(fs);
+    killedat(fs, lock, apply);
+    ASSERT_TRUE(fs.has(journalof(fs)));
+    std::string edited = changed(fs, one);
+    outcome second = runon(fs, looks);
+    EXPECT_EQ(fs.get(one), edited);
+    EXPECT_NE(second.errors.find("finished its publish"), std::string::npos) << second.errors;
+    EXPECT_NE(second.errors.find("left alone, as they changed after that run read them: " + one), std::string::npos)
+        << second.errors;
+    for (const char* b : {"bases/two.sqd", "bases/three.sqd", "squish.cfg"})
+      EXPECT_EQ(fs.get(b), s.after.at(fakefs::full(b))) << b;
+    EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  }
+}
