@@ -74,6 +74,26 @@ void checkrecovery(const outcome& got, const sets& s, const std::map<std::string
   for (const char* b : bases) EXPECT_NE(got.errors.find(fakefs::full(b)), std::string::npos) << b << got.errors;
 }
 
+// What the next run found after a kill.
+enum class found { journal, old, new_ };
+
+// The run after a kill: it ends with one set, nothing left of the run
+// killed, and says what it did of a journal, and only then.
+found runafter(fakefs& fs, const sets& s) {
+  bool journal = fs.has(journalof(fs));
+  outcome next = runon(fs, looks);
+  EXPECT_EQ(next.status, exitnotfound) << next.errors;
+  auto now = fs.contents();
+  EXPECT_TRUE(now == s.before || now == s.after) << next.errors;
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  if (journal) {
+    checkrecovery(next, s, now);
+    return found::journal;
+  }
+  EXPECT_EQ(next.errors.find("earlier run was cut short while it published"), std::string::npos);
+  return now == s.before ? found::old : found::new_;
+}
+
 int calls(const std::vector<std::string>& args) {
   fakefs clean;
   put(clean);
@@ -91,19 +111,9 @@ TEST(CrashBases, AKilledApplyIsFinishedOrUndoneWithItsBases) {
     put(fs);
     killedat(fs, k, apply);
     SCOPED_TRACE("killed at call " + std::to_string(k) + ": " + fs.log[size_t(k) - 1]);
-    bool journal = fs.has(journalof(fs));
-    outcome second = runon(fs, looks);
-    EXPECT_EQ(second.status, exitnotfound) << second.errors;
-    auto now = fs.contents();
-    EXPECT_TRUE(now == s.before || now == s.after) << second.errors;
-    EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
-    if (journal) {
-      checkrecovery(second, s, now);
-      ++journaled;
-    } else {
-      EXPECT_EQ(second.errors.find("earlier run was cut short while it published"), std::string::npos);
-      old += now == s.before;
-    }
+    found next = runafter(fs, s);
+    journaled += next == found::journal;
+    old += next == found::old;
   }
   EXPECT_GT(journaled, 0);
   EXPECT_GT(old, 0);
@@ -144,16 +154,7 @@ TEST(CrashBases, ARecoveryKilledIsFinishedByTheNextRun) {
       fakefs fs;
       leftat(fs);
       killedat(fs, j, looks);
-      bool journal = fs.has(journalof(fs));
-      outcome third = runon(fs, looks);
-      EXPECT_EQ(third.status, exitnotfound) << third.errors;
-      auto now = fs.contents();
-      EXPECT_TRUE(now == s.before || now == s.after) << third.errors;
-      EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
-      if (journal) {
-        checkrecovery(third, s, now);
-        ++journaled;
-      }
+      journaled += runafter(fs, s) == found::journal;
     }
     // Some kills come before the recovery removed the journal.
     EXPECT_GT(journaled, 0) << k;
