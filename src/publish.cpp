@@ -10,6 +10,26 @@
 #include "process.h"
 #include "pubhelp.h"
 
+namespace {
+
+// Sets each base planned, once every file is in place (publish step 8);
+// false with what set at an I/O error, which fails the publish, and then
+// no base counts as set, as all go back with the files.
+bool setall(filesystem& fs, std::vector<baseplan>& bases, std::string& what) {
+  for (baseplan& base : bases) {
+    if (!base.planned) continue;
+    base.state = putlimits(fs, base.sqd, base.old, base.fresh, base.why);
+    if (base.state != basestate::ioerror) continue;
+    what = "cannot set the base of " + base.area.tag + " (" + base.why + ")";
+    for (baseplan& other : bases)
+      if (other.planned) other.state = basestate::ioerror, other.why.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 publisher::publisher(filesystem& f, configfiles& config, bool w, bool s)
     : fs(f), cfg(config), writeflag(w), secretflag(s), outs(f, config, w, s), checks(f, config), inplace(f) {}
 
@@ -141,22 +161,6 @@ bool publisher::replace(const std::vector<size_t>& changed, std::string& why) {
   return true;
 }
 
-// Sets each base planned, once every file is in place (publish step 8).
-bool publisher::setallbases(std::string& why) {
-  for (size_t b = 0; bases && b < bases->size(); ++b) {
-    baseplan& base = (*bases)[b];
-    if (!base.planned) continue;
-    base.state = putlimits(fs, base.sqd, base.old, base.fresh, base.why);
-    if (base.state != basestate::ioerror) continue;
-    std::string what = "cannot set the base of " + base.area.tag + " (" + base.why + ")";
-    // Put back with the files: none of them is set.
-    for (baseplan& other : *bases)
-      if (other.planned) other.state = basestate::ioerror, other.why.clear();
-    return failedwhole(what, why);
-  }
-  return true;
-}
-
 // What publish() has published so far, for a failure's reason.
 std::string publisher::donesofar(bool batchwritten) const {
   std::string done = baks.empty() ? "" : listof(changedfiles()) + " was replaced";
@@ -251,7 +255,8 @@ bool publisher::placeall(journal& started, const std::vector<size_t>& changed, c
     std::string what = "cannot remove the " + name + " an earlier run left (" + reason + ")";
     return started.active() ? failedwhole(what, why) : failed(what + "; " + donesofar(batchwritten), why);
   }
-  if (!setallbases(why)) return false;
+  std::string what;
+  if (bases && !setall(fs, *bases, what)) return failedwhole(what, why);
   // Every rename is durable before the journal that could finish it goes;
   // from here nothing is put back (publish step 10).
   allplaced = true;

@@ -110,7 +110,6 @@ class publisher {
                     bool batchwritten, std::string& why);
   bool replace(const std::vector<size_t>& changed, std::string& why);
   std::string donesofar(bool batchwritten) const;
-  bool setallbases(std::string& why);
   std::vector<size_t> changedfiles() const;
   std::string listof(const std::vector<size_t>& which) const;
   // Syncs what was renamed and removes what is left: what went wrong doing
