@@ -14,20 +14,32 @@ bool readopen(filesystem& fs, filesystem::handle h, std::string& bytes, std::str
   return true;
 }
 
-bool regularfile(filesystem& fs, const std::string& sqd, std::string& why) {
-  fileinfo info;
+bool regularfile(filesystem& fs, const std::string& sqd, fileinfo& info, std::string& why) {
   if (!statusof(fs, sqd, info)) return why = sqd + ": gone", false;
   if (!info.regular || info.symlink) return why = sqd + ": not a regular file", false;
   return true;
 }
 
+// What the open h is against the file seen at its name: the same, or
+// another (a link put in its place between the look and the open), or
+// unknown for an error.
+enum class opened { same, other, unknown };
+opened openedas(filesystem& fs, filesystem::handle h, const fileinfo& seen, std::string& why) {
+  fileinfo info;
+  if (!fs.status(h, info, why)) return opened::unknown;
+  return info.samefile(seen) ? opened::same : opened::other;
+}
+
 }  // namespace
 
 bool readlimits(filesystem& fs, const std::string& sqd, std::string& bytes, std::string& why) {
-  if (!regularfile(fs, sqd, why)) return false;
+  fileinfo seen;
+  if (!regularfile(fs, sqd, seen, why)) return false;
   filesystem::handle h = fs.openread(sqd, why);
   if (h == filesystem::nohandle) return false;
-  bool ok = readopen(fs, h, bytes, why);
+  opened is = openedas(fs, h, seen, why);
+  if (is == opened::other) why = sqd + ": not a regular file";
+  bool ok = is == opened::same && readopen(fs, h, bytes, why);
   closefile(fs, h);
   return ok;
 }
@@ -51,6 +63,14 @@ basestate putlimits(filesystem& fs, const std::string& sqd, const std::string& f
     filesystem::handle h;
     ~closer() { closefile(fs, h); }
   } held{fs, h};
+  switch (openedas(fs, h, info, why)) {
+    case opened::other:
+      return why = sqd + ": not a regular file", basestate::notsquish;
+    case opened::unknown:
+      return why = sqd + ": " + why, basestate::ioerror;
+    default:
+      break;
+  }
   bool busy = false;
   if (!fs.lockbytes(h, 0, 1, busy, why)) return busy ? basestate::inuse : basestate::ioerror;
   std::string now, readwhy;

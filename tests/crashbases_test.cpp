@@ -298,3 +298,22 @@ TEST(CrashBases, ABaseChangedSinceItWasReadIsLeftAndNamed) {
     EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
   }
 }
+
+// Another file put at a base's name between the look and the open (as a
+// link would be) is not written: the open file is checked to be the one
+// looked at.
+TEST(CrashBases, AFilePutInPlaceOfABaseAsItIsOpenedIsNotWritten) {
+  fakefs fs;
+  put(fs);
+  const std::string other = sqdheader(9, 9, 9, 9) + "another file";
+  fs.before = [&](const std::string& entry) {
+    if (entry == "openupdate /work/bases/three.sqd") fs.put("bases/three.sqd", other);
+  };
+  outcome got = runon(fs, apply);
+  fs.before = nullptr;
+  EXPECT_EQ(got.status, exitfailed);
+  EXPECT_EQ(fs.get("bases/three.sqd"), other);
+  EXPECT_NE(got.errors.find("THREE: the base was not set: bases/three.sqd: not a regular file\n"), std::string::npos)
+      << got.errors;
+  EXPECT_NE(got.out.find("Bases set: 2\n"), std::string::npos) << got.out;
+}
