@@ -34,6 +34,14 @@ const std::vector<std::string> apply = {"squish.cfg", "all", "-w", "--apply"};
 const std::vector<std::string> looks = {"squish.cfg", "NOSUCHAREA"};
 const char* const bases[] = {"bases/one.sqd", "bases/two.sqd", "bases/three.sqd"};
 
+// A run of args, its messages with Windows' separators as POSIX writes
+// them (no name here holds a backslash).
+outcome runof(fakefs& fs, const std::vector<std::string>& args) {
+  outcome got = runon(fs, args);
+  std::replace(got.errors.begin(), got.errors.end(), '\\', '/');
+  return got;
+}
+
 std::string journalof(fakefs& fs) { return journalname(fs, "/work/squish.cfg"); }
 
 // Runs args on fs killed at call k: the call and all after it fail; then
@@ -42,7 +50,7 @@ outcome killedat(fakefs& fs, int k, const std::vector<std::string>& args) {
   fs.before = [&fs, k](const std::string&) {
     if (fs.calls == k) fs.ended = true;
   };
-  outcome got = runon(fs, args);
+  outcome got = runof(fs, args);
   fs.killed();
   return got;
 }
@@ -56,7 +64,7 @@ sets bothsets() {
   fakefs clean;
   put(clean);
   s.before = clean.contents();
-  outcome got = runon(clean, apply);
+  outcome got = runof(clean, apply);
   EXPECT_EQ(got.status, exitok) << got.errors;
   EXPECT_NE(got.out.find("Bases set: 3\n"), std::string::npos) << got.out;
   s.after = clean.contents();
@@ -81,7 +89,7 @@ enum class found { journal, old, new_ };
 // killed, and says what it did of a journal, and only then.
 found runafter(fakefs& fs, const sets& s) {
   bool journal = fs.has(journalof(fs));
-  outcome next = runon(fs, looks);
+  outcome next = runof(fs, looks);
   EXPECT_EQ(next.status, exitnotfound) << next.errors;
   auto now = fs.contents();
   EXPECT_TRUE(now == s.before || now == s.after) << next.errors;
@@ -97,7 +105,7 @@ found runafter(fakefs& fs, const sets& s) {
 int calls(const std::vector<std::string>& args) {
   fakefs clean;
   put(clean);
-  runon(clean, args);
+  runof(clean, args);
   return clean.calls;
 }
 
@@ -126,7 +134,7 @@ TEST(CrashBases, ARecoveryKilledIsFinishedByTheNextRun) {
   const sets s = bothsets();
   fakefs probe;
   put(probe);
-  runon(probe, apply);
+  runof(probe, apply);
   auto at = [&](const std::string& entry, int nth) {
     int seen = 0;
     for (size_t i = 0; i < probe.log.size(); ++i)
@@ -147,7 +155,7 @@ TEST(CrashBases, ARecoveryKilledIsFinishedByTheNextRun) {
     fakefs count;
     leftat(count);
     ASSERT_TRUE(count.has(journalof(count))) << k;
-    runon(count, looks);
+    runof(count, looks);
     int journaled = 0;
     for (int j = 1; j <= count.calls; ++j) {
       SCOPED_TRACE("publish killed at " + std::to_string(k) + ", recovery at " + std::to_string(j));
@@ -171,7 +179,7 @@ TEST(CrashBases, AnErrorAtAnyCallLeavesOneSet) {
     fakefs fs;
     put(fs);
     fs.failat = k;
-    outcome got = runon(fs, apply);
+    outcome got = runof(fs, apply);
     SCOPED_TRACE("failing call " + std::to_string(k) + ": " + fs.log[size_t(k) - 1]);
     // What the run says it left is set aside: a temporary it could not
     // remove, a new version it kept as a .zel copy.
@@ -238,14 +246,14 @@ TEST(CrashBases, AJournalSetsOnlyTheBasesOfTheConfiguration) {
     std::string journal = journalof(fs);
     fs.put(journal, encodejournal(steps));
     const auto before = fs.contents();
-    outcome got = runon(fs, looks);
+    outcome got = runof(fs, looks);
     EXPECT_EQ(got.status, exitnotfound) << got.errors;
     EXPECT_NE(got.errors.find("left the journal " + journal + " alone and did nothing of it: " + r.why),
               std::string::npos)
         << got.errors;
     EXPECT_TRUE(fs.contents() == before);
     // Reported by the next run too, and no later run fails for it.
-    EXPECT_EQ(runon(fs, looks).status, exitnotfound);
+    EXPECT_EQ(runof(fs, looks).status, exitnotfound);
   }
 }
 
@@ -267,7 +275,7 @@ TEST(CrashBases, ABaseChangedSinceItWasReadIsLeftAndNamed) {
     fs.before = [&](const std::string& entry) {
       if (entry == "lockbytes" && edited.empty()) edited = changed(fs, one);
     };
-    outcome got = runon(fs, apply);
+    outcome got = runof(fs, apply);
     fs.before = nullptr;
     EXPECT_EQ(got.status, exitfailed);
     EXPECT_EQ(fs.get(one), edited);
@@ -281,14 +289,14 @@ TEST(CrashBases, ABaseChangedSinceItWasReadIsLeftAndNamed) {
     SCOPED_TRACE("in a recovery");
     fakefs probe;
     put(probe);
-    runon(probe, apply);
+    runof(probe, apply);
     int lock = int(std::find(probe.log.begin(), probe.log.end(), "lockbytes") - probe.log.begin()) + 1;
     fakefs fs;
     put(fs);
     killedat(fs, lock, apply);
     ASSERT_TRUE(fs.has(journalof(fs)));
     std::string edited = changed(fs, one);
-    outcome second = runon(fs, looks);
+    outcome second = runof(fs, looks);
     EXPECT_EQ(fs.get(one), edited);
     EXPECT_NE(second.errors.find("finished its publish"), std::string::npos) << second.errors;
     EXPECT_NE(second.errors.find("left alone, as they changed after that run read them: " + one), std::string::npos)
@@ -309,7 +317,7 @@ TEST(CrashBases, AFilePutInPlaceOfABaseAsItIsOpenedIsNotWritten) {
   fs.before = [&](const std::string& entry) {
     if (entry == "openupdate /work/bases/three.sqd") fs.put("bases/three.sqd", other);
   };
-  outcome got = runon(fs, apply);
+  outcome got = runof(fs, apply);
   fs.before = nullptr;
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_EQ(fs.get("bases/three.sqd"), other);
