@@ -248,7 +248,9 @@ TEST(CrashBases, AJournalSetsOnlyTheBasesOfTheConfiguration) {
     const auto before = fs.contents();
     outcome got = runof(fs, looks);
     EXPECT_EQ(got.status, exitnotfound) << got.errors;
-    EXPECT_NE(got.errors.find("left the journal " + journal + " alone and did nothing of it: " + r.why),
+    std::string named = journal;
+    std::replace(named.begin(), named.end(), '\\', '/');
+    EXPECT_NE(got.errors.find("left the journal " + named + " alone and did nothing of it: " + r.why),
               std::string::npos)
         << got.errors;
     EXPECT_TRUE(fs.contents() == before);
