@@ -1,5 +1,6 @@
 #include "areachoice.h"
 
+#include "limitrange.h"
 #include "text.h"
 
 namespace {
@@ -38,12 +39,18 @@ void areachoice::unreadable(const std::string& areatag) {
 // gets what the first got, the limits the operator set and for the others
 // what Squish reads for the tag.
 void areachoice::setlimits(sqcfg& r, const tagreading& merged) {
+  said.clear();
   if (run.allflag == runmode::all) return r.univset(run.num, run.kep, run.dys);
   if (run.allflag != runmode::group) return r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
   auto first = grouplimits.find(lower(r.areatag));
   if (first != grouplimits.end()) return r.univset(first->second[0], first->second[1], first->second[2]);
-  r.univset(run.groupsets[0] ? run.num : merged.number, run.groupsets[1] ? run.kep : merged.keep,
-            run.groupsets[2] ? run.dys : merged.days);
+  uint32_t number = run.groupsets[0] ? run.num : merged.number, keep = run.groupsets[1] ? run.kep : merged.keep;
+  if (keepbelownumber(number, keep) || (!run.groupsets[0] && !run.groupsets[1])) {
+    r.univset(number, keep, run.groupsets[2] ? run.dys : merged.days);
+  } else {
+    said = r.areatag + ": " + keepnumbernote(number, keep) + "; the limits are left as they were";
+    r.univset(merged.number, merged.keep, merged.days);
+  }
   grouplimits[lower(r.areatag)] = {r.number, r.keep, r.days};
 }
 

@@ -35,8 +35,12 @@ class areachoice {
   // area, and at the first line of the named area.
   bool asks() const { return run.allflag == runmode::perarea || (single() && !found); }
   // Sets the limits of a handled line that is not asked, r, whose tag
-  // Squish reads as merged.
+  // Squish reads as merged. In the group mode an area whose own limits with
+  // the group's would leave Keep not at least 2 below Number keeps its own,
+  // and note() then says so.
   void setlimits(sqcfg& r, const tagreading& merged);
+  // What setlimits() has to say of the line it set last; empty mostly.
+  const std::string& note() const { return said; }
   // Notes that the handled line r got its limits.
   void took(const sqcfg& r);
 
@@ -62,6 +66,7 @@ class areachoice {
   // The group mode: the limits each tag (lower case) got at its first line,
   // which its other lines get too.
   std::map<std::string, std::array<uint32_t, 3>> grouplimits;
+  std::string said;  // setlimits()'s note
 };
 
 #endif

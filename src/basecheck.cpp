@@ -164,9 +164,9 @@ bool checkareas(console& con, filesystem& fs, const runsettings& run, std::vecto
     if (sqd.empty()) {
       // Something that is not a file (a folder, a pipe, a device) at the
       // base's name: no toss can make the base there.
-      std::string there = (isabsolute(r.areapath) ? r.areapath : infolder(folder, r.areapath)) + ".sqd";
+      std::string there = basefile(r.areapath, folder);
       fileinfo info;
-      if (!r.areapath.empty() && !foreignpath(r.areapath) && statusof(fs, there, info))
+      if (!r.areapath.empty() && statusof(fs, there, info))
         return c.problem("not-a-file", there + " is not a file: no toss can make the base there");
       return c.note("no-base", "no base at " + r.areapath + ".sqd yet (the first toss makes it)");
     }

@@ -95,13 +95,13 @@ bool configfiles::include(size_t from, const std::string& name, int lineno, cons
                           size_t& index, std::string& why) {
   std::string where = name + " (included by " + files[from].path + " line " + std::to_string(lineno) + ")";
   // Squish runs beside its main configuration, so a relative name is taken
-  // from there.
-  std::string path = isabsolute(name) ? name : infolder(folderof(files[0].path), name);
+  // from there, read as Squish on this system reads it.
+  std::string read = squishpath(name);
+  std::string path = isabsolute(read) ? read : infolder(folderof(files[0].path), read);
   fileinfo info;
   std::string reason;
   if (!fs.status(path, info, reason)) {
     why = where + ": cannot be found (" + reason + ")";
-    if (foreignpath(name)) why += "; a DOS path cannot be opened on this system";
     return false;
   }
   if (!info.regular) {

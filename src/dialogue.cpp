@@ -1,6 +1,7 @@
 #include "dialogue.h"
 
 #include "console.h"
+#include "limitrange.h"
 #include "sqcfg.h"
 #include "text.h"
 
@@ -18,25 +19,47 @@ bool onlyblanks(std::string_view text) {
   return true;
 }
 
-// Applies one answer to field by readanswer() and adds a line to notes when
-// it did not read plainly: text after its digits, or not a limit, which
-// leaves field as it was (kept says what is kept then). Returns its kind.
-answerkind applyanswer(uint32_t& field, const std::string& answer, uint32_t max, const char* label,
-                       const std::string& kept, std::string& notes) {
+// The digits of an answer that reads as a number too large for 32 bits
+// (blanks and a '+' before it, leading zeros dropped); empty for any other.
+std::string overflowing(std::string_view answer) {
+  size_t i = 0;
+  while (i < answer.size() && isblank(answer[i])) ++i;
+  if (i < answer.size() && answer[i] == '+') ++i;
+  while (i + 1 < answer.size() && answer[i] == '0' && isdigit(answer[i + 1])) ++i;
+  size_t end = i;
+  while (end < answer.size() && isdigit(answer[end])) ++end;
+  std::string digits(answer.substr(i, end - i));
+  return digits.size() > 10 || (digits.size() == 10 && digits > "4294967295") ? digits : "";
+}
+
+// Applies one answer for the limit which to field by readanswer() and adds
+// a line to notes when it did not read plainly: text after its digits, a
+// number Squish mishandles (limitrange.h) or not a limit, either of which
+// leaves field as it was (kept says what is kept then). Returns its kind,
+// notalimit for a number refused.
+answerkind applyanswer(uint32_t& field, const std::string& answer, limitfield which, const std::string& kept,
+                       std::string& notes) {
+  const std::string label = limitname(which);
   uint32_t value = 0;
   std::string_view rest;
-  answerkind kind = readanswer(answer, max, value, &rest);
+  answerkind kind = readanswer(answer, UINT32_MAX, value, &rest);
+  std::string digits = kind == answerkind::set ? std::to_string(value) : overflowing(answer);
+  std::string refused = digits.empty() ? "" : limitrefusal(which, kind == answerkind::set ? value : UINT64_MAX);
+  if (!refused.empty()) {
+    notes += "    " + label + ": " + digits + " refused: " + refused + '\n';
+    return answerkind::notalimit;
+  }
   switch (kind) {
     case answerkind::set:
       field = value;
       // Text after the digits is passed over; the operator is told so.
       if (!onlyblanks(rest))
-        notes += std::string("    ") + label + ": " + answer + " read as " + std::to_string(value) + '\n';
+        notes += "    " + label + ": " + answer + " read as " + std::to_string(value) + '\n';
       break;
     case answerkind::keep:
       break;
     case answerkind::notalimit:
-      notes += std::string("    ") + label + ": " + answer + " is not a limit; " + kept + '\n';
+      notes += "    " + label + ": " + answer + " is not a limit; " + kept + '\n';
       break;
   }
   return kind;
@@ -148,9 +171,19 @@ bool newset(console& con, sqcfg& r) {
   std::string answers[3];
   if (!askthree(con, answers)) return false;
   std::string notes;
-  applyanswer(r.number, answers[0], maxnumber, "Number", "kept " + std::to_string(r.number), notes);
-  applyanswer(r.keep, answers[1], maxnumber, "Keep", "kept " + std::to_string(r.keep), notes);
-  applyanswer(r.days, answers[2], maxdays, "Days", "kept " + std::to_string(r.days), notes);
+  const uint32_t was[3] = {r.number, r.keep, r.days};
+  const limitfield which[3] = {limitfield::number, limitfield::keep, limitfield::days};
+  uint32_t* fields[3] = {&r.number, &r.keep, &r.days};
+  bool set = false;
+  for (int a = 0; a < 3; ++a)
+    if (applyanswer(*fields[a], answers[a], which[a], "kept " + std::to_string(*fields[a]), notes) == answerkind::set)
+      set = true;
+  // Limits that would damage the base are not taken at all; the limits it
+  // had already are the configuration's own, which --list flags.
+  if (set && !keepbelownumber(r.number, r.keep)) {
+    notes += "    " + keepnumbernote(r.number, r.keep) + "; the limits are left as they were\n";
+    r.number = was[0], r.keep = was[1], r.days = was[2];
+  }
   con.write(notes);
   return true;
 }
@@ -172,12 +205,12 @@ bool getgroup(console& con, const std::vector<std::string>& group, runsettings& 
 
   std::string answers[3];
   if (!askthree(con, answers)) return false;
-  const char* labels[3] = {"Number", "Keep", "Days"};
+  const limitfield which[3] = {limitfield::number, limitfield::keep, limitfield::days};
   uint32_t* fields[3] = {&run.num, &run.kep, &run.dys};
   std::string notes;
   for (int a = 0; a < 3; ++a)
-    run.groupsets[a] = applyanswer(*fields[a], answers[a], a == 2 ? maxdays : maxnumber, labels[a],
-                                   "each area keeps its own", notes) == answerkind::set;
+    run.groupsets[a] = applyanswer(*fields[a], answers[a], which[a], "each area keeps its own", notes) ==
+                       answerkind::set;
   con.write(notes);
   if (!con.interactive()) settingareas(con, group.size());
   return true;
@@ -194,19 +227,21 @@ univread getuniv(console& con, int areact, runsettings& run) {
   con.write(" \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\n");
   univreader values(con);
   const char* prompts[3] = {"Number: ", "  Keep: ", "  Days: "};
+  const limitfield which[3] = {limitfield::number, limitfield::keep, limitfield::days};
   uint32_t* fields[3] = {&run.num, &run.kep, &run.dys};
   univread got = univread::ok;
   for (int v = 0; v < 3; ++v) {
     con.write(prompts[v]);
     // Once a value cannot be read the prompts still show, but nothing more
     // is read.
-    if (got == univread::ok) got = values.next(3 - v, v == 2 ? maxdays : maxnumber, *fields[v]);
+    if (got == univread::ok) got = values.next(3 - v, safelimit(which[v]), *fields[v]);
     if (got == univread::escaped) {
       con.write("\n");
       return got;
     }
   }
   con.write("\n");
+  if (got == univread::ok && !keepbelownumber(run.num, run.kep)) got = univread::unsafe;
   // On a terminal the run first asks whether to write (see resetting()).
   if (got == univread::ok && !con.interactive()) resetting(con, areact);
   return got;
@@ -251,6 +286,9 @@ void closingtext(console& con, const closing& end) {
   con.write("\n\n................Thankyou for Using Morvil................\n");
   if (!end.noareas.empty()) {
     con.write("No area lines in " + end.noareas + ".\n");
+  } else if (end.applyflag) {
+    con.write(end.batchwritten ? "The bases are set; SETSQ.BAT is the record of what was set\n"
+                               : "The bases are set; no SQSET line was written, setsq.bat is left as it was.\n");
   } else if (end.batchwritten) {
     con.write("Run SETSQ.BAT to reset the *.sqd files for selected areas\n");
   } else {
@@ -264,5 +302,9 @@ void closingtext(console& con, const closing& end) {
               end.backups[n] + "\n");
   for (const std::string& name : end.leftalone) con.write("No limit changed: " + name + " is left as it is.\n");
   for (const std::string& k : end.kept) con.write(k + "\n");
-  con.write(end.applied + "\n");
+  con.write(end.applied);
+  if (end.oldlimitsstay)
+    con.write("The configuration still holds the old limits, which the tosser puts back into the bases at its next "
+              "toss; -w writes the new ones\n");
+  con.write("\n");
 }

@@ -38,8 +38,11 @@ void showcurrent(console& con, const sqcfg& r, const std::string& from = "", int
 // Asks for the three new limits, reads all three answers and then applies
 // them to r by readanswer(), writing a line for each answer that is not a
 // limit and for each whose digits are followed by other text than blanks
-// (how it was read). End of input counts as empty answers. False, with the
-// limits unchanged, when the operator pressed Escape at a prompt.
+// (how it was read). A number outside what Squish handles (limitrange.h)
+// is refused, and answers that leave Keep not at least 2 below Number leave
+// all three limits as they were, each with a line that says why. End of
+// input counts as empty answers. False, with the limits unchanged, when
+// the operator pressed Escape at a prompt.
 bool newset(console& con, sqcfg& r);
 // Shows the group of areas that match the pattern run.tag: their count, then
 // their tags in reading order, up to 20 and then how many more. Then asks
@@ -54,12 +57,14 @@ bool getgroup(console& con, const std::vector<std::string>& group, runsettings& 
 bool askescape(console& con, bool writeflag);
 
 // Asks for the universal limits num, kep and dys and sets allflag to all.
-// Each is a decimal number from 0 to its field's largest limit, an optional
-// '+' before it, parted from the next by white space; they are read in
-// answer fields, line by line, on one line or several. unreadable when one
-// is no such number (text glued to its digits included); nothing more is
-// read then. escaped when the operator pressed Escape: nothing is to change.
-enum class univread { ok, unreadable, escaped };
+// Each is a decimal number from 0 to what Squish handles in its field
+// (safelimit()), an optional '+' before it, parted from the next by white
+// space; they are read in answer fields, line by line, on one line or
+// several. unreadable when one is no such number (text glued to its digits
+// included); nothing more is read then. unsafe when Keep is not far enough
+// below Number (keepbelownumber()). escaped when the operator pressed
+// Escape: nothing is to change.
+enum class univread { ok, unreadable, unsafe, escaped };
 univread getuniv(console& con, int areact, runsettings& run);
 // The line after the values of `all` and of a group, before the spinner:
 // "Resetting for N  frigging areas.....", "Setting N areas.....". getuniv()
@@ -89,6 +94,8 @@ struct closing {
   std::vector<std::string> leftalone;  // with -w, the files in which no limit changed, as named
   std::vector<std::string> kept;     // "the new X is kept as Y" for each included file's copy
   std::string applied;               // what --apply did, each line with its line end
+  bool applyflag = false;            // the bases were set by --apply, not left to setsq.bat
+  bool oldlimitsstay = false;        // bases were set but the configuration was not written
   bool batchwritten = false;         // this run wrote setsq.bat
   std::string noareas;               // the configuration, as named, when it has no area line
 };

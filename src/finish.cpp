@@ -101,7 +101,10 @@ int passend::closingof() {
     return exitnotfound;
   }
   closing end;
-  bool allset = !run.applyflag || reportbases(con, bases, end.applied);
+  applyresult result;
+  if (run.applyflag) result = reportbases(con, bases, end.applied);
+  end.applyflag = run.applyflag;
+  end.oldlimitsstay = run.applyflag && !run.writeflag && result.set > 0;
   end.tag = run.tag;
   end.definitions = got.choice.definitions();
   end.backups = pub.backups();
@@ -112,7 +115,7 @@ int passend::closingof() {
   for (size_t i = 1; i < cfg.files.size(); ++i)
     if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
   closingtext(con, end);
-  return allset ? exitok : exitfailed;
+  return result.failed == 0 ? exitok : exitfailed;
 }
 
 // --diff: in place of publishing and the closing text, what -w would have

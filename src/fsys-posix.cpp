@@ -283,7 +283,9 @@ class posixfs : public filesystem {
     return true;
   }
 
-  // The same fcntl write lock that Squish's own Unix build takes.
+  // The same fcntl write lock that Squish's own Unix build takes, and with
+  // it flock(LOCK_EX) on the whole file, which SQPACK's flock(LOCK_SH)
+  // meets: neither kind of lock sees the other.
   bool lockbytes(handle h, uint64_t offset, uint64_t length, bool& busy, std::string& err) override {
     struct flock lk;
     std::memset(&lk, 0, sizeof lk);
@@ -295,6 +297,11 @@ class posixfs : public filesystem {
     while (::fcntl(h, F_SETLK, &lk) != 0) {
       if (errno == EINTR) continue;
       busy = errno == EACCES || errno == EAGAIN;
+      return failed(err);
+    }
+    while (::flock(h, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      busy = errno == EWOULDBLOCK;
       return failed(err);
     }
     return true;
@@ -332,10 +339,13 @@ const char folderseparators[] = "/";
 
 bool isabsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
-bool foreignpath(const std::string& path) {
+std::string squishpath(const std::string& path) {
   bool drive = path.size() >= 2 && path[1] == ':' &&
                ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
-  return drive || path.find('\\') != std::string::npos;
+  std::string read = path.substr(drive ? 2 : 0);
+  for (char& c : read)
+    if (c == '\\') c = '/';
+  return read;
 }
 
 filesystem& systemfs() {

@@ -261,7 +261,7 @@ bool isabsolute(const std::string& path) {
   return drive || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
 }
 
-bool foreignpath(const std::string&) { return false; }
+std::string squishpath(const std::string& path) { return path; }
 
 filesystem& systemfs() {
   static win32fs fs;

@@ -125,7 +125,9 @@ class filesystem {
   virtual bool writeat(handle h, uint64_t offset, const char* data, size_t size, std::string& err) = 0;
   // Takes the write lock on length bytes at offset that Squish takes while
   // it updates a message base, without waiting; busy when another process
-  // holds a lock there. It is dropped when h is closed.
+  // holds a lock there. On POSIX it takes an exclusive flock() on the file
+  // as well, which SQPACK's shared one keeps out. Both are dropped when h
+  // is closed.
   virtual bool lockbytes(handle h, uint64_t offset, uint64_t length, bool& busy, std::string& err) = 0;
 
   // Takes an exclusive lock on what is (a file or a folder) without waiting.
@@ -146,9 +148,11 @@ extern const char folderseparators[];
 
 // Whether path names a file without regard to the working folder.
 bool isabsolute(const std::string& path);
-// Whether path has the shape of another system's paths (a DOS drive
-// letter or backslashes on POSIX), which this system cannot open.
-bool foreignpath(const std::string& path);
+// A path from squish.cfg (an area's path, an Include's file name) as Squish
+// on this system opens it: on POSIX, as Squish for Unix reads it, a drive
+// letter and its colon cut off the front and every backslash a slash; on
+// Windows as it stands.
+std::string squishpath(const std::string& path);
 
 // The folder part of path ("." when it has none) and its last part.
 std::string folderof(const std::string& path);

@@ -31,7 +31,7 @@ std::string limitrefusal(limitfield field, uint64_t value) {
 }
 
 bool keepbelownumber(uint32_t number, uint32_t keep) {
-  return number == 0 || keep == 0 || uint64_t{keep} + 2 <= number;
+  return number == 0 || uint64_t{keep} + 2 <= number;
 }
 
 std::string keepnumbernote(uint32_t number, uint32_t keep) {

@@ -11,6 +11,7 @@
 #include "dialogue.h"
 #include "journal.h"
 #include "jsonline.h"
+#include "limitrange.h"
 #include "recovery.h"
 #include "sqbase.h"
 #include "sqcfg.h"
@@ -54,6 +55,25 @@ class table {
 };
 
 std::string number(uint64_t value) { return std::to_string(value); }
+
+// The three limits of an area as cells, each one Squish mishandles marked
+// with a "!" (flagged is then set), and a line for notes saying why of
+// each.
+std::vector<std::string> limitcells(const std::string& tag, const tagreading& area, std::string& notes,
+                                    bool& flagged) {
+  const limitfield fields[3] = {limitfield::number, limitfield::keep, limitfield::days};
+  const uint32_t values[3] = {area.number, area.keep, area.days};
+  bool together = keepbelownumber(area.number, area.keep);
+  std::vector<std::string> cells;
+  for (int f = 0; f < 3; ++f) {
+    std::string why = limitrefusal(fields[f], values[f]);
+    if (!why.empty()) notes += tag + ": " + limitname(fields[f]) + " " + number(values[f]) + ": " + why + "\n";
+    cells.push_back(number(values[f]) + (!why.empty() || (!together && f < 2) ? "!" : ""));
+  }
+  if (!together) notes += tag + ": " + keepnumbernote(area.number, area.keep) + "\n";
+  for (const std::string& cell : cells) flagged = flagged || cell.back() == '!';
+  return cells;
+}
 
 // The type of an area as the table shows it, with the other keywords than
 // EchoArea that declare it, short so that the table keeps its width:
@@ -101,8 +121,8 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   rows.add({"Tag", "Type", "Number", "Keep", "Days", "Base", "Number", "Keep", "Days", "Messages", "Bytes"});
   // What the Base column can say, whatever the bases hold, sets its width.
   for (const char* word : {"found", "DIFFERS"}) rows.atleast(5, word);
-  for (basestate state : {basestate::missing, basestate::notsquish, basestate::inuse, basestate::readonly,
-                          basestate::ioerror})
+  for (basestate state : {basestate::missing, basestate::notsquish, basestate::noindex, basestate::refused,
+                          basestate::longpath, basestate::inuse, basestate::readonly, basestate::ioerror})
     rows.atleast(5, basestatename(state));
   // What goes from each base walked, in a table of its own below.
   table fates({false, false, true, true, true, true, true, true, false});
@@ -115,6 +135,8 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
   std::string folder = folderof(run.cfgpath);
   std::time_t now = std::time(nullptr);
   uint64_t areas = 0, squish = 0, found = 0, messages = 0, bytes = 0, differ = 0;
+  bool flagged = false;  // some limit is marked with "!"
+  std::string notes;  // what is wrong with an area's limits or its base, area by area
   // A tag defined on several lines is one area to Squish: one row, at its
   // first line, with what Squish merges from all of them.
   auto each = [&](const sqcfg& r, const tagreading& area, lineplace, bool first) {
@@ -130,17 +152,28 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
     }
     json.add("number", uint64_t{area.number}).add("keep", uint64_t{area.keep}).add("days", uint64_t{area.days});
     ++squish;
-    std::vector<std::string> row = {r.areatag, type, number(area.number), number(area.keep), number(area.days)};
-    std::string sqd = findbase(fs, r.areapath, folder);
+    std::vector<std::string> row = {r.areatag, type};
+    for (std::string& cell : limitcells(r.areatag, area, notes, flagged)) row.push_back(std::move(cell));
+    std::string sqd;
+    baseheader opened;
+    // Squish opens the base its tag's last line names, if it can open it
+    // at all; only then is it walked.
+    basestate opens = lookbase(fs, area.path.empty() ? r.areapath : area.path, folder, sqd, opened);
     baselook look;
-    if (!sqd.empty()) look = lookatbase(fs, sqd, {area.number, area.keep, area.days}, now);
+    if (opens == basestate::ok) look = lookatbase(fs, sqd, {area.number, area.keep, area.days}, now);
     // A base in use is listed as read; only the walk's counts are left out.
-    basestate state = look.walk.state == basestate::inuse ? basestate::ok : look.walk.state;
+    basestate state = opens != basestate::ok                     ? opens
+                      : look.walk.state == basestate::inuse ? basestate::ok
+                                                            : look.walk.state;
     const walkheader& base = look.walk.header;
     if (state != basestate::ok) {
       row.push_back(basestatename(state));
       rows.add(row);
-      if (run.jsonflag) con.write(json.add("base", basestatename(state)).text());
+      std::string note = state == basestate::missing ? "no base at " + sqd : basestatenote(state, opened);
+      if (!note.empty()) notes += r.areatag + ": " + note + "\n";
+      json.add("base", basestatename(state));
+      if (!note.empty()) json.add("note", note);
+      if (run.jsonflag) con.write(json.text());
       return;
     }
     ++found;
@@ -192,6 +225,8 @@ int listareas(console& con, filesystem& fs, const runsettings& run) {
             counted(found, " base found, ", " bases found, ") + counted(messages, " message, ", " messages, ") +
             counted(bytes, " byte", " bytes") + "\n");
   if (differ > 0) con.write("DIFFERS: the base holds other limits than the configuration gives\n");
+  if (flagged) con.write("!: a limit Squish mishandles; the configuration holds it, Morvil never sets it\n");
+  if (!notes.empty()) con.write("\n" + notes);
   if (fates.size() == 1) return exitok;
   con.write("\n" + fates.text() + breaks);
   con.write("\nToss, Pack: the messages the next toss and the next pack remove; Unsent: of those, local\n"

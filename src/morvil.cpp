@@ -9,6 +9,7 @@
 #include "console.h"
 #include "dialogue.h"
 #include "fshelp.h"
+#include "limitrange.h"
 #include "listing.h"
 #include "journal.h"
 #include "journaltrust.h"
@@ -205,7 +206,11 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     if (got == univread::unreadable) {
       con.report(
           "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
-          "to 4294967294, Days to 65534; nothing was changed");
+          "to what Squish handles: Number 2147483647, Keep 65535, Days 32767; nothing was changed");
+      return exitusage;
+    }
+    if (got == univread::unsafe) {
+      con.report("morvil: all: " + keepnumbernote(run.num, run.kep) + "; nothing was changed");
       return exitusage;
     }
   }

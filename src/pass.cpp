@@ -209,6 +209,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
       con.write(newlimitsline(fs, folder, r.areapath, {r.number, r.keep, r.days}, std::time(nullptr)));
   } else {
     choice.setlimits(r, merged);
+    if (!choice.note().empty()) con.write("\n    " + choice.note() + "\n");
   }
   choice.took(r);
 

@@ -1,14 +1,18 @@
 #include "sqbase.h"
 
 #include <cstring>
+#include <vector>
 
 #include "fshelp.h"
 
 namespace {
 
 const size_t headersize = 256;
-const size_t lengthat = 0, messagesat = 4, keepat = 12, numberat = 124, daysat = 128, framesizeat = 130;
+const size_t lengthat = 0, messagesat = 4, highmsgat = 8, keepat = 12, numberat = 124, daysat = 128, framesizeat = 130;
 const uint32_t framesize = 28;
+// What Squish's message library opens: a header length in this range, and
+// at most this many messages.
+const uint32_t shortestheader = 256, longestheader = 1023, mostmessages = 1000000;
 // The bytes one write of the limits replaces: Keep to Days.
 const size_t spanat = keepat, spansize = framesizeat - keepat;
 
@@ -31,13 +35,26 @@ basestate header(filesystem& fs, filesystem::handle h, unsigned char* raw, baseh
   long n = fs.readat(h, 0, reinterpret_cast<char*>(raw), headersize, why);
   if (n < 0) return basestate::ioerror;
   if (static_cast<size_t>(n) < headersize) return basestate::notsquish;
-  if (get(raw, lengthat, 2) != headersize || get(raw, framesizeat, 2) != framesize) return basestate::notsquish;
+  out.length = get(raw, lengthat, 2);
   out.messages = get(raw, messagesat, 4);
+  out.highmsg = get(raw, highmsgat, 4);
   out.keep = get(raw, keepat, 4);
   out.number = get(raw, numberat, 4);
   out.days = get(raw, daysat, 2);
   out.bytes = info.size;
+  if (out.length < shortestheader || out.length > longestheader) return basestate::refused;
+  if (out.length != headersize || get(raw, framesizeat, 2) != framesize) return basestate::notsquish;
+  if (out.messages != out.highmsg || out.messages > mostmessages) return basestate::refused;
   return basestate::ok;
+}
+
+// The index beside the base at sqd: its extension's last letter an i, in
+// the same case.
+bool hasindex(filesystem& fs, const std::string& sqd) {
+  std::string sqi = sqd;
+  if (!sqi.empty()) sqi.back() = sqi.back() == 'D' ? 'I' : 'i';
+  fileinfo info;
+  return statusof(fs, sqi, info) && info.regular;
 }
 
 // What the bytes from Keep to Days of the open base now hold.
@@ -61,6 +78,12 @@ const char* basestatename(basestate state) {
       return "no base";
     case basestate::notsquish:
       return "not a Squish base";
+    case basestate::noindex:
+      return "no .sqi";
+    case basestate::refused:
+      return "header refused";
+    case basestate::longpath:
+      return "path too long";
     case basestate::inuse:
       return "in use";
     case basestate::readonly:
@@ -70,20 +93,61 @@ const char* basestatename(basestate state) {
   }
 }
 
-std::string findbase(filesystem& fs, const std::string& areapath, const std::string& folder) {
-  // A DOS drive path cannot exist here: it is no base.
-  if (areapath.empty() || foreignpath(areapath)) return "";
-  std::string base = isabsolute(areapath) ? areapath : infolder(folder, areapath);
-  // .sqd first, then its other cases: Squish for Unix writes .sqd, a base
-  // copied from DOS may say .SQD.
-  for (int variant = 0; variant < 8; ++variant) {
-    std::string sqd = base + ".sqd";
-    for (int letter = 0; letter < 3; ++letter)
-      if (variant >> letter & 1) sqd[sqd.size() - 3 + static_cast<size_t>(letter)] -= 'a' - 'A';
-    fileinfo info;
-    if (statusof(fs, sqd, info) && info.regular) return sqd;
+std::string basestatenote(basestate state, const baseheader& header) {
+  switch (state) {
+    case basestate::noindex:
+      return "no .sqi: Squish makes this base afresh, empty, at the next toss";
+    case basestate::refused: {
+      std::string what =
+          header.length < shortestheader || header.length > longestheader
+              ? "a header length of " + std::to_string(header.length) + ", not 256 to 1023"
+          : header.messages != header.highmsg
+              ? std::to_string(header.messages) + " messages counted, and " + std::to_string(header.highmsg) +
+                    " as the highest"
+              : std::to_string(header.messages) + " messages, more than 1000000";
+      return "header refused (" + what + "): Squish cannot open this base";
+    }
+    case basestate::longpath:
+      return "path too long (80 characters or more): Squish cannot open this base";
+    default:
+      return "";
   }
-  return "";
+}
+
+std::string basefile(const std::string& areapath, const std::string& folder) {
+  std::string read = squishpath(areapath);
+  return (isabsolute(read) ? read : infolder(folder, read)) + ".sqd";
+}
+
+std::string findbase(filesystem& fs, const std::string& areapath, const std::string& folder) {
+  if (areapath.empty()) return "";
+  std::string sqd = basefile(areapath, folder);
+  fileinfo info;
+  return statusof(fs, sqd, info) && info.regular ? sqd : "";
+}
+
+basestate lookbase(filesystem& fs, const std::string& areapath, const std::string& folder, std::string& sqd,
+                   baseheader& header) {
+  sqd = basefile(areapath, folder);
+  if (areapath.empty()) return basestate::missing;
+  // Squish can neither open nor make a base at such a path.
+  if (squishpath(areapath).size() > longestbasepath) return basestate::longpath;
+  fileinfo info;
+  std::string why;
+  if (!fs.status(sqd, info, why)) {
+    // Not there, or not to be told: only a folder that is not there, or
+    // that can be read and has no such name, says the base is not made yet.
+    std::vector<std::string> names;
+    if (!fs.names(folderof(sqd), nameof(sqd), names, why)) {
+      fileinfo folderinfo;
+      return statusof(fs, folderof(sqd), folderinfo) ? basestate::ioerror : basestate::missing;
+    }
+    for (const std::string& name : names)
+      if (name == nameof(sqd)) return basestate::ioerror;
+    return basestate::missing;
+  }
+  if (!info.regular) return basestate::notsquish;
+  return readbase(fs, sqd, header);
 }
 
 basestate readbase(filesystem& fs, const std::string& sqd, baseheader& out) {
@@ -95,6 +159,7 @@ basestate readbase(filesystem& fs, const std::string& sqd, baseheader& out) {
   unsigned char raw[headersize];
   basestate state = header(fs, h, raw, out);
   fs.close(h, why);
+  if (state == basestate::ok && !hasindex(fs, sqd)) return basestate::noindex;
   return state;
 }
 
@@ -114,6 +179,7 @@ basestate setbase(filesystem& fs, const std::string& sqd, uint32_t number, uint3
   unsigned char raw[headersize];
   basestate state = header(fs, h, raw, before);
   if (state != basestate::ok) return state;
+  if (!hasindex(fs, sqd)) return basestate::noindex;
   bool busy = false;
   if (!fs.lockbytes(h, 0, 1, busy, why)) return busy ? basestate::inuse : basestate::ioerror;
   // Read again under the lock: Squish may have changed it just before.

@@ -1,10 +1,11 @@
-// A Squish message base as SQSET sees it: the file <path>.sqd, whose
-// 256-byte header holds, little-endian, its length (16 bits, 256) at 0, the
-// number of messages (32 bits) at 4, Keep (32 bits) at 12, Number (32 bits)
-// at 124, Days (16 bits) at 128 and the message header's size (16 bits, 28)
-// at 130. Reading it shows what a base really holds; setting its limits
-// changes those ten bytes in place, under the lock Squish itself takes on
-// the file's first byte, and nothing else.
+// A Squish message base as SQSET sees it: the file <path>.sqd beside its
+// index <path>.sqi, whose 256-byte header holds, little-endian, its length
+// (16 bits, 256) at 0, the number of messages (32 bits) at 4 and again at 8,
+// Keep (32 bits) at 12, Number (32 bits) at 124, Days (16 bits) at 128 and
+// the message header's size (16 bits, 28) at 130. Reading it shows what a
+// base really holds, and whether Squish's message library opens it at all;
+// setting its limits changes those ten bytes in place, under the locks
+// Squish's own tools take, and nothing else.
 #ifndef MORVIL_SQBASE_H
 #define MORVIL_SQBASE_H
 
@@ -14,25 +15,48 @@
 #include "fsys.h"
 
 struct baseheader {
-  uint32_t messages = 0;
+  uint32_t length = 0;                  // the header's own length
+  uint32_t messages = 0, highmsg = 0;  // the two counts, the same in a base Squish opens
   uint32_t number = 0, keep = 0, days = 0;
   uint64_t bytes = 0;  // the size of the .sqd file
 };
 
-// Why a base could not be read or set.
-enum class basestate { ok, missing, notsquish, inuse, readonly, ioerror };
+// Why a base could not be read or set. noindex, refused and longpath are
+// bases that Squish cannot open: no .sqi beside the .sqd, a header its
+// message library refuses (the two counts apart, more than 1,000,000
+// messages, a length outside 256 to 1023), a path of 80 characters or more.
+enum class basestate { ok, missing, notsquish, noindex, refused, longpath, inuse, readonly, ioerror };
 const char* basestatename(basestate state);
+// For a base Squish cannot open: what is wrong and what Squish will do
+// ("no .sqi: Squish makes this base afresh, empty, at the next toss"),
+// header being what readbase() read. Empty for the other states.
+std::string basestatenote(basestate state, const baseheader& header);
 
-// The .sqd file of the area whose path is areapath, a relative path taken
-// from folder: <path>.sqd, or the same with another case of its extension
-// when there is none. Empty when there is no such regular file.
+// The longest base path Squish's message library opens.
+const size_t longestbasepath = 79;
+
+// Where Squish opens the base of the area whose path is areapath: the path
+// read as Squish on this system reads it (squishpath()), a relative one
+// taken from folder, and ".sqd" after it, exactly.
+std::string basefile(const std::string& areapath, const std::string& folder);
+
+// basefile() when it is a regular file; empty when there is no such file.
 std::string findbase(filesystem& fs, const std::string& areapath, const std::string& folder);
 
-// Reads the header of the base at sqd.
+// Looks at the base of the area whose path is areapath as Squish does:
+// sqd receives basefile(), and header what its header holds. longpath
+// whether or not the base is there, missing (not made yet), notsquish for
+// what is no regular file, or readbase()'s state.
+basestate lookbase(filesystem& fs, const std::string& areapath, const std::string& folder, std::string& sqd,
+                   baseheader& header);
+
+// Reads the header of the base at sqd, and checks that its .sqi is there.
 basestate readbase(filesystem& fs, const std::string& sqd, baseheader& header);
 
 // Sets the limits of the base at sqd, as SQSET would, by one write of the
-// header's bytes from Keep to Days, and reads them back to check; before
+// header's bytes from Keep to Days, and reads them back to check, under
+// the file system's lockbytes() on the first byte; a base Squish cannot
+// open (readbase()) is left alone. before
 // receives the header as it was. Days is at most 65535. When the write,
 // its flush or the check fails, the header is left with the old limits or
 // the new ones (a partial write is undone), and why, for an I/O error,

@@ -7,6 +7,7 @@ tagbatch::repeatline tagbatch::meet(const std::string& areatag, const tagreading
   if (merged.lines < 2) return at;
   std::string key = lower(areatag);
   tagsofar& tag = sofar[key];
+  if (!merged.path.empty()) tag.path = merged.path;
   at.later = tags.after(key, tag.met++);
   if (at.later) at.tag = &tag;
   return at;
@@ -33,6 +34,7 @@ void tagbatch::batchlimits(const repeatline& at, const std::string& out, sqcfg& 
   limitwords reads = tag.written;
   if (perarea) reads.add(*at.later);
   if (!stays || perarea) r.univset(reads.number, reads.keep, reads.days);
+  if (!tag.path.empty()) r.areapath = tag.path;
   tag.batched = true;
   tag.batch = {r.areatag, r.areapath, r.number, r.keep, r.days};
 }

@@ -15,11 +15,12 @@
 
 class tagbatch {
   // Each tag defined on several lines (lower case), as the pass goes: how
-  // many of its lines it has met, what they set as written, and its last
-  // SQSET line.
+  // many of its lines it has met, what they set as written, the path of
+  // its last line, which Squish uses, and its last SQSET line.
   struct tagsofar {
     int met = 0;
     limitwords written;
+    std::string path;
     bool batched = false;
     setting batch = {};
   };
@@ -38,11 +39,11 @@ class tagbatch {
   // Counts one more handled line of areatag, whose tag Squish reads as
   // merged.
   repeatline meet(const std::string& areatag, const tagreading& merged);
-  // For the line at, rewritten as out: sets r's limits to those its SQSET
-  // line gets. Leaves r as it is for a tag defined once, and for a line
-  // copied because what Squish reads for the tag stays (stays) outside
-  // the area-by-area mode: every line of the tag stays then, and r holds
-  // what Squish reads.
+  // For the line at, rewritten as out: sets r's limits and path to those
+  // its SQSET line gets. Leaves r as it is for a tag defined once, and r's
+  // limits for a line copied because what Squish reads for the tag stays
+  // (stays) outside the area-by-area mode: every line of the tag stays
+  // then, and r holds what Squish reads.
   void batchlimits(const repeatline& at, const std::string& out, sqcfg& r, bool stays = false);
   // The handled line at left as it stands, own being what it sets, of a
   // tag defined on as many lines as lines says: it counts as written. True

@@ -18,6 +18,7 @@ void tagreading::addlater(const tagreading& later) {
   if (later.typed) type = later.type, typed = true;
   passthru = passthru || later.passthru;
   limitwords::add(later);
+  if (!later.path.empty()) path = later.path;
 }
 
 namespace {

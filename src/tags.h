@@ -27,14 +27,16 @@ struct limitwords {
 // What Squish makes of the lines that define one tag, which it merges into
 // one area in reading order: each limit comes from the last line with a
 // word for it, the base type from the last line with a word that sets it
-// (each line's flags act on the type the lines before it left), and the
-// area is pass-through when any line says so.
+// (each line's flags act on the type the lines before it left), the path
+// from the last line, and the area is pass-through when any line says so.
 struct tagreading : limitwords {
   int lines = 0;
   unsigned kinds = 0;  // bit k: a line of areakind k declares it
   basetype type = basetype::msg;
   bool typed = false;  // some line has a word that sets the type
   bool passthru = false;
+  // The last line's path, which Squish uses.
+  std::string path;
   // Merges one more line.
   void add(const sqcfg& r) {
     ++lines;
@@ -42,6 +44,7 @@ struct tagreading : limitwords {
     if (r.typed) type = r.type, typed = true;
     passthru = passthru || r.passthru;
     limitwords::add(of(r));
+    path = r.areapath;
   }
   // Merges the lines of later, which come after these.
   void addlater(const tagreading& later);

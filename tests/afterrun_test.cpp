@@ -13,6 +13,7 @@
 #include "fakeconsole.h"
 #include "fakefs.h"
 #include "morvil.h"
+#include "sqbase.h"
 #include "squishmodel.h"
 
 namespace {
@@ -63,40 +64,40 @@ TEST(Afterrun, SquishReadsWhatTheRunDecided) {
     std::string before, after;  // readingsof() the tags
   } rows[] = {
       // A long line: its pieces are read, it stands as it is.
-      {"pieces, all", pieces, "", {"all", "-a"}, "9 8 7", exitok, withb("  -$m9  -$s8  -$d7 "),
-       "", "SQSET c:\\b 9 8 7\r\n", longsaid, "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 5 0 0",
-       "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 9 8 7"},
-      {"pieces, area by area", pieces, "", {"-a"}, "1\n2\n3\n\033", exitok, withb("  -$m1  -$s2  -$d3 "), "",
-       "SQSET c:\\b 1 2 3\r\n", longsaid, "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 5 0 0",
-       "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 1 2 3"},
-      {"pieces, the tag of a piece", pieces, "", {"nr", "-w"}, "1\n2\n3\n", exitnotfound, "", "", "", longsaid,
+      {"pieces, all", pieces, "", {"all", "-a"}, "19 8 7", exitok, withb("  -$m19  -$s8  -$d7 "),
+       "", "SQSET c:\\b 19 8 7\r\n", longsaid, "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 5 0 0",
+       "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 19 8 7"},
+      {"pieces, area by area", pieces, "", {"-a"}, "4\n2\n3\n\033", exitok, withb("  -$m4  -$s2  -$d3 "), "",
+       "SQSET c:\\b 4 2 3\r\n", longsaid, "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 5 0 0",
+       "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 4 2 3"},
+      {"pieces, the tag of a piece", pieces, "", {"nr", "-w"}, "4\n2\n3\n", exitnotfound, "", "", "", longsaid,
        "NR=Squish 0 0 7", "NR=Squish 0 0 7"},
-      {"pieces, a group", pieces, "", {"??", "-w"}, "1\n\n\n", exitok, withb("  -$m1 "),
-       "", "SQSET c:\\b 1 0 0\r\n", longsaid, "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 5 0 0",
-       "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 1 0 0"},
+      {"pieces, a group", pieces, "", {"??", "-w"}, "4\n\n\n", exitok, withb("  -$m4 "),
+       "", "SQSET c:\\b 4 0 0\r\n", longsaid, "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 5 0 0",
+       "AR=*.MSG 0 0 0 NR=Squish 0 0 7 BR=Squish 4 0 0"},
       // A NetArea line of the tag makes it pass-through; a DupeArea line's
       // limit is Squish's and stands after the rewritten line.
       {"a NetArea line, all", "EchoArea AR c:\\a -$m5 1:1/1\r\nNetArea AR c:\\a -0\r\n", "", {"all", "-w"},
-       "9 8 7", exitok, "", "", "", "", "AR=pass-through 5 0 0", "AR=pass-through 5 0 0"},
-      {"a DupeArea line, all", dupe, "", {"all", "-w"}, "9 8 7", exitok,
-       "Echoarea AR c:\\a  -$m9  -$s8  -$d7 1:1/1\r\nDupeArea AR c:\\a -$m5\r\n", "",
-       "SQSET c:\\a 9 8 7\r\nSQSET c:\\a 5 8 7\r\n", "", "AR=Squish 5 0 0", "AR=Squish 5 8 7"},
-      {"a DupeArea line, area by area", dupe, "", {"-a"}, "1\n\n\n\033", exitok,
-       "Echoarea AR c:\\a  -$m1 1:1/1\r\nDupeArea AR c:\\a -$m5\r\n", "", "SQSET c:\\a 5 0 0\r\n", "",
+       "19 8 7", exitok, "", "", "", "", "AR=pass-through 5 0 0", "AR=pass-through 5 0 0"},
+      {"a DupeArea line, all", dupe, "", {"all", "-w"}, "19 8 7", exitok,
+       "Echoarea AR c:\\a  -$m19  -$s8  -$d7 1:1/1\r\nDupeArea AR c:\\a -$m5\r\n", "",
+       "SQSET c:\\a 19 8 7\r\nSQSET c:\\a 5 8 7\r\n", "", "AR=Squish 5 0 0", "AR=Squish 5 8 7"},
+      {"a DupeArea line, area by area", dupe, "", {"-a"}, "4\n\n\n\033", exitok,
+       "Echoarea AR c:\\a  -$m4 1:1/1\r\nDupeArea AR c:\\a -$m5\r\n", "", "SQSET c:\\a 5 0 0\r\n", "",
        "AR=Squish 5 0 0", "AR=Squish 5 0 0"},
-      {"a DupeArea line, by tag", dupe, "", {"ar", "-w"}, "9\n8\n7\n", exitok,
-       "Echoarea AR c:\\a  -$m9  -$s8  -$d7 1:1/1\r\nDupearea AR c:\\a  -$m9  -$s8  -$d7 \r\n", "",
-       "SQSET c:\\a 9 8 7\r\nSQSET c:\\a 9 8 7\r\n", "", "AR=Squish 5 0 0", "AR=Squish 9 8 7"},
-      {"a DupeArea line, a group", dupe, "", {"A*", "-a"}, "9\n8\n7\n", exitok,
-       "Echoarea AR c:\\a  -$m9  -$s8  -$d7 1:1/1\r\nDupeArea AR c:\\a -$m5\r\n", "",
-       "SQSET c:\\a 9 8 7\r\nSQSET c:\\a 5 8 7\r\n", "", "AR=Squish 5 0 0", "AR=Squish 5 8 7"},
+      {"a DupeArea line, by tag", dupe, "", {"ar", "-w"}, "19\n8\n7\n", exitok,
+       "Echoarea AR c:\\a  -$m19  -$s8  -$d7 1:1/1\r\nDupearea AR c:\\a  -$m19  -$s8  -$d7 \r\n", "",
+       "SQSET c:\\a 19 8 7\r\nSQSET c:\\a 19 8 7\r\n", "", "AR=Squish 5 0 0", "AR=Squish 19 8 7"},
+      {"a DupeArea line, a group", dupe, "", {"A*", "-a"}, "19\n8\n7\n", exitok,
+       "Echoarea AR c:\\a  -$m19  -$s8  -$d7 1:1/1\r\nDupeArea AR c:\\a -$m5\r\n", "",
+       "SQSET c:\\a 19 8 7\r\nSQSET c:\\a 5 8 7\r\n", "", "AR=Squish 5 0 0", "AR=Squish 5 8 7"},
       // A file included twice is read at each Include line.
-      {"included twice, all", twice, "EchoArea AR c:\\a -$m5 1:1/2\r\n", {"all", "-w"}, "9 8 7", exitok,
-       "Include sub.cfg\r\nEchoarea AR c:\\a  -f -$m9  -$s8  -$d7 1:1/1\r\nInclude sub.cfg\r\n",
-       "Echoarea AR c:\\a  -$m9  -$s8  -$d7 1:1/2\r\n", "SQSET c:\\a 9 8 7\r\nSQSET c:\\a 9 8 7\r\n", "",
-       "AR=Squish 5 0 0", "AR=Squish 9 8 7"},
+      {"included twice, all", twice, "EchoArea AR c:\\a -$m5 1:1/2\r\n", {"all", "-w"}, "19 8 7", exitok,
+       "Include sub.cfg\r\nEchoarea AR c:\\a  -f -$m19  -$s8  -$d7 1:1/1\r\nInclude sub.cfg\r\n",
+       "Echoarea AR c:\\a  -$m19  -$s8  -$d7 1:1/2\r\n", "SQSET c:\\a 19 8 7\r\nSQSET c:\\a 19 8 7\r\n", "",
+       "AR=Squish 5 0 0", "AR=Squish 19 8 7"},
       {"included twice, the -f last, all", "Include sub.cfg\r\nEchoArea AR c:\\a -$m5 1:1/1\r\nInclude sub.cfg\r\n",
-       "EchoArea AR c:\\a -f 1:1/2\r\n", {"all", "-w"}, "9 8 7", exitok, "", "", "", "", "AR=*.MSG 5 0 0",
+       "EchoArea AR c:\\a -f 1:1/2\r\n", {"all", "-w"}, "19 8 7", exitok, "", "", "", "", "AR=*.MSG 5 0 0",
        "AR=*.MSG 5 0 0"},
       {"included twice, by tag", twice, "EchoArea AR c:\\a -$m5 1:1/2\r\n", {"AR", "-a"}, "\n\n7\n", exitok,
        "Include sub.cfg\r\nEchoarea AR c:\\a  -f -$m5  -$d7 1:1/1\r\nInclude sub.cfg\r\n",
@@ -109,18 +110,18 @@ TEST(Afterrun, SquishReadsWhatTheRunDecided) {
        "Include sub.cfg\r\nEchoarea AR c:\\a  -f -$m6 1:1/1\r\nInclude sub.cfg\r\n", "Echoarea AR c:\\a  -$m6 1:1/2\r\n",
        "SQSET c:\\a 5 0 0\r\nSQSET c:\\a 5 0 0\r\nSQSET c:\\a 6 0 0\r\n", "", "AR=Squish 5 0 0",
        "AR=Squish 6 0 0"},
-      {"included twice, a group", twice, "EchoArea AR c:\\a -$m5 1:1/2\r\n", {"A?", "-w"}, "9\n8\n7\n", exitok,
-       "Include sub.cfg\r\nEchoarea AR c:\\a  -f -$m9  -$s8  -$d7 1:1/1\r\nInclude sub.cfg\r\n",
-       "Echoarea AR c:\\a  -$m9  -$s8  -$d7 1:1/2\r\n", "SQSET c:\\a 9 8 7\r\nSQSET c:\\a 9 8 7\r\n", "",
-       "AR=Squish 5 0 0", "AR=Squish 9 8 7"},
+      {"included twice, a group", twice, "EchoArea AR c:\\a -$m5 1:1/2\r\n", {"A?", "-w"}, "19\n8\n7\n", exitok,
+       "Include sub.cfg\r\nEchoarea AR c:\\a  -f -$m19  -$s8  -$d7 1:1/1\r\nInclude sub.cfg\r\n",
+       "Echoarea AR c:\\a  -$m19  -$s8  -$d7 1:1/2\r\n", "SQSET c:\\a 19 8 7\r\nSQSET c:\\a 19 8 7\r\n", "",
+       "AR=Squish 5 0 0", "AR=Squish 19 8 7"},
       // Words parted by backspaces count.
-      {"128 words to Squish", joined, "", {"all", "-a"}, "9 8 7", exitok, "", "", "",
+      {"128 words to Squish", joined, "", {"all", "-a"}, "19 8 7", exitok, "", "", "",
        "morvil: AR: the line is more than 127 words; left unchanged\n", "AR=Squish 5 0 0", "AR=Squish 5 0 0"},
-      {"128 words to Squish, by tag", joined, "", {"ar", "-w"}, "9\n8\n7\n", exitnotfound, "", "", "",
+      {"128 words to Squish, by tag", joined, "", {"ar", "-w"}, "19\n8\n7\n", exitnotfound, "", "", "",
        "morvil: AR: the line is more than 127 words; left unchanged\n", "AR=Squish 5 0 0", "AR=Squish 5 0 0"},
       {"128 words to Squish, area by area", joined, "", {"-a"}, "", exitok, "", "", "",
        "morvil: AR: the line is more than 127 words; left unchanged\n", "AR=Squish 5 0 0", "AR=Squish 5 0 0"},
-      {"126 words and two more", full, "", {"all", "-a"}, "9 8 7", exitok, "", "", "",
+      {"126 words and two more", full, "", {"all", "-a"}, "19 8 7", exitok, "", "", "",
        "morvil: AR: the rewritten line would be more than 127 words; left unchanged\n", "AR=Squish 5 0 0",
        "AR=Squish 5 0 0"},
       // A file left as it stands is one whose old lines Squish reads as the
@@ -195,7 +196,9 @@ TEST(Afterrun, ListShowsWhatSquishReads) {
             "Tag  Type    Number  Keep  Days  Base               Number  Keep  Days  Messages  Bytes\n"
             "AR   *.MSG        -     -     -\n"
             "NR   Squish       0     0     7  no base\n"
-            "\n2 areas, 1 Squish area, 0 bases found, 0 messages, 0 bytes\n");
+            "\n2 areas, 1 Squish area, 0 bases found, 0 messages, 0 bytes\n"
+            "\nNR: no base at " +
+                basefile("c:\\n", ".") + "\n");
 }
 
 // NetArea, BadArea and DupeArea lines are areas of their kind in --list,
@@ -215,10 +218,13 @@ TEST(Afterrun, NetBadAndDupeAreasAreListedAndSetByTag) {
             "NETMAIL   Squish/Net      100     9     0  no base\n"
             "BAD_MSGS  Squish/Bad        0     0     0  no base\n"
             "DUPES     Squish/Dupe       0     0     7  no base\n"
-            "\n3 areas, 3 Squish areas, 0 bases found, 0 messages, 0 bytes\n");
-  const std::string net = "NetArea NETMAIL c:\\msg\\net -$m5 -$s9\r\n";
-  const std::string bad = "BadArea BAD_MSGS c:\\msg\\bad -$ -$m5\r\n";
-  const std::string dupes = "DupeArea DUPES c:\\msg\\dupes -$d7 -$m5\r\n";
+            "\n3 areas, 3 Squish areas, 0 bases found, 0 messages, 0 bytes\n"
+            "\nNETMAIL: no base at " +
+                basefile("c:\\msg\\net", ".") + "\nBAD_MSGS: no base at " + basefile("c:\\msg\\bad", ".") +
+                "\nDUPES: no base at " + basefile("c:\\msg\\dupes", ".") + "\n");
+  const std::string net = "NetArea NETMAIL c:\\msg\\net -$m15 -$s9\r\n";
+  const std::string bad = "BadArea BAD_MSGS c:\\msg\\bad -$ -$m15\r\n";
+  const std::string dupes = "DupeArea DUPES c:\\msg\\dupes -$d7 -$m15\r\n";
   auto lineof = [&](int n) {
     size_t at = 0;
     for (int i = 0; i < n; ++i) at = cfg.find('\n', at) + 1;
@@ -228,16 +234,16 @@ TEST(Afterrun, NetBadAndDupeAreasAreListedAndSetByTag) {
     const char* tag;
     std::string written, bat;
   } rows[] = {
-      {"dupes", lineof(0) + lineof(1) + dupes + lineof(3), "SQSET c:\\msg\\dupes 5 0 7\r\n"},
-      {"bad_msgs", lineof(0) + bad + lineof(2) + lineof(3), "SQSET c:\\msg\\bad 5 0 0\r\n"},
-      {"netmail", net + lineof(1) + lineof(2) + "EchoArea NETMAIL c:\\msg\\net -$s9 -$m5\r\n",
-       "SQSET c:\\msg\\net 5 9 0\r\nSQSET c:\\msg\\net 5 9 0\r\n"},
+      {"dupes", lineof(0) + lineof(1) + dupes + lineof(3), "SQSET c:\\msg\\dupes 15 0 7\r\n"},
+      {"bad_msgs", lineof(0) + bad + lineof(2) + lineof(3), "SQSET c:\\msg\\bad 15 0 0\r\n"},
+      {"netmail", net + lineof(1) + lineof(2) + "EchoArea NETMAIL c:\\msg\\net -$s9 -$m15\r\n",
+       "SQSET c:\\msg\\net 15 9 0\r\nSQSET c:\\msg\\net 15 9 0\r\n"},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.tag);
     fakefs fs;
     fs.put("squish.cfg", cfg);
-    fakeconsole con("5\n\n\n");
+    fakeconsole con("15\n\n\n");
     EXPECT_EQ(morvil(con, fs, {"squish.cfg", row.tag, "-w"}), exitok) << con.errors;
     EXPECT_EQ(fs.get("squish.cfg"), row.written);
     EXPECT_EQ(fs.get("setsq.bat"), row.bat);
@@ -246,10 +252,10 @@ TEST(Afterrun, NetBadAndDupeAreasAreListedAndSetByTag) {
   // rewritten line, whose limits Squish reads.
   fakefs all;
   all.put("squish.cfg", cfg);
-  fakeconsole con("1 2 3");
+  fakeconsole con("4 2 3");
   EXPECT_EQ(morvil(con, all, {"squish.cfg", "all", "-w"}), exitok) << con.errors;
-  EXPECT_EQ(all.get("squish.cfg"), lineof(0) + lineof(1) + lineof(2) + "EchoArea NETMAIL c:\\msg\\net -$s2 -$m1 -$d3\r\n");
-  EXPECT_EQ(all.get("setsq.bat"), "SQSET c:\\msg\\net 1 2 3\r\n");
+  EXPECT_EQ(all.get("squish.cfg"), lineof(0) + lineof(1) + lineof(2) + "EchoArea NETMAIL c:\\msg\\net -$s2 -$m4 -$d3\r\n");
+  EXPECT_EQ(all.get("setsq.bat"), "SQSET c:\\msg\\net 4 2 3\r\n");
 }
 
 }  // namespace

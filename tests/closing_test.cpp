@@ -69,13 +69,13 @@ TEST(Closing, TextsAndStatusesOfRunsThatChangeNothing) {
       {"/?", {"/?"}, "", exitok, "", ""},
       {"/H", {"/H"}, "", exitok, "", ""},
       {"--HELP", {"--HELP"}, "", exitok, "", ""},
-      {"a read-only configuration", {"squish.cfg", "all", "-w"}, "1 2 3", exitfailed, "",
+      {"a read-only configuration", {"squish.cfg", "all", "-w"}, "4 2 3", exitfailed, "",
        "morvil: squish.cfg is read-only and cannot be replaced; nothing was changed\n", twoareas, 0444},
-      {"a working folder that cannot be written", {"squish.cfg", "all"}, "1 2 3", exitfailed, "",
+      {"a working folder that cannot be written", {"squish.cfg", "all"}, "4 2 3", exitfailed, "",
        "morvil: cannot write in the working folder, where setsq.bat is written (Permission denied); "
        "nothing was changed\n",
        twoareas, 0644, "createtemp ."},
-      {"--Diff", {"squish.cfg", "all", "--Diff"}, "1 2 3", exitok, "+++ squish.cfg\n", ""},
+      {"--Diff", {"squish.cfg", "all", "--Diff"}, "4 2 3", exitok, "+++ squish.cfg\n", ""},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.what);

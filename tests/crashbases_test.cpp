@@ -27,6 +27,7 @@ void put(fakefs& fs) {
   fs.put("bases/one.sqd", sqdheader(5, 0, 0, 4) + "frames of one");
   fs.put("bases/two.sqd", sqdheader(6, 2, 0, 9) + "frames of two");
   fs.put("bases/three.sqd", sqdheader(0, 0, 9, 1) + "frames of three");
+  for (const char* index : {"bases/one.sqi", "bases/two.sqi", "bases/three.sqi"}) fs.put(index, "");
 }
 
 const std::vector<std::string> apply = {"squish.cfg", "all", "-w", "--apply"};
@@ -37,7 +38,7 @@ const char* const bases[] = {"bases/one.sqd", "bases/two.sqd", "bases/three.sqd"
 // A run of args, its messages with Windows' separators as POSIX writes
 // them (no name here holds a backslash).
 outcome runof(fakefs& fs, const std::vector<std::string>& args) {
-  outcome got = runon(fs, args);
+  outcome got = runon(fs, args, "4 2 3");
   std::replace(got.errors.begin(), got.errors.end(), '\\', '/');
   return got;
 }
@@ -171,7 +172,8 @@ TEST(CrashBases, ARecoveryKilledIsFinishedByTheNextRun) {
 
 // An I/O error at each call: the run fails whole, with status 2, every
 // file, backup and header as before, and says that nothing was replaced;
-// or it published everything (a base it cannot see is no base, said so).
+// or it published everything (a base or index it cannot see is none,
+// said so).
 TEST(CrashBases, AnErrorAtAnyCallLeavesOneSet) {
   const sets s = bothsets();
   int total = calls(apply), failed = 0;
@@ -191,8 +193,10 @@ TEST(CrashBases, AnErrorAtAnyCallLeavesOneSet) {
                   got.errors.find(" is in " + name.substr(6)) != std::string::npos;
       f = kept || got.errors.find("cannot remove " + name + ": ") != std::string::npos ? now.erase(f) : std::next(f);
     }
-    if (got.errors.find("the base was not set: no base") != std::string::npos) {
-      EXPECT_EQ(got.status, exitfailed);
+    // A base or index the run cannot see is none: not set, and said so.
+    bool noindex = got.errors.find("the base was not set: no .sqi") != std::string::npos;
+    if (noindex || got.out.find(": no base yet (") != std::string::npos) {
+      EXPECT_EQ(got.status, noindex ? exitfailed : exitok);
       EXPECT_EQ(now.at(fakefs::full("squish.cfg")), s.after.at(fakefs::full("squish.cfg")));
       continue;
     }

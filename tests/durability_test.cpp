@@ -21,9 +21,9 @@ namespace {
 const char mainfile[] = "include areas.cfg\r\nEchoArea ONE c:\\one -$m5 1:1/1\r\ninclude sub/more.cfg\r\n";
 const char areasfile[] = "EchoArea TWO c:\\two -$m6 1:1/2\r\n";
 const char morefile[] = "EchoArea THREE c:\\three -$d9 1:1/3\r\n";
-const char newmain[] = "include areas.cfg\r\nEchoArea ONE c:\\one -$m1 -$s2 -$d3 1:1/1\r\ninclude sub/more.cfg\r\n";
-const char newareas[] = "EchoArea TWO c:\\two -$m1 -$s2 -$d3 1:1/2\r\n";
-const char newmore[] = "EchoArea THREE c:\\three -$d3 -$m1 -$s2 1:1/3\r\n";
+const char newmain[] = "include areas.cfg\r\nEchoArea ONE c:\\one -$m4 -$s2 -$d3 1:1/1\r\ninclude sub/more.cfg\r\n";
+const char newareas[] = "EchoArea TWO c:\\two -$m4 -$s2 -$d3 1:1/2\r\n";
+const char newmore[] = "EchoArea THREE c:\\three -$d3 -$m4 -$s2 1:1/3\r\n";
 
 void putthree(fakefs& fs, uint32_t mainmode = 0644, uint32_t areasmode = 0644) {
   fs.put("squish.cfg", mainfile, mainmode);
@@ -133,7 +133,7 @@ TEST(Modes, CopiesArePrivateUntilPublishedThenTakeTheirSourcesMode) {
     fakefs fs;
     putthree(fs, 0600, 0640);
     fs.umask = row.umask;
-    if (row.oldbatch) fs.put("setsq.bat", "SQSET old 1 2 3\r\n", row.oldbatch);
+    if (row.oldbatch) fs.put("setsq.bat", "SQSET old 4 2 3\r\n", row.oldbatch);
     // While the answers are read, every temporary file is 0600; the
     // outputs take their modes once the last is in, and the publish reads
     // files again (the journal, the change check).
@@ -147,7 +147,7 @@ TEST(Modes, CopiesArePrivateUntilPublishedThenTakeTheirSourcesMode) {
         EXPECT_EQ(fs.files[temp]->mode, 0600u) << temp;
       }
     };
-    outcome got = runon(fs, {"squish.cfg", row.option}, "1\n2\n3\n 1\n2\n3\n 1\n2\n3\n ");
+    outcome got = runon(fs, {"squish.cfg", row.option}, "4\n2\n3\n 4\n2\n3\n 4\n2\n3\n ");
     ASSERT_EQ(got.status, exitok) << got.errors;
     EXPECT_GT(looked, 0);
     for (auto& want : row.modes) EXPECT_EQ(modeof(fs, want.first), want.second) << want.first;
@@ -168,11 +168,11 @@ TEST(Durability, EveryFileIsSyncedBeforeItsRenameAndEveryFolderAfter) {
       fakefs fs;
       putthree(fs);
       fs.links = links;
-      fs.put("setsq.bat", "SQSET old 1 2 3\r\n");
+      fs.put("setsq.bat", "SQSET old 4 2 3\r\n");
       ASSERT_EQ(runon(fs, {"squish.cfg", "all", option}).status, exitok);
       EXPECT_EQ(fs.unsynced, std::vector<std::string>{"/work/setsq.bat"});
       EXPECT_EQ(fs.dirty, std::set<std::string>{});
-      EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\two 1 2 3\r\nSQSET c:\\one 1 2 3\r\nSQSET c:\\three 1 2 3\r\n");
+      EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\two 4 2 3\r\nSQSET c:\\one 4 2 3\r\nSQSET c:\\three 4 2 3\r\n");
     }
   }
 }
@@ -209,7 +209,7 @@ TEST(Durability, ARelativeIncludeIsTakenFromTheMainConfigurationsFolder) {
   EXPECT_EQ(fs.get("cfg/sub/more.cfg"), newmore);
   EXPECT_EQ(fs.get("areas.cfg"), "EchoArea DECOY c:\\decoy -$m6 1:1/9\r\n");
   EXPECT_EQ(fs.get("sub/more.cfg"), "; decoy\r\n");
-  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\two 1 2 3\r\nSQSET c:\\one 1 2 3\r\nSQSET c:\\three 1 2 3\r\n");
+  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\two 4 2 3\r\nSQSET c:\\one 4 2 3\r\nSQSET c:\\three 4 2 3\r\n");
 }
 
 // Standard output that fails before the run publishes stops it with
@@ -221,9 +221,9 @@ TEST(Reporting, LostStandardOutputStopsARunThatHasNotPublished) {
     std::vector<std::string> args;
     std::string input;
   } rows[] = {
-      {"all", {"squish.cfg", "all", "-w"}, "1 2 3"},
-      {"all, copies", {"squish.cfg", "all", "-a"}, "1 2 3"},
-      {"area by area", {"squish.cfg", "-w"}, "1\n2\n3\n 1\n2\n3\n 1\n2\n3\n "},
+      {"all", {"squish.cfg", "all", "-w"}, "4 2 3"},
+      {"all, copies", {"squish.cfg", "all", "-a"}, "4 2 3"},
+      {"area by area", {"squish.cfg", "-w"}, "4\n2\n3\n 4\n2\n3\n 4\n2\n3\n "},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.how);
@@ -244,7 +244,7 @@ TEST(Reporting, LostStandardOutputStopsARunThatHasNotPublished) {
       return fakeconsole::readanswer(line, values);
     }
     int asked = 0;
-  } con0("1\n2\n3\n ");
+  } con0("4\n2\n3\n ");
   con0.failwrites = "No space left on device";
   fakefs asked;
   putthree(asked);
@@ -254,7 +254,7 @@ TEST(Reporting, LostStandardOutputStopsARunThatHasNotPublished) {
   // Lost once the files are in place: they stay, and the message says so.
   fakefs fs;
   putthree(fs);
-  fakeconsole con("1 2 3");
+  fakeconsole con("4 2 3");
   fs.before = [&](const std::string& call) {
     if (call.compare(0, 7, "rename ") == 0) con.failwrites = "No space left on device";
   };

@@ -141,11 +141,11 @@ TEST(Fastline, AgreesWithTheGeneralWayOnEveryShape) {
 // The fast path tells a new limit from a new layout: with -w only a new
 // limit replaces the configuration.
 TEST(Fastline, OnlyANewLimitReplacesTheConfiguration) {
-  const std::string config = "EchoArea A c:\\a -$m1 -$s2 -$d3 1:1/1\r\nEchoArea B c:\\b /$D3 -$s2 /$M1 1:1/2\r\n";
+  const std::string config = "EchoArea A c:\\a -$m4 -$s2 -$d3 1:1/1\r\nEchoArea B c:\\b /$D3 -$s2 /$M4 1:1/2\r\n";
   struct {
     const char* answers;
     bool replaced;
-  } rows[] = {{"1 2 3", false}, {"1 2 4", true}, {"0 2 3", true}};
+  } rows[] = {{"4 2 3", false}, {"4 2 4", true}, {"0 2 3", true}};
   for (auto& row : rows) {
     SCOPED_TRACE(row.answers);
     fakefs fs;

@@ -19,7 +19,7 @@
 namespace {
 
 // A file of a configuration, as it was and as a run with the universal
-// limits 1 2 3 rewrites it.
+// limits 4 2 3 rewrites it.
 struct cfgfile {
   std::string path, before, after, copy;  // copy: its name when kept in the working folder
 };
@@ -29,14 +29,14 @@ using configuration = std::vector<cfgfile>;
 // each defines one area, the second with LF line ends.
 const configuration included = {
     {"squish.cfg", "Address 1:234/5\r\ninclude areas.cfg\r\nEchoArea ONE c:\\msg\\one -$m5 1:1/1\r\ninclude sub/more.cfg\r\n",
-     "Address 1:234/5\r\ninclude areas.cfg\r\nEchoArea ONE c:\\msg\\one -$m1 -$s2 -$d3 1:1/1\r\ninclude sub/more.cfg\r\n",
+     "Address 1:234/5\r\ninclude areas.cfg\r\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/1\r\ninclude sub/more.cfg\r\n",
      "squish.zel"},
-    {"areas.cfg", "EchoArea TWO c:\\msg\\two -$m6 1:1/2\n", "EchoArea TWO c:\\msg\\two -$m1 -$s2 -$d3 1:1/2\n",
+    {"areas.cfg", "EchoArea TWO c:\\msg\\two -$m6 1:1/2\n", "EchoArea TWO c:\\msg\\two -$m4 -$s2 -$d3 1:1/2\n",
      "areas.zel"},
     {"sub/more.cfg", "; more\r\nEchoArea THREE c:\\msg\\three -$d9 1:1/3\r\n",
-     "; more\r\nEchoArea THREE c:\\msg\\three -$d3 -$m1 -$s2 1:1/3\r\n", "more.zel"},
+     "; more\r\nEchoArea THREE c:\\msg\\three -$d3 -$m4 -$s2 1:1/3\r\n", "more.zel"},
 };
-const char includedbat[] = "SQSET c:\\msg\\two 1 2 3\r\nSQSET c:\\msg\\one 1 2 3\r\nSQSET c:\\msg\\three 1 2 3\r\n";
+const char includedbat[] = "SQSET c:\\msg\\two 4 2 3\r\nSQSET c:\\msg\\one 4 2 3\r\nSQSET c:\\msg\\three 4 2 3\r\n";
 
 void put(fakefs& fs, const configuration& cfg) {
   for (const cfgfile& f : cfg) fs.put(f.path, f.before);
@@ -121,7 +121,7 @@ void checkoutcome(const fakefs& fs, const outcome& got, const configuration& cfg
 // Runs args once to count the calls, then once for each call with that
 // call failed, handing each run to check.
 void everycall(const std::function<void(fakefs&)>& setup, const std::vector<std::string>& args,
-               const std::function<void(const fakefs&, const outcome&)>& check, const std::string& input = "1 2 3") {
+               const std::function<void(const fakefs&, const outcome&)>& check, const std::string& input = "4 2 3") {
   fakefs clean;
   setup(clean);
   outcome first = runon(clean, args, input);
@@ -156,7 +156,7 @@ TEST(Faults, EveryCallFailedInTurnOverIncludedFiles) {
 TEST(Faults, EveryCallFailedInTurnForAGroup) {
   everycall([](fakefs& fs) { put(fs, included); }, {"squish.cfg", "*", "-w"},
             [&](const fakefs& fs, const outcome& got) { checkoutcome(fs, got, included, true, includedbat); },
-            "1\n2\n3\n");
+            "4\n2\n3\n");
 }
 
 // Where the system cannot give a file a second name, every backup is a
@@ -177,46 +177,52 @@ TEST(Faults, EveryCallFailedInTurnWithBackupsCopied) {
 // base's bytes change only where its limits are.
 TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
   const configuration cfg = {{"squish.cfg", "EchoArea ONE bases/one -$m5 1:1/1\r\nEchoArea TWO bases/two -$m6 1:1/2\r\n",
-                              "EchoArea ONE bases/one -$m1 -$s2 -$d3 1:1/1\r\n"
-                              "EchoArea TWO bases/two -$m1 -$s2 -$d3 1:1/2\r\n",
+                              "EchoArea ONE bases/one -$m4 -$s2 -$d3 1:1/1\r\n"
+                              "EchoArea TWO bases/two -$m4 -$s2 -$d3 1:1/2\r\n",
                               "squish.zel"}};
-  const std::string bat = "SQSET bases/one 1 2 3\r\nSQSET bases/two 1 2 3\r\n";
+  const std::string bat = "SQSET bases/one 4 2 3\r\nSQSET bases/two 4 2 3\r\n";
   const std::string messages = "message frames";
   struct base {
     const char* path;
     std::string before, after;
     const char* said;  // when set
   } bases[] = {
-      {"bases/one.sqd", sqdheader(50, 0, 30, 7) + messages, sqdheader(1, 2, 3, 7) + messages, "ONE: 1 2 3 (was 50 0 30)\n"},
-      {"bases/two.sqd", sqdheader(0, 10, 0, 9) + messages, sqdheader(1, 2, 3, 9) + messages, "TWO: 1 2 3 (was 0 10 0)\n"},
+      {"bases/one.sqd", sqdheader(50, 0, 30, 7) + messages, sqdheader(4, 2, 3, 7) + messages, "ONE: 4 2 3 (was 50 0 30)\n"},
+      {"bases/two.sqd", sqdheader(0, 10, 0, 9) + messages, sqdheader(4, 2, 3, 9) + messages, "TWO: 4 2 3 (was 0 10 0)\n"},
   };
   everycall(
       [&](fakefs& fs) {
         put(fs, cfg);
-        for (const base& b : bases) fs.put(b.path, b.before);
+        for (const base& b : bases) {
+          fs.put(b.path, b.before);
+          fs.put(std::string(b.path).replace(std::string(b.path).size() - 1, 1, "i"), "");
+        }
       },
       {"squish.cfg", "all", "-w", "--apply"},
       [&](const fakefs& fs, const outcome& got) {
         // A run that reached its closing text published the configuration;
-        // a base not set there makes its status 1.
+        // a base not set there makes its status 2.
         bool reached = got.out.find("Bases set: ") != std::string::npos;
         checkoutcome(fs, reached && !published(got) ? outcome{exitok, "", ""} : got, cfg, true, bat);
         bool isnew = fs.get("squish.cfg") == cfg[0].after;
-        int set = 0;
+        int set = 0, failed = 0;
         for (const base& b : bases) {
           SCOPED_TRACE(b.path);
-          // A base the run cannot find is no base: not set, and said so.
+          // A base or index the run cannot see is none: a base not made
+          // yet (no failure), or one without its .sqi; not set, said so.
           std::string tag = std::string(b.said).substr(0, 3);
-          bool unseen = got.errors.find(tag + ": the base was not set: no base") != std::string::npos;
-          EXPECT_EQ(fs.get(b.path), isnew && !unseen ? b.after : b.before) << got.errors;
-          if (reached) {
-            EXPECT_NE(got.out.find(unseen ? tag + ": no base\n" : std::string(b.said)), std::string::npos) << got.out;
+          bool notyet = got.out.find(tag + ": no base yet (") != std::string::npos;
+          bool noindex = got.errors.find(tag + ": the base was not set: no .sqi") != std::string::npos;
+          EXPECT_EQ(fs.get(b.path), isnew && !notyet && !noindex ? b.after : b.before) << got.errors;
+          if (reached && !notyet && !noindex) {
+            EXPECT_NE(got.out.find(b.said), std::string::npos) << got.out;
           }
-          set += unseen ? 0 : 1;
+          set += notyet || noindex ? 0 : 1;
+          failed += noindex ? 1 : 0;
         }
         if (reached) {
           EXPECT_NE(got.out.find("Bases set: " + std::to_string(set) + "\n"), std::string::npos) << got.out;
-          EXPECT_EQ(got.status, set == 2 && !published(got) ? exitok : exitfailed);
+          EXPECT_EQ(got.status, failed == 0 && !published(got) ? exitok : exitfailed);
         } else {
           EXPECT_NE(got.status, exitok);
         }
@@ -229,13 +235,13 @@ TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
 // every file is as it was and no temporary file is left.
 TEST(Faults, EveryCallFailedInTurnInADiffRunChangesNoFile) {
   std::string shown = "\n\n--- squish.cfg\n+++ squish.cfg\n@@ -1,4 +1,4 @@\n Address 1:234/5\r\n include areas.cfg\r\n"
-                      "-EchoArea ONE c:\\msg\\one -$m5 1:1/1\r\n+EchoArea ONE c:\\msg\\one -$m1 -$s2 -$d3 1:1/1\r\n"
+                      "-EchoArea ONE c:\\msg\\one -$m5 1:1/1\r\n+EchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/1\r\n"
                       " include sub/more.cfg\r\n"
                       "--- areas.cfg\n+++ areas.cfg\n@@ -1 +1 @@\n-" + included[1].before + "+" + included[1].after +
                       "--- sub/more.cfg\n+++ sub/more.cfg\n@@ -1,2 +1,2 @@\n ; more\r\n"
-                      "-EchoArea THREE c:\\msg\\three -$d9 1:1/3\r\n+EchoArea THREE c:\\msg\\three -$d3 -$m1 -$s2 1:1/3\r\n"
+                      "-EchoArea THREE c:\\msg\\three -$d9 1:1/3\r\n+EchoArea THREE c:\\msg\\three -$d3 -$m4 -$s2 1:1/3\r\n"
                       "\nsetsq.bat would hold:\n"
-                      "SQSET c:\\msg\\two 1 2 3\nSQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\three 1 2 3\n";
+                      "SQSET c:\\msg\\two 4 2 3\nSQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\three 4 2 3\n";
   fakefs clean;
   put(clean, included);
   const auto before = clean.contents();
@@ -309,7 +315,7 @@ TEST(Faults, AnInterruptAfterTheOutputsAreNamedLeavesNoTemporary) {
   const std::vector<std::string> args = {"squish.cfg", "all", "-w", "--diff"};
   auto run = [&](fakefs& fs) {
     tempfiles registry(fs);
-    fakeconsole con("1 2 3");
+    fakeconsole con("4 2 3");
     return morvil(con, registry, args);
   };
   fakefs clean;
@@ -382,6 +388,7 @@ TEST(Faults, AFileEditedInPlaceIsNotReplaced) {
 TEST(Faults, ABaseIsReadAgainUnderItsLock) {
   fakefs fs;
   fs.put("one.sqd", sqdheader(50, 0, 30, 7) + "frames");
+  fs.put("one.sqi", "");
   fs.before = [&](const std::string& call) {
     if (call == "lockbytes") fs.edit("one.sqd", sqdheader(60, 5, 40, 8) + "frames+");
   };
@@ -399,7 +406,7 @@ TEST(Faults, ABaseIsReadAgainUnderItsLock) {
 // An included file named squish.cfg in another folder: its kept copy is
 // never squish.zel, which is the main configuration's name alone.
 TEST(Faults, AKeptCopyNeverTakesTheScratchName) {
-  const std::string sub = "EchoArea TWO c:\\two -$m6 1:1/2\r\n", subafter = "EchoArea TWO c:\\two -$m1 -$s2 -$d3 1:1/2\r\n";
+  const std::string sub = "EchoArea TWO c:\\two -$m6 1:1/2\r\n", subafter = "EchoArea TWO c:\\two -$m4 -$s2 -$d3 1:1/2\r\n";
   const std::string earlier = "an earlier run's copy\r\n";
   struct {
     const char* how;
@@ -437,7 +444,7 @@ TEST(Faults, AKeptCopyNeverTakesTheScratchName) {
     } else {
       EXPECT_EQ(got.status, exitok) << got.errors;
       EXPECT_NE(got.out.find("The new sub/squish.cfg is kept as squish.2.zel\n"), std::string::npos) << got.out;
-      EXPECT_EQ(fs.get("squish.zel"), "include sub/squish.cfg\r\nEchoArea ONE c:\\one -$m1 -$s2 -$d3 1:1/1\r\n");
+      EXPECT_EQ(fs.get("squish.zel"), "include sub/squish.cfg\r\nEchoArea ONE c:\\one -$m4 -$s2 -$d3 1:1/1\r\n");
     }
   }
 }

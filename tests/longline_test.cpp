@@ -68,7 +68,7 @@ TEST(Longlines, AreReadInPiecesAndCopiedThrough) {
       {second + "\r\n", "morvil: N: the line is longer than 4095 characters; left unchanged\n"},
       {";" + second.substr(1) + "\n", "morvil: N: the line is longer than 4095 characters; left unchanged\n"},
   };
-  const std::string before = "; head\r\nEchoArea A c:\\a -$m1 1:1/1\r\n";
+  const std::string before = "; head\r\nEchoArea A c:\\a -$m4 1:1/1\r\n";
   const std::string after = "EchoArea B c:\\b -$m2 1:1/1\r\n";
   const std::string rewritten =
       "EchoArea A c:\\a -$m500 -$s10 -$d60 1:1/1\r\n", rewrittenb = "EchoArea B c:\\b -$m500 -$s10 -$d60 1:1/1\r\n";
@@ -253,7 +253,7 @@ TEST(Longlines, IncludeLinesThatReadWithoutEndAreRefused) {
 TEST(Longlines, ListingReadsTheFilesTheOtherModesRead) {
   smallreads fs;
   fs.put("squish.cfg", "Include" + std::string(4100, ' ') + "a.cfg\r\nInclude b.cfg\r\n");
-  fs.put("a.cfg", "EchoArea AAA c:\\a -$m1\r\n");
+  fs.put("a.cfg", "EchoArea AAA c:\\a -$m4\r\n");
   fs.put("b.cfg", "EchoArea BBB c:\\b -$m2\r\n");
   std::vector<std::string> paths;
   countfiles(fs, paths);

@@ -135,7 +135,7 @@ TEST(CommandLine, RefusedLinesSayWhyShowTheUsageAndTouchNothing) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
     fakefs fs;
     fs.put("squish.cfg", onearea);
-    outcome got = runon(fs, row.args, "1 2 3\n");
+    outcome got = runon(fs, row.args, "4 2 3\n");
     EXPECT_EQ(got.status, exitusage);
     EXPECT_EQ(got.errors, std::string("morvil: ") + row.why + "\n");
     EXPECT_EQ(got.out, "<clear>" + usage);
@@ -144,22 +144,32 @@ TEST(CommandLine, RefusedLinesSayWhyShowTheUsageAndTouchNothing) {
 }
 
 TEST(Getuniv, ReadsThreeDecimalValues) {
-  const univread ok = univread::ok, bad = univread::unreadable, esc = univread::escaped;
+  const univread ok = univread::ok, bad = univread::unreadable, esc = univread::escaped, unsafe = univread::unsafe;
   struct {
     const char* input;
     univread got;
     uint32_t num, kep, dys;
     const char* left;  // what stays unread: the lines not needed
   } rows[] = {
-      {"10 20 30\nnext\n", ok, 10, 20, 30, "next\n"},
-      {"10\n20\n\n30 next\nmore", ok, 10, 20, 30, "more"},
+      {"40 20 30\nnext\n", ok, 40, 20, 30, "next\n"},
+      {"40\n20\n\n30 next\nmore", ok, 40, 20, 30, "more"},
       {"\t5\f1\v7\r\n", ok, 5, 1, 7, ""},
       {"060 0 090", ok, 60, 0, 90, ""},
       {"+7 00 0", ok, 7, 0, 0, ""},
-      {"40000 4294967294 65534", ok, 40000, 4294967294u, 65534, ""},
+      // What Squish handles, and one more.
+      {"2147483647 65535 32767", ok, 2147483647u, 65535, 32767, ""},
+      {"2147483648 0 0", bad, 0, 0, 0, ""},
+      {"0 65536 0", bad, 0, 0, 0, ""},
+      {"0 0 32768", bad, 0, 0, 0, ""},
       {"4294967295 0 0", bad, 0, 0, 0, ""},
-      {"0 4294967296 0", bad, 0, 0, 0, ""},
-      {"0 0 65535", bad, 0, 0, 0, ""},
+      // Keep at least 2 below Number, Keep 0 counting.
+      {"500 498 7", ok, 500, 498, 7, ""},
+      {"500 499 7", unsafe, 500, 499, 7, ""},
+      {"500 500 7", unsafe, 500, 500, 7, ""},
+      {"500 501 7", unsafe, 500, 501, 7, ""},
+      {"2 0 0", ok, 2, 0, 0, ""},
+      {"1 0 0", unsafe, 1, 0, 0, ""},
+      {"0 65535 0", ok, 0, 65535, 0, ""},
       {"-5 0 0", bad, 0, 0, 0, ""},
       {"+ 5 0 0", bad, 0, 0, 0, ""},
       {"5 x 7\nmore", bad, 5, 0, 0, "more"},
@@ -171,7 +181,7 @@ TEST(Getuniv, ReadsThreeDecimalValues) {
       {"1 2", bad, 1, 2, 0, ""},
       {"", bad, 0, 0, 0, ""},
       // A line that begins with Escape ends the run; nothing more is read.
-      {"\033\n1 2 3\n", esc, 0, 0, 0, "1 2 3\n"},
+      {"\033\n4 2 3\n", esc, 0, 0, 0, "4 2 3\n"},
       {"1\n\033 2 3\nmore", esc, 1, 0, 0, "more"},
   };
   for (auto& row : rows) {
@@ -242,7 +252,7 @@ TEST(Countarea, AReadErrorIsReported) {
   fs.before = [&](const std::string& call) {
     if (call == "read" && ++reads == 2) fs.failat = fs.calls;
   };
-  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "4 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_EQ(got.errors, "morvil: squish.cfg: read error: Input/output error\n");
   EXPECT_EQ(fs.get("squish.cfg"), onearea);
@@ -281,9 +291,9 @@ TEST(Pass, SquishReadsTheRewrittenLinesAsTheOperatorAsked) {
        "SQSET C:\\MSG\\SLASH 500 10 60\r\n"},
       {"EchoArea NEWS-0 C:\\MSG\\X-0 -$m5 1:1/1\r\n", "500 10 60",
        "EchoArea NEWS-0 C:\\MSG\\X-0 -$m500 -$s10 -$d60 1:1/1\r\n", "SQSET C:\\MSG\\X-0 500 10 60\r\n"},
-      {"EchoArea NET c:\\msg\\net-01 -$ 1:1/1\r\n", "1 2 3", "EchoArea NET c:\\msg\\net-01 -$ -$m1 -$s2 -$d3 1:1/1\r\n",
-       "SQSET c:\\msg\\net-01 1 2 3\r\n"},
-      {"EchoArea PASS c:\\p -$m5 -0 1:1/1\r\n", "1 2 3", "", ""},
+      {"EchoArea NET c:\\msg\\net-01 -$ 1:1/1\r\n", "4 2 3", "EchoArea NET c:\\msg\\net-01 -$ -$m4 -$s2 -$d3 1:1/1\r\n",
+       "SQSET c:\\msg\\net-01 4 2 3\r\n"},
+      {"EchoArea PASS c:\\p -$m5 -0 1:1/1\r\n", "4 2 3", "", ""},
       {"EchoArea SEMI.PATH C:\\MSG\\A;B -$m100 2:5020/1\r\n", "500 10 60", "", ""},
       {"EchoArea X p 1:2/3 -f -$m300\n", "300 0 0", "", "SQSET p 300 0 0\r\n"},
       // The last limit word removed after a -f: a bare -$ in its place.
@@ -325,13 +335,13 @@ TEST(Pass, SquishReadsTheRewrittenLinesAsTheOperatorAsked) {
 
 TEST(Pass, EverythingAfterTheEndMarkIsKept) {
   fakefs fs;
-  std::string tail = "\x1a" "EchoArea HIDDEN h -$m1 1:1/2\r\n\x1a junk";
+  std::string tail = "\x1a" "EchoArea HIDDEN h -$m4 1:1/2\r\n\x1a junk";
   fs.put("squish.cfg", std::string(onearea) + tail);
-  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "4 2 3");
   EXPECT_EQ(got.status, exitok) << got.errors;
   EXPECT_EQ(fs.get("squish.cfg"),
-            "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m1 -$d3 -$s2 1:234/1\r\n" + tail);
-  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\n");
+            "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n" + tail);
+  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 4 2 3\r\n");
 }
 
 TEST(Pass, AnswersThroughTheDialogue) {
@@ -343,10 +353,25 @@ TEST(Pass, AnswersThroughTheDialogue) {
   } rows[] = {
       {"40000\n\n\n", "-$m40000 -$d60 ", "40000 0 60", ""},
       {"65535\n\n\n", "-$m65535 -$d60 ", "65535 0 60", ""},
-      {"4294967295\n\n\n", "-$m200 -$d60 ", "200 0 60", "    Number: 4294967295 is not a limit; kept 200\n"},
-      {"4294967296\n\n\n", "-$m200 -$d60 ", "200 0 60", "    Number: 4294967296 is not a limit; kept 200\n"},
-      {"\n\n65536\n", "-$m200 -$d60 ", "200 0 60", "    Days: 65536 is not a limit; kept 60\n"},
-      {"\n\n65535\n", "-$m200 -$d60 ", "200 0 60", "    Days: 65535 is not a limit; kept 60\n"},
+      {"2147483647\n\n\n", "-$m2147483647 -$d60 ", "2147483647 0 60", ""},
+      {"2147483648\n\n\n", "-$m200 -$d60 ", "200 0 60",
+       "    Number: 2147483648 refused: Squish counts at most 2147483647\n"},
+      {"4294967295\n\n\n", "-$m200 -$d60 ", "200 0 60",
+       "    Number: 4294967295 refused: Squish counts at most 2147483647\n"},
+      {"4294967296\n\n\n", "-$m200 -$d60 ", "200 0 60",
+       "    Number: 4294967296 refused: Squish counts at most 2147483647\n"},
+      {"\n\n32767\n", "-$m200 -$d32767 ", "200 0 32767", ""},
+      {"\n\n32768\n", "-$m200 -$d60 ", "200 0 60", "    Days: 32768 refused: Squish ages at most 32767 days\n"},
+      {"\n\n65536\n", "-$m200 -$d60 ", "200 0 60", "    Days: 65536 refused: Squish ages at most 32767 days\n"},
+      {"0\n65535\n\n", "-$d60 -$s65535 ", "0 65535 60", ""},
+      {"0\n65536\n\n", "-$d60 ", "0 0 60", "    Keep: 65536 refused: Squish keeps at most 65535\n"},
+      {"\n198\n\n", "-$m200 -$d60 -$s198 ", "200 198 60", ""},
+      {"\n199\n7\n", "-$m200 -$d60 ", "200 0 60",
+       "    Keep 199 is not at least 2 below Number 200: Squish would damage the base; the limits are left as they "
+       "were\n"},
+      {"\n200\n\n", "-$m200 -$d60 ", "200 0 60",
+       "    Keep 200 is not at least 2 below Number 200: Squish would damage the base; the limits are left as they "
+       "were\n"},
       {"-5\n\n\n", "-$m200 -$d60 ", "200 0 60", "    Number: -5 is not a limit; kept 200\n"},
       {"abc\n\n\n", "-$m200 -$d60 ", "200 0 60", "    Number: abc is not a limit; kept 200\n"},
       {"060\n\n\n", "-$m60 -$d60 ", "60 0 60", ""},
@@ -388,11 +413,11 @@ TEST(Pass, EscapeAtAnAnswerLeavesThatAreaAndTheRestAsTheyWere) {
   fakefs fs;
   std::string cfg = std::string(onearea) + "EchoArea TWO c:\\msg\\two -$m5 1:1/1\r\n";
   fs.put("squish.cfg", cfg);
-  outcome got = runon(fs, {"squish.cfg", "-a"}, "1\n2\n3\nk7\n\033\n");
+  outcome got = runon(fs, {"squish.cfg", "-a"}, "4\n2\n3\nk7\n\033\n");
   EXPECT_EQ(got.status, exitok);
-  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m1 -$d3 -$s2 1:234/1\r\n"
+  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n"
                                   "EchoArea TWO c:\\msg\\two -$m5 1:1/1\r\n");
-  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\n");
+  EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 4 2 3\r\n");
   EXPECT_NE(got.out.find("Thankyou"), std::string::npos);
 }
 
@@ -450,12 +475,12 @@ TEST(Pass, SingleAreaModeMatchesTheWholeTagOnly) {
 TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
   fakefs fs;
   fs.put("squish.cfg", onearea, 0604);
-  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "4 2 3");
   ASSERT_EQ(got.status, exitok) << got.errors;
   EXPECT_EQ(fs.get("squish.cfg.bak"), onearea);
   EXPECT_EQ(fs.files["/work/squish.cfg.bak"]->mode, 0604u);
   EXPECT_EQ(fs.files["/work/squish.cfg"]->mode, 0604u);
-  EXPECT_EQ(fs.get("squish.cfg"), "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m1 -$d3 -$s2 1:234/1\r\n");
+  EXPECT_EQ(fs.get("squish.cfg"), "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n");
   EXPECT_NE(got.out.find("Run SETSQ.BAT to reset the *.sqd files for selected areas\n"
                          "The previous configuration is kept in squish.cfg.bak\n\n"),
             std::string::npos);
@@ -469,9 +494,9 @@ TEST(Pass, ReplacingKeepsABackupAndSyncsBeforeAndAfterTheRename) {
 
   // A configuration that would not change is not replaced.
   fakefs same;
-  same.put("squish.cfg", "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m1 -$d3 -$s2 1:234/1\r\n");
+  same.put("squish.cfg", "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n");
   auto before = same.files["/work/squish.cfg"];
-  ASSERT_EQ(runon(same, {"squish.cfg", "all", "-w"}, "1 2 3").status, exitok);
+  ASSERT_EQ(runon(same, {"squish.cfg", "all", "-w"}, "4 2 3").status, exitok);
   EXPECT_EQ(same.files["/work/squish.cfg"], before);
   EXPECT_FALSE(same.has("squish.cfg.bak"));
   EXPECT_FALSE(same.has("setsq.bat"));
@@ -489,7 +514,7 @@ TEST(Pass, APlainRunRemovesTheCopiesOfAnEarlierRunOnly) {
   fs.put("areas.cfg", area);
   fs.put("squish.zel", "earlier\r\n");
   fs.mkdir("areas.zel");
-  ASSERT_EQ(runon(fs, {"squish.cfg", "all"}, "1 2 3").status, exitok);
+  ASSERT_EQ(runon(fs, {"squish.cfg", "all"}, "4 2 3").status, exitok);
   EXPECT_FALSE(fs.has("squish.zel"));
   EXPECT_EQ(fs.get("x.zel"), area);
   EXPECT_TRUE(fs.files["/work/areas.zel"]->directory);
@@ -498,7 +523,7 @@ TEST(Pass, APlainRunRemovesTheCopiesOfAnEarlierRunOnly) {
   failing.put("squish.cfg", onearea);
   failing.put("squish.zel", "earlier\r\n");
   failing.failon("remove squish.zel");
-  outcome got = runon(failing, {"squish.cfg", "all", "-w"}, "1 2 3");
+  outcome got = runon(failing, {"squish.cfg", "all", "-w"}, "4 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_NE(got.errors.find("cannot remove the squish.zel an earlier run left (squish.zel: Input/output "
                             "error); every file is as it was"),
@@ -516,7 +541,7 @@ TEST(Pass, AConfigurationChangedDuringTheRunIsNotReplaced) {
   fs.put("squish.cfg", onearea);
   // The operator's other editor saves while Morvil waits for an answer.
   struct editing : fakeconsole {
-    editing(fakefs& f) : fakeconsole("1\n2\n3\n\033"), fs(f) {}
+    editing(fakefs& f) : fakeconsole("4\n2\n3\n\033"), fs(f) {}
     answer readanswer(std::string& line, int values) override {
       fs.put("squish.cfg", "Address 1:234/5\r\n; edited\r\n");
       return fakeconsole::readanswer(line, values);
@@ -529,7 +554,7 @@ TEST(Pass, AConfigurationChangedDuringTheRunIsNotReplaced) {
                             "squish.cfg is in squish.zel"),
             std::string::npos)
       << con.errors;
-  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m1 -$d3 -$s2 1:234/1\r\n");
+  EXPECT_EQ(fs.get("squish.zel"), "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n");
   EXPECT_FALSE(fs.has("setsq.bat"));
   EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
 }
@@ -539,7 +564,7 @@ TEST(Pass, AFailedBackupChangesNothing) {
   fs.put("squish.cfg", onearea);
   fs.put("squish.cfg.bak", "older\r\n");
   fs.failon("rename squish.cfg.bak");
-  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "4 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_NE(got.errors.find("cannot keep a backup of squish.cfg"), std::string::npos) << got.errors;
   EXPECT_EQ(fs.get("squish.cfg"), onearea);
@@ -555,12 +580,12 @@ TEST(Pass, AFailedBackupChangesNothing) {
 TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
   const std::string cfg = std::string(onearea) + "; end\r\nEchoArea TWO c:\\msg\\two -$ 1:1/1\r\n";
   const std::string replaced =
-      "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m1 -$d3 -$s2 1:234/1\r\n; end\r\n"
-      "EchoArea TWO c:\\msg\\two -$ -$m1 -$s2 -$d3 1:1/1\r\n";
+      "Address 1:234/5\r\nEchoArea FIDONEWS c:\\msg\\fidonews -$m4 -$d3 -$s2 1:234/1\r\n; end\r\n"
+      "EchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/1\r\n";
   for (const char* option : {"-w", "-a"}) {
     fakefs clean;
     clean.put("squish.cfg", cfg);
-    ASSERT_EQ(runon(clean, {"squish.cfg", "all", option}, "1 2 3").status, exitok);
+    ASSERT_EQ(runon(clean, {"squish.cfg", "all", option}, "4 2 3").status, exitok);
     int calls = clean.calls;
     ASSERT_GT(calls, 10);
     for (int k = 1; k <= calls; ++k) {
@@ -568,7 +593,7 @@ TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
       fakefs fs;
       fs.put("squish.cfg", cfg);
       fs.failat = k;
-      outcome got = runon(fs, {"squish.cfg", "all", option}, "1 2 3");
+      outcome got = runon(fs, {"squish.cfg", "all", option}, "4 2 3");
       EXPECT_EQ(fs.unreported(got.errors), std::vector<std::string>{}) << got.errors;
       // A folder not synced, or a file of the run's own not removed, leaves
       // everything in place, and says so.
@@ -578,7 +603,7 @@ TEST(Pass, AFaultInAnyCallLeavesTheConfigurationWholeAndNoTemporaryFile) {
       if (got.status == exitok || atrisk) {
         EXPECT_EQ(got.status, atrisk ? exitfailed : exitok);
         EXPECT_EQ(fs.get(option[1] == 'w' ? "squish.cfg" : "squish.zel"), replaced);
-        EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 1 2 3\r\nSQSET c:\\msg\\two 1 2 3\r\n");
+        EXPECT_EQ(fs.get("setsq.bat"), "SQSET c:\\msg\\fidonews 4 2 3\r\nSQSET c:\\msg\\two 4 2 3\r\n");
         continue;
       }
       // Before the configuration is open a fault reads as no configuration.
@@ -601,7 +626,7 @@ TEST(Includes, ASecondReplacementThatFailsPutsTheFirstBack) {
   fs.put("squish.cfg", main);
   fs.put("areas.cfg", areas);
   fs.failon("rename areas.cfg");
-  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "1 2 3");
+  outcome got = runon(fs, {"squish.cfg", "all", "-w"}, "4 2 3");
   EXPECT_EQ(got.status, exitfailed);
   EXPECT_NE(got.errors.find("cannot replace areas.cfg (/work/areas.cfg: Input/output error); every file is as it "
                             "was; the new areas.cfg is in areas.zel"),
@@ -610,7 +635,7 @@ TEST(Includes, ASecondReplacementThatFailsPutsTheFirstBack) {
   EXPECT_EQ(fs.get("squish.cfg"), main);
   EXPECT_FALSE(fs.has("squish.cfg.bak"));
   EXPECT_EQ(fs.get("areas.cfg"), areas);
-  EXPECT_EQ(fs.get("areas.zel"), "EchoArea TWO c:\\two -$m1 -$s2 -$d3 1:1/2\n");
+  EXPECT_EQ(fs.get("areas.zel"), "EchoArea TWO c:\\two -$m4 -$s2 -$d3 1:1/2\n");
   EXPECT_FALSE(fs.has("setsq.bat"));
   EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
 }

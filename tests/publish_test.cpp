@@ -15,7 +15,7 @@ const char mainold[] = "Include inc.cfg\r\nA\r\n";
 const char incold[] = "B\r\n";
 const char mainnew[] = "Include inc.cfg\r\nA2\r\n";
 const char incnew[] = "B2\r\n";
-const char batch[] = "SQSET a 1 2 3\r\n";
+const char batch[] = "SQSET a 4 2 3\r\n";
 
 // A main configuration and the file it includes, both with new versions.
 void putboth(fakefs& fs, const std::string& inc = "inc.cfg") {

@@ -226,9 +226,9 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
     const char* after;
   } rows[] = {
       {"the merged limits are shown and the answers apply to them",
-       "EchoArea TT P1 -$m5\r\nEchoArea TT P1 -$s9\r\n" + other, "", "TT", "\n\n7\n", exitok,
-       "EchoArea TT P1 -$m5 -$s9 -$d7\r\nEchoArea TT P1 -$s9 -$m5 -$d7\r\n" + other, "",
-       "SQSET P1 5 9 7\r\nSQSET P1 5 9 7\r\n", "5 9 0 " + note2, "Squish 5 9 0", "Squish 5 9 7"},
+       "EchoArea TT P1 -$m15\r\nEchoArea TT P1 -$s9\r\n" + other, "", "TT", "\n\n7\n", exitok,
+       "EchoArea TT P1 -$m15 -$s9 -$d7\r\nEchoArea TT P1 -$s9 -$m15 -$d7\r\n" + other, "",
+       "SQSET P1 15 9 7\r\nSQSET P1 15 9 7\r\n", "15 9 0 " + note2, "Squish 15 9 0", "Squish 15 9 7"},
       {"a later line with links only, its tag in another case",
        "EchoArea TT P -$m5 -$d3\r\nEchoArea tt P 1:1/1\r\n", "", "tT", "6\n\n\n", exitok,
        "EchoArea TT P -$m6 -$d3\r\nEchoArea tt P -$m6 -$d3 1:1/1\r\n", "",
@@ -305,10 +305,10 @@ TEST(Reading, ATagDefinedOnSeveralLinesIsTheAreaSquishMergesFromThem) {
       {"the same, one by one", "EchoArea TT P -$m5 -0\r\nEchoArea TT P -$d3\r\n", "", "", "6\n\n\n\033", exitok, "",
        "", "", "", "pass-through 5 0 3", "pass-through 5 0 3"},
       {"across an included file, by tag",
-       "EchoArea TT P -$m5\r\ninclude sub.cfg\r\nEchoArea TT P 1:1/3\r\n", "EchoArea TT P -$s9 -$m8\r\n", "TT",
-       "\n\n7\n", exitok, "EchoArea TT P -$m8 -$s9 -$d7\r\ninclude sub.cfg\r\nEchoArea TT P -$m8 -$s9 -$d7 1:1/3\r\n",
-       "EchoArea TT P -$s9 -$m8 -$d7\r\n", "SQSET P 8 9 7\r\nSQSET P 8 9 7\r\nSQSET P 8 9 7\r\n", "8 9 0 " + note3,
-       "Squish 8 9 0", "Squish 8 9 7"},
+       "EchoArea TT P -$m5\r\ninclude sub.cfg\r\nEchoArea TT P 1:1/3\r\n", "EchoArea TT P -$s9 -$m18\r\n", "TT",
+       "\n\n7\n", exitok, "EchoArea TT P -$m18 -$s9 -$d7\r\ninclude sub.cfg\r\nEchoArea TT P -$m18 -$s9 -$d7 1:1/3\r\n",
+       "EchoArea TT P -$s9 -$m18 -$d7\r\n", "SQSET P 18 9 7\r\nSQSET P 18 9 7\r\nSQSET P 18 9 7\r\n", "18 9 0 " + note3,
+       "Squish 18 9 0", "Squish 18 9 7"},
       {"across an included file that makes the tag *.MSG, all",
        "EchoArea TT P -$m5\r\ninclude sub.cfg\r\n" + other, "EchoArea tt P -t1\r\n" + other, "all", "6 0 0\n",
        exitok, "EchoArea TT P -$m5\r\ninclude sub.cfg\r\nEchoArea U Q -$m6 1:1/1\r\n",
@@ -381,7 +381,9 @@ TEST(Reading, ApplySetsTheBaseOfATagDefinedOnSeveralLinesOnce) {
     fs.put("squish.cfg", cfg);
     fs.put("sub/areas.cfg", sub);
     fs.put("msg/one.sqd", sqdheader(50, 0, 0, 7) + "frames");
+    fs.put("msg/one.sqi", "");
     fs.put("msg/two.sqd", sqdheader(9, 0, 0, 3) + "frames");
+    fs.put("msg/two.sqi", "");
     EXPECT_EQ(tagreading(fs, "local.one"), "Squish 100 10 30");
     fakeconsole con(row.input);
     EXPECT_EQ(morvil(con, fs, {"squish.cfg", "-a", "--apply"}), exitok) << con.errors;
@@ -412,6 +414,7 @@ TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
   fs.put("p/msgf.sqd", sqdheader(5, 0, 0, 1) + "frames");
   fs.put("msg/one.sqd", sqdheader(100, 10, 30, 7) + "frames");
   fs.put("msg/x.sqd", sqdheader(2, 0, 0, 4) + "frames");
+  for (const char* base : {"p/rpt", "p/msgf", "msg/one", "msg/x"}) fs.put(std::string(base) + ".sqi", "");
   EXPECT_EQ(tagreading(fs, "rpt"), "pass-through 5 0 0");
   EXPECT_EQ(tagreading(fs, "msgf"), "*.MSG 5 0 0");
   EXPECT_EQ(tagreading(fs, "local.one"), "Squish 100 10 30");
@@ -427,8 +430,11 @@ TEST(Reading, ListShowsATagDefinedOnSeveralLinesAsOneArea) {
             "RPT        pass-through       -     -     -\n"
             "MSGF       *.MSG              -     -     -\n"
             "LOCAL.ONE  Squish           100    10    30  found                 100    10    30         7    262\n"
-            "X          Squish             1     4     0  DIFFERS                 2     0     0         4    262\n"
+            "X          Squish            1!    4!     0  DIFFERS                 2     0     0         4    262\n"
             "LONG       Squish             0     0     9  no base\n"
             "\n5 areas, 3 Squish areas, 2 bases found, 11 messages, 524 bytes\n"
-            "DIFFERS: the base holds other limits than the configuration gives\n");
+            "DIFFERS: the base holds other limits than the configuration gives\n"
+            "!: a limit Squish mishandles; the configuration holds it, Morvil never sets it\n"
+            "\nX: Keep 4 is not at least 2 below Number 1: Squish would damage the base\n"
+            "LONG: no base at msg/long.sqd\n");
 }

@@ -17,12 +17,21 @@ struct outcome {
 
 // input is what the operator types; while lostoutput is set, standard
 // output fails with that reason.
-inline outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input = "1 2 3",
+inline outcome runon(fakefs& fs, const std::vector<std::string>& args, const std::string& input = "4 2 3",
                      const std::string& lostoutput = "") {
   fakeconsole con(input);
   con.failwrites = lostoutput;
   int status = morvil(con, fs, args);
   return {status, con.out, con.errors};
+}
+
+// text with every run of blanks one blank, so that a table's row reads by
+// its cells whatever the widths of its columns.
+inline std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
 }
 
 #endif

@@ -20,6 +20,7 @@ std::string mkbase(uint32_t number, uint32_t keep, uint32_t days, uint32_t frame
   };
   put(0, length, 2);
   put(4, 7, 4);  // messages
+  put(8, 7, 4);  // and again, as the highest
   put(12, keep, 4);
   put(124, number, 4);
   put(128, days, 2);
@@ -69,7 +70,7 @@ class faultyfs : public fakefs {
   }
 };
 
-const char sqd[] = "/msg/fido.sqd";
+const char sqd[] = "/msg/fido.sqd", sqi[] = "/msg/fido.sqi";
 
 }  // namespace
 
@@ -123,6 +124,7 @@ TEST(Sqbase, ABaseThatCannotBeOpenedIsNoMissingBase) {
 TEST(Sqbase, SetsTheLimitsInOneWriteOfTheBytesReadUnderTheLock) {
   faultyfs fs;
   fs.put(sqd, mkbase(200, 0, 60));
+  fs.put(sqi, "");
   // Squish adds a message while Morvil waits for the lock.
   fs.onlock = [&fs] { fs.files[fakefs::full(sqd)]->data[50] = '!'; };
   baseheader before;
@@ -181,6 +183,7 @@ TEST(Sqbase, AFailedWriteLeavesTheOldLimitsOrTheNewNeverAMix) {
     SCOPED_TRACE(row.name);
     faultyfs fs;
     fs.put(sqd, mkbase(200, 0, 60));
+    fs.put(sqi, "");
     fs.cut = row.cut;
     fs.fails = row.fails;
     fs.failfrom = row.failfrom;

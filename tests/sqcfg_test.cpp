@@ -409,13 +409,31 @@ TEST(Dialogue, NewsetAppliesAllThreeAnswersAndNamesThoseThatAreNoLimits) {
     uint32_t number, keep, days;
     const char* notes;
   } rows[] = {
-      {"1\n2\n3\n", 1, 2, 3, ""},
+      {"5\n2\n3\n", 5, 2, 3, ""},
       {"\n\n\n", 100, 20, 30, ""},
       {"0\n00\n0\n", 0, 0, 0, ""},
-      {"40000\n\n65536\n", 40000, 20, 30, "    Days: 65536 is not a limit; kept 30\n"},
+      {"40000\n\n65536\n", 40000, 20, 30, "    Days: 65536 refused: Squish ages at most 32767 days\n"},
       {"-5\nabc\n7\n", 100, 20, 7,
        "    Number: -5 is not a limit; kept 100\n    Keep: abc is not a limit; kept 20\n"},
-      {"9\n", 9, 20, 30, ""},  // the end of input: empty answers
+      {"90\n", 90, 20, 30, ""},  // the end of input: empty answers
+      // What Squish handles, and one more: refused, the limit kept.
+      {"2147483647\n65535\n32767\n", 2147483647u, 65535, 32767, ""},
+      {"2147483648\n\n\n", 100, 20, 30, "    Number: 2147483648 refused: Squish counts at most 2147483647\n"},
+      {"4294967296\n\n\n", 100, 20, 30, "    Number: 4294967296 refused: Squish counts at most 2147483647\n"},
+      {"0\n65536\n32768\n", 0, 20, 30,
+       "    Keep: 65536 refused: Squish keeps at most 65535\n    Days: 32768 refused: Squish ages at most 32767 days\n"},
+      // Keep at least 2 below Number, or all three stay as they were.
+      {"22\n\n5\n", 22, 20, 5, ""},
+      {"21\n\n5\n", 100, 20, 30,
+       "    Keep 20 is not at least 2 below Number 21: Squish would damage the base; the limits are left as they "
+       "were\n"},
+      {"\n100\n\n", 100, 20, 30,
+       "    Keep 100 is not at least 2 below Number 100: Squish would damage the base; the limits are left as they "
+       "were\n"},
+      {"1\n0\n\n", 100, 20, 30,
+       "    Keep 0 is not at least 2 below Number 1: Squish would damage the base; the limits are left as they "
+       "were\n"},
+      {"0\n65535\n\n", 0, 65535, 30, ""},
   };
   for (auto& row : rows) {
     SCOPED_TRACE(row.input);

@@ -12,6 +12,7 @@ inline std::string sqdheader(uint32_t number, uint32_t keep, uint32_t days, uint
   };
   set(0, 256, 2);
   set(4, messages, 4);
+  set(8, messages, 4);  // high_msg, the same
   set(12, keep, 4);
   set(124, number, 4);
   set(128, days, 2);

@@ -54,7 +54,7 @@ constexpr uint32_t dosdate(int year, int month, int day, int hour = 0, int minut
 // One frame of the .sqd, in file order: a message, or a freed frame.
 struct frame {
   bool freed = false;
-  uint32_t length = 0;  // a freed frame's frame_length (at least 238 to be reusable)
+  uint32_t length = 0;  // a freed frame's frame_length
   // A message's fields; a freed frame's are not written.
   uint32_t written = 0, arrived = 0;  // DOS dates (dosdate), 0 for none
   uint32_t attr = 0;

@@ -26,7 +26,7 @@ t_one_character_second_argument_shows_usage() {
 # usage text; nothing is read or written.
 t_refused_lines_say_why() {
   put squish.cfg "$CFG"
-  printf '1 2 3\n' >input
+  printf '4 2 3\n' >input
   local row args why
   while IFS='|' read -r args why; do
     # shellcheck disable=SC2086
@@ -91,14 +91,14 @@ t_help_and_version() {
 
 t_all_in_any_case_is_universal() {
   put squish.cfg "$CFG"
-  printf '5 6 7\n' >input
+  printf '9 6 7\n' >input
   run squish.cfg ALL
   status_is 0
   e_reading squish.cfg
   e $' \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\nNumber:   Keep:   Days: \nResetting for 3  frigging areas.....'
   e "$THANKS"
   same out "$E"
-  samedos setsq.bat $'SQSET c:\\msg\\one 5 6 7\nSQSET c:\\msg\\two 5 6 7\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 9 6 7\nSQSET c:\\msg\\two 9 6 7\n'
   samedos squish.cfg "$CFG"
   absent squish.zel
 }
@@ -117,8 +117,8 @@ t_a_word_beginning_with_all_is_a_tag() {
 
 t_option_words_are_exactly_w_and_a() {
   put squish.cfg "$CFG"
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
-  printf '1 2 3\n1\n2\n3\n' >input
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
+  printf '4 2 3\n1\n2\n3\n' >input
   for args in "squish.cfg FIDONEWS owner" "squish.cfg -wobble" "squish.cfg -x" "squish.cfg all --write" \
     "squish.cfg ONE -w extra" "squish.cfg all w"; do
     # shellcheck disable=SC2086
@@ -126,7 +126,7 @@ t_option_words_are_exactly_w_and_a() {
     status_is 1
     same out "$USAGE"
     samedos squish.cfg "$CFG"
-    same setsq.bat $'SQSET old 1 2 3\r\n'
+    same setsq.bat $'SQSET old 4 2 3\r\n'
     absent squish.zel
     absent squish.cfg.bak
   done
@@ -147,10 +147,10 @@ t_closed_standard_streams() {
   samedos squish.cfg "$CFG"
   absent setsq.bat
   put squish.cfg "$CFG"
-  printf '1 2 3' | "$MORVIL" squish.cfg all -w >&- 2>&-
+  printf '4 2 3' | "$MORVIL" squish.cfg all -w >&- 2>&-
   status=$?
   status_is 0
-  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 4 2 3\n'
 }
 
 # Output that cannot be written stops the run before it publishes: nothing
@@ -161,7 +161,7 @@ t_a_failed_write_to_standard_output_changes_nothing() {
   for option in -w -a; do
     put squish.cfg "$CFG"
     cp squish.cfg before
-    printf '1 2 3' >input
+    printf '4 2 3' >input
     "$MORVIL" squish.cfg all $option <input >/dev/full 2>err
     status=$?
     status_is 2

@@ -38,7 +38,7 @@ setup() {
     put last.cfg $'EchoArea FOUR c:\\msg\\four -$ 1:1/4\n'
   fi
   put squish.cfg.bak $'an older backup\n'
-  printf '1 2 3' >input
+  printf '4 2 3' >input
 }
 # Every file of the folder but the run's own input and output, with its
 # content.

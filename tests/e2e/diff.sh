@@ -88,7 +88,7 @@ t_diff_applies_as_w_writes_in_every_mode() {
       diffrun squish.cfg '*' -w
       snapshot cfg | grep -v setsq.bat | cmp -s <(grep -v setsq.bat before) - || fail "-w changed a file"
       rm -f cfg/setsq.bat
-      if [ "$include" = yes ]; then check_diff $'\n7\n\n' three; fi
+      if [ "$include" = yes ]; then check_diff $'\n5\n\n' three; fi
     done
   done
 }
@@ -97,25 +97,25 @@ t_diff_applies_as_w_writes_in_every_mode() {
 # text after its end-of-file mark, and an LF file without a last line end.
 t_diff_output_exactly() {
   mkdir -p cfg/inc
-  printf '; main\r\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\r\nInclude inc/areas.cfg\r\nAddress 1:1/1\r\n\032EchoArea HIDDEN h -$m1 1:1/9\r\n' \
+  printf '; main\r\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\r\nInclude inc/areas.cfg\r\nAddress 1:1/1\r\n\032EchoArea HIDDEN h -$m4 1:1/9\r\n' \
     >cfg/squish.cfg
   printf '; areas\nEchoArea TWO c:\\msg\\two -$s3 1:1/5\nEchoArea THREE c:\\msg\\three -$m7 1:1/6' >cfg/inc/areas.cfg
-  printf '1 2 3\n' >input
+  printf '4 2 3\n' >input
   diffrun squish.cfg all --diff
   status_is 0
   e_reading squish.cfg
   e $' \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\nNumber:   Keep:   Days: \nResetting for 4  frigging areas.....\n\n'
   e $'--- squish.cfg\n+++ squish.cfg\n@@ -1,5 +1,5 @@\n ; main\r\n-EchoArea ONE c:\\msg\\one -$m100 1:1/2\r\n'
-  e $'+EchoArea ONE c:\\msg\\one -$m1 -$s2 -$d3 1:1/2\r\n Include inc/areas.cfg\r\n Address 1:1/1\r\n'
-  e $' \032EchoArea HIDDEN h -$m1 1:1/9\r\n'
+  e $'+EchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\r\n Include inc/areas.cfg\r\n Address 1:1/1\r\n'
+  e $' \032EchoArea HIDDEN h -$m4 1:1/9\r\n'
   e $'--- inc/areas.cfg\n+++ inc/areas.cfg\n@@ -1,3 +1,3 @@\n ; areas\n-EchoArea TWO c:\\msg\\two -$s3 1:1/5\n'
   e $'-EchoArea THREE c:\\msg\\three -$m7 1:1/6\n\\ No newline at end of file\n'
-  e $'+EchoArea TWO c:\\msg\\two -$s2 -$m1 -$d3 1:1/5\n'
-  e $'+EchoArea THREE c:\\msg\\three -$m1 -$s2 -$d3 1:1/6\n\\ No newline at end of file\n'
-  e $'\nsetsq.bat would hold:\nSQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\nSQSET c:\\msg\\three 1 2 3\n'
+  e $'+EchoArea TWO c:\\msg\\two -$s2 -$m4 -$d3 1:1/5\n'
+  e $'+EchoArea THREE c:\\msg\\three -$m4 -$s2 -$d3 1:1/6\n\\ No newline at end of file\n'
+  e $'\nsetsq.bat would hold:\nSQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 4 2 3\nSQSET c:\\msg\\three 4 2 3\n'
   same out "$E"
   same err ""
-  check_diff $'1 2 3\n' all
+  check_diff $'4 2 3\n' all
 }
 
 # The guide's way: the diff saved to a file from another folder, then
@@ -123,7 +123,7 @@ t_diff_output_exactly() {
 t_diff_of_a_configuration_elsewhere() {
   fixture crlf yes
   cp -a cfg copy
-  printf '5 6 7\n' >input
+  printf '9 6 7\n' >input
   "$MORVIL" cfg/squish.cfg all --diff <input >changes.diff 2>err
   status=$?
   status_is 0
@@ -142,9 +142,9 @@ t_diff_of_a_configuration_elsewhere() {
 t_diff_names_files_outside_by_their_absolute_path() {
   unixmodes || { skip "wine shows absolute paths as Windows names"; return; }
   mkdir -p cfg outside
-  printf 'EchoArea OUT c:\\msg\\out -$m1 1:1/1\n' >outside/far.cfg
-  printf 'EchoArea UP c:\\msg\\up -$m1 1:1/1\n' >outside/up.cfg
-  printf 'EchoArea NEAR c:\\msg\\near -$m1 1:1/1\n' >cfg/near.cfg
+  printf 'EchoArea OUT c:\\msg\\out -$m4 1:1/1\n' >outside/far.cfg
+  printf 'EchoArea UP c:\\msg\\up -$m4 1:1/1\n' >outside/up.cfg
+  printf 'EchoArea NEAR c:\\msg\\near -$m4 1:1/1\n' >cfg/near.cfg
   printf 'Include %s\nInclude %s\nInclude ../outside/up.cfg\n' "$PWD/outside/far.cfg" "$PWD/cfg/near.cfg" >cfg/squish.cfg
   printf '2 0 0\n' >input
   diffrun squish.cfg all --diff

@@ -71,7 +71,7 @@ t_installed_tree() {
   "prefix/bin/morvil" --version >out || fail "installed morvil --version failed"
   same out $'MORVIL 1.0 by the Morvil project\n'
   cp prefix/share/doc/morvil/squish.cfg .
-  printf '1 2 3' | "prefix/bin/morvil" squish.cfg all >out || fail "installed morvil did not run"
+  printf '4 2 3' | "prefix/bin/morvil" squish.cfg all >out || fail "installed morvil did not run"
   grep -q "Thankyou for Using Morvil" out || fail "installed morvil gave no closing text"
   MANWIDTH=80 man --warnings -l prefix/share/man/man1/morvil.1.gz >man.txt 2>man.err
   [ ! -s man.err ] || fail "man warns: $(cat man.err)"

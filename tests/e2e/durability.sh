@@ -6,9 +6,9 @@
 source "$(dirname "$0")/lib.sh"
 
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
-NEW=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m1 -$s2 -$d3 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m1 -$s2 -$d3 1:1/3\n'
-BAT=$'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
-ANSWERS=$'1\n2\n3\n 1\n2\n3\n '
+NEW=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/3\n'
+BAT=$'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 4 2 3\n'
+ANSWERS=$'4\n2\n3\n 4\n2\n3\n '
 
 # asking COMMAND...: starts COMMAND (a morvil run, area by area) in the
 # background as $runner, its input the FIFO feed held open on descriptor 3,
@@ -83,7 +83,7 @@ t_an_unprivileged_run_names_its_files_too() {
   cp "$MORVIL" "$SCRATCH/morvil-user" && chmod 755 "$SCRATCH/morvil-user"
   put squish.cfg "$CFG"
   chmod 666 squish.cfg
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   setpriv --reuid=65534 --regid=65534 --clear-groups "$SCRATCH/morvil-user" squish.cfg all -w <input >out 2>err
   status=$?
   replaced
@@ -95,7 +95,7 @@ t_an_unprivileged_run_names_its_files_too() {
 t_a_descriptor_not_linked_itself_is_linked_through_proc() {
   linuxtrace || return
   put squish.cfg "$CFG"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   strace -o strace.log -e trace=linkat -e inject=linkat:error=ENOENT:when=1 \
     "$MORVIL" squish.cfg all -w <input >out 2>err
   status=$?
@@ -141,7 +141,7 @@ t_published_files_take_their_sources_mode() {
       rm -f squish.cfg* squish.zel setsq.bat
       put squish.cfg "$CFG"
       chmod 600 squish.cfg
-      printf '1 2 3' >input
+      printf '4 2 3' >input
       (umask $mask && "$MORVIL" squish.cfg all $option <input >out 2>err)
       status=$?
       status_is 0
@@ -168,7 +168,7 @@ t_every_file_and_folder_is_synced() {
   linuxtrace || return
   mkdir cfg
   put cfg/squish.cfg "$CFG"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   strace -f -y -o strace.log -e trace=fsync,fdatasync,rename,renameat,renameat2 \
     "$MORVIL" cfg/squish.cfg all -w <input >out 2>err
   status=$?

@@ -11,7 +11,7 @@ t_full_disk_on_a_small_file_system() {
   # The scratch copy fills the disk.
   put small/squish.cfg "$(cat cfg.txt)"$'\n'
   cp small/squish.cfg before
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   (cd small && "$MORVIL" squish.cfg all -w <../input >../out 2>../err)
   status=$?
   status_is 2

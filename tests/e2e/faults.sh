@@ -21,13 +21,13 @@ runasuser() {
 }
 
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
-NEW=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m1 -$s2 -$d3 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m1 -$s2 -$d3 1:1/3\n'
+NEW=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/3\n'
 
 
 t_read_only_working_folder() {
   put squish.cfg "$CFG"
   chmod 555 .
-  printf '1 2 3' >input 2>/dev/null || true
+  printf '4 2 3' >input 2>/dev/null || true
   runasuser squish.cfg all -w
   chmod 777 .
   status_is 2
@@ -51,7 +51,7 @@ t_read_only_working_folder() {
 
 t_folder_in_the_way_of_the_scratch_copy_or_batch_file() {
   put squish.cfg "$CFG"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   mkdir squish.zel
   run squish.cfg all -a
   status_is 2
@@ -70,7 +70,7 @@ t_full_disk_by_file_size_limit() {
   bigcfg 200 >cfg.txt
   put squish.cfg "$(cat cfg.txt)"$'\n'
   cp squish.cfg before
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   (trap '' XFSZ; ulimit -f 4; "$MORVIL" squish.cfg all -w <input >out 2>err)
   status=$?
   status_is 2
@@ -84,7 +84,7 @@ t_configuration_on_another_file_system() {
   local shm
   shm=$(mktemp -d /dev/shm/morvil.XXXXXX)
   put "$shm/squish.cfg" "$CFG"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run "$shm/squish.cfg" all -w
   status_is 0
   samedos "$shm/squish.cfg" "$NEW"
@@ -107,7 +107,7 @@ t_permission_bits_and_owner_are_kept() {
     chown 65534:65534 squish.cfg
     owner=65534:65534
   fi
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 0
   [ "$(stat -c %a squish.cfg)" = 604 ] || fail "mode $(stat -c %a squish.cfg), expected 604"
@@ -135,7 +135,7 @@ t_configuration_folder_not_writable() {
   mkdir locked
   put locked/squish.cfg "$CFG"
   chmod 555 locked
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   runasuser locked/squish.cfg all -w
   chmod 755 locked
   status_is 2
@@ -155,7 +155,7 @@ t_folders_it_cannot_write_are_found_before_asking() {
   put locked/squish.cfg $'Address 1:1/1\ninclude inc.cfg\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
   put locked/inc.cfg $'EchoArea TWO c:\\msg\\two -$ 1:1/3\n'
   chmod 555 locked
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   local -a rows=(
     "-w|cannot write beside locked/squish.cfg ("
     "|"
@@ -197,7 +197,7 @@ t_folders_it_cannot_write_are_found_before_asking() {
 t_a_backup_that_is_a_second_name_of_its_file() {
   put squish.cfg "$CFG"
   ln squish.cfg squish.cfg.bak
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 0
   samedos squish.cfg.bak "$CFG"
@@ -208,7 +208,7 @@ t_a_backup_that_is_a_second_name_of_its_file() {
 t_configuration_named_like_an_output_file() {
   for name in squish.zel setsq.bat; do
     put "$name" "$CFG"
-    printf '1 2 3' >input
+    printf '4 2 3' >input
     run "$name" all -w
     status_is 2
     err_has "$name: is the file morvil writes"
@@ -230,12 +230,12 @@ t_links_named_like_the_outputs_are_replaced_not_followed() {
   echo precious >target2
   ln -s target1 squish.zel
   ln -s target2 setsq.bat
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -a
   status_is 0
   [ ! -L squish.zel ] && [ ! -L setsq.bat ] || fail "a link was written through"
   samedos squish.zel "$NEW"
-  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 4 2 3\n'
   same target1 $'precious\n'
   same target2 $'precious\n'
 }
@@ -265,7 +265,7 @@ t_a_second_run_on_the_same_file_or_folder_refuses() {
   mkdir elsewhere
   ln -s ../squish.cfg elsewhere/alias.cfg
   waiting squish.cfg -w
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   (cd elsewhere && "$MORVIL" alias.cfg all -w <../input >../out 2>../err)
   status=$?
   status_is 2
@@ -288,7 +288,7 @@ t_a_second_run_on_the_same_file_or_folder_refuses() {
 
 interrupted() {
   put squish.cfg "$CFG"
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
   waiting squish.cfg -w
   kill -"$1" "$waiter"
   wait "$waiter"
@@ -296,7 +296,7 @@ interrupted() {
   kill "$feeder" 2>/dev/null
   [ "$status" -gt 128 ] || fail "SIG$1 did not end the run by the signal (status $status)"
   samedos squish.cfg "$CFG"
-  same setsq.bat $'SQSET old 1 2 3\r\n'
+  same setsq.bat $'SQSET old 4 2 3\r\n'
   absent squish.zel
   absent squish.cfg.bak
   no_temporaries

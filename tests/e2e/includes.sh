@@ -19,22 +19,22 @@ fixture() {
   printf '%s' "$DEEP" >sub/deep.cfg
 }
 
-# The fixture with every Squish area at 1 2 3.
-UMAIN=$'; main\r\nEchoArea MAIN.ONE c:\\msg\\one -$m1 -$s2 -$d3 1:1/1\r\ninclude areas.cfg\r\n'
-UMAIN+=$'EchoArea SHARED c:\\msg\\shared -$m1 -$s2 -$d3 1:1/2\r\nEchoArea MAIN.TWO c:\\msg\\two -$ -$m1 -$s2 -$d3 1:1/3\r\n'
-# uareas: sets UAREAS to areas.cfg with its areas at 1 2 3.
+# The fixture with every Squish area at 4 2 3.
+UMAIN=$'; main\r\nEchoArea MAIN.ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/1\r\ninclude areas.cfg\r\n'
+UMAIN+=$'EchoArea SHARED c:\\msg\\shared -$m4 -$s2 -$d3 1:1/2\r\nEchoArea MAIN.TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/3\r\n'
+# uareas: sets UAREAS to areas.cfg with its areas at 4 2 3.
 uareas() {
-  UAREAS=$'EchoArea INC.ONE c:\\msg\\inc1 -$d3 -$m1 -$s2 1:1/4\nEchoArea INC.PASS c:\\msg\\pass -$ -0 1:1/5\n'
+  UAREAS=$'EchoArea INC.ONE c:\\msg\\inc1 -$d3 -$m4 -$s2 1:1/4\nEchoArea INC.PASS c:\\msg\\pass -$ -0 1:1/5\n'
   UAREAS+=$'EchoArea INC.MSG c:\\msg\\incmsg 1:1/6\nINCLUDE '"$PWD"$'/sub/deep.cfg\n'
-  UAREAS+=$'EchoArea SHARED c:\\msg\\shared -$m1 -$s2 -$d3 1:1/7\n'
+  UAREAS+=$'EchoArea SHARED c:\\msg\\shared -$m4 -$s2 -$d3 1:1/7\n'
 }
-UDEEP=$'EchoArea DEEP.ONE c:\\msg\\deep -$ -$m1 -$s2 -$d3 1:1/8\n'
-UBAT=$'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\inc1 1 2 3\nSQSET c:\\msg\\deep 1 2 3\n'
-UBAT+=$'SQSET c:\\msg\\shared 1 2 3\nSQSET c:\\msg\\shared 1 2 3\nSQSET c:\\msg\\two 1 2 3\n'
+UDEEP=$'EchoArea DEEP.ONE c:\\msg\\deep -$ -$m4 -$s2 -$d3 1:1/8\n'
+UBAT=$'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\inc1 4 2 3\nSQSET c:\\msg\\deep 4 2 3\n'
+UBAT+=$'SQSET c:\\msg\\shared 4 2 3\nSQSET c:\\msg\\shared 4 2 3\nSQSET c:\\msg\\two 4 2 3\n'
 
 t_all_with_w_rewrites_every_file_in_reading_order() {
   fixture
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 0
   grep -qF "Resetting for 9  frigging areas....." out || fail "the count does not take in the included areas: $(cat out)"
@@ -53,7 +53,7 @@ t_all_with_w_rewrites_every_file_in_reading_order() {
 
 t_all_with_a_keeps_a_copy_of_each_changed_file() {
   fixture
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -a
   status_is 0
   same squish.zel "$UMAIN"
@@ -129,7 +129,7 @@ refused() {
   shift
   local before
   before=$(cat squish.cfg areas.cfg 2>/dev/null | md5sum)
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 2
   err_has "$want"
@@ -144,7 +144,8 @@ t_includes_that_cannot_be_followed_are_refused() {
   refused "missing.cfg (included by squish.cfg line 2): cannot be found"
   printf 'include c:\\squish\\areas.cfg\r\n' >squish.cfg
   if unixmodes; then
-    refused "a DOS path cannot be opened on this system"
+    # Read as Squish for Unix reads it: the drive cut off, \ a /.
+    refused "c:\\squish\\areas.cfg (included by squish.cfg line 1): cannot be found (/squish/areas.cfg: "
   else
     refused "c:\\squish\\areas.cfg (included by squish.cfg line 1): cannot be found"
   fi
@@ -165,10 +166,10 @@ t_seventeen_levels_of_includes_are_refused() {
   refused "l17.cfg (included by l16.cfg line 2): nested deeper than 16 levels"
   # Sixteen levels are followed.
   printf 'EchoArea L16 l16 -$ 1:1/1\n' >l16.cfg
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -a
   status_is 0
-  samedos setsq.bat "$(for i in $(seq 1 16); do printf 'SQSET l%d 1 2 3\n' "$i"; done)"$'\n'
+  samedos setsq.bat "$(for i in $(seq 1 16); do printf 'SQSET l%d 4 2 3\n' "$i"; done)"$'\n'
 }
 
 # A -w run that changes no limit leaves every file as it is, even the lines
@@ -184,7 +185,7 @@ t_a_run_that_changes_no_limit_changes_no_file() {
   bat1=$(cat setsq.bat; echo .)
   same areas.cfg "$AREAS"
   # Every area once more, every answer empty.
-  printf '\n\n\nk%.0s' 1 2 3 4 5 6 >input
+  printf '\n\n\nk%.0s' 4 2 3 4 5 6 >input
   run squish.cfg -w
   status_is 0
   grep -c "^Current Squish.cfg Line" out | grep -qx 6 || fail "not every area was shown: $(cat out)"
@@ -200,7 +201,7 @@ t_a_run_that_changes_no_limit_changes_no_file() {
     out_line "No limit changed: $name is left as it is."
   done
   ! grep -q "kept in" out || fail "a backup is named: $(cat out)"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 0
   same squish.cfg "$UMAIN"
@@ -213,17 +214,17 @@ t_a_run_that_changes_no_limit_changes_no_file() {
 # an earlier -a run kept.
 t_a_plain_run_removes_the_copies_of_an_earlier_run() {
   fixture
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -a
   status_is 0
   same squish.zel "$UMAIN"
-  printf '4 5 6' >input
+  printf '8 5 6' >input
   run squish.cfg all
   status_is 0
   absent squish.zel
   absent areas.zel
   absent deep.zel
-  samedos setsq.bat "${UBAT//1 2 3/4 5 6}"
+  samedos setsq.bat "${UBAT//4 2 3/8 5 6}"
   same squish.cfg "$MAIN"
 }
 
@@ -233,13 +234,13 @@ t_a_plain_run_removes_the_copies_of_an_earlier_run() {
 t_a_file_included_twice_is_read_at_each_include() {
   put squish.cfg $'include twice.cfg\nEchoArea TWICE c:\\msg\\twice -f 1:1/1\nINCLUDE twice.cfg\n'
   printf '%s' $'EchoArea TWICE c:\\msg\\twice -$m5 1:1/2\n' >twice.cfg
-  printf '9 8 7' >input
+  printf '19 8 7' >input
   run squish.cfg all -w
   status_is 0
-  samedos squish.cfg $'include twice.cfg\nEchoArea TWICE c:\\msg\\twice -f -$m9 -$s8 -$d7 1:1/1\nINCLUDE twice.cfg\n'
-  same twice.cfg $'EchoArea TWICE c:\\msg\\twice -$m9 -$s8 -$d7 1:1/2\n'
+  samedos squish.cfg $'include twice.cfg\nEchoArea TWICE c:\\msg\\twice -f -$m19 -$s8 -$d7 1:1/1\nINCLUDE twice.cfg\n'
+  same twice.cfg $'EchoArea TWICE c:\\msg\\twice -$m19 -$s8 -$d7 1:1/2\n'
   same twice.cfg.bak $'EchoArea TWICE c:\\msg\\twice -$m5 1:1/2\n'
-  samedos setsq.bat $'SQSET c:\\msg\\twice 9 8 7\nSQSET c:\\msg\\twice 9 8 7\n'
+  samedos setsq.bat $'SQSET c:\\msg\\twice 19 8 7\nSQSET c:\\msg\\twice 19 8 7\n'
   [ "$(grep -c 'twice.cfg.bak' out)" = 1 ] || fail "the file is not published once: $(cat out)"
   no_temporaries
 }

@@ -29,7 +29,7 @@ setup() {
   printf 'root alone\n' >outside/victim
   chmod 600 outside/victim
   chown -R nobody:nogroup cfg
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   WHERE=$(realpath cfg)
   MARK=$(python3 "$FORGE" mark cfg/squish.cfg)
   JOURNAL=$WHERE/${MARK%-}.journal
@@ -59,7 +59,7 @@ refused() {
   # The next publish goes on: its own journal takes the name.
   run cfg/squish.cfg all -w
   status_is 0
-  grep -qF -- '-$m1' cfg/squish.cfg || fail "the publish did not happen: $(cat cfg/squish.cfg)"
+  grep -qF -- '-$m4' cfg/squish.cfg || fail "the publish did not happen: $(cat cfg/squish.cfg)"
   same outside/victim $'root alone\n'
   [ "$(stat -c %U outside/victim)" = root ] || fail "the victim changed hands"
 }
@@ -199,7 +199,7 @@ t_the_journal_is_found_by_any_path() {
     return
   fi
   trap 'umount mounted' RETURN
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   local first second
   for first in mounted linked real; do
     for second in real mounted linked; do
@@ -214,11 +214,11 @@ t_the_journal_is_found_by_any_path() {
       run "$second/squish.cfg" NOSUCHAREA
       status_is 3
       err_has "finished its publish"
-      grep -qF -- '-$m1' real/squish.cfg || fail "not published: $(cat real/squish.cfg)"
+      grep -qF -- '-$m4' real/squish.cfg || fail "not published: $(cat real/squish.cfg)"
       run "$first/squish.cfg" NOSUCHAREA
       status_is 3
       grep -q "put every file back" err && fail "a later run undid the publish: $(cat err)"
-      grep -qF -- '-$m1' real/squish.cfg || fail "undone: $(cat real/squish.cfg)"
+      grep -qF -- '-$m4' real/squish.cfg || fail "undone: $(cat real/squish.cfg)"
       [ -z "$(find real . -maxdepth 1 -name '.morvil-*')" ] || fail "left behind: $(find real . -name '.morvil-*')"
     done
   done

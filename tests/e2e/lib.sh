@@ -99,10 +99,12 @@ mountsmall() {
 }
 
 # mkbase PATH NUMBER KEEP DAYS MESSAGES [FRAMEBYTES]: a Squish base PATH.sqd
-# with a valid header, and FRAMEBYTES bytes of frames after it.
+# with a valid header, and FRAMEBYTES bytes of frames after it, and its
+# index PATH.sqi, 12 bytes a message.
 mkbase() {
-  perl -e 'print pack("v x2 V x4 V x108 V v v x124", 256, $ARGV[4], $ARGV[2], $ARGV[1], $ARGV[3], 28), "F" x ($ARGV[5] // 0)' \
+  perl -e 'print pack("v x2 V V V x108 V v v x124", 256, $ARGV[4], $ARGV[4], $ARGV[2], $ARGV[1], $ARGV[3], 28), "F" x ($ARGV[5] // 0)' \
     "$@" >"$1.sqd"
+  head -c $((12 * $5)) /dev/zero >"$1.sqi"
 }
 
 # linkedrun: squish.cfg a symbolic link to real/squish.cfg, run with all -w;
@@ -112,7 +114,7 @@ linkedrun() {
   mkdir real
   put real/squish.cfg "$CFG"
   ln -s real/squish.cfg squish.cfg
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 0
   [ "$(readlink squish.cfg)" = real/squish.cfg ] || fail "squish.cfg is no longer the link: $(ls -l squish.cfg)"

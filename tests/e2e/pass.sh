@@ -16,7 +16,7 @@ UNIV=$' \n\n\nUNIVERSAL Settings: RESETS ALL AREAS\n\nNumber:   Keep:   Days: \n
 
 t_area_by_area_any_key_goes_on() {
   put squish.cfg "$CFG"
-  printf '1\n2\n3\nk\n\n\nk0\n\n-1\nk' >input
+  printf '4\n2\n3\nk\n\n\nk0\n\n-1\nk' >input
   run squish.cfg -a
   status_is 0
   e_reading squish.cfg
@@ -24,8 +24,8 @@ t_area_by_area_any_key_goes_on() {
   e_show "$CUR2" 0 0 0; e "$ASK$GOON"
   e_show "$CUR3" 0 0 30; e "$ASK"$'    Days: -1 is not a limit; kept 30\n'"$GOON$THANKS"
   same out "$E"
-  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 0 0 0\nSQSET c:\\msg\\three 0 0 30\n'
-  samedos squish.zel "$HEAD"$'EchoArea ONE c:\\msg\\one -$m1 -$s2 -$d3 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d30 1:234/10 11\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 0 0 0\nSQSET c:\\msg\\three 0 0 30\n'
+  samedos squish.zel "$HEAD"$'EchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d30 1:234/10 11\n'
   samedos squish.cfg "$CFG"
 }
 
@@ -81,7 +81,7 @@ t_a_run_that_writes_no_batch_leaves_the_old_one() {
 t_a_read_only_configuration_is_refused() {
   put squish.cfg "$CFG"
   chmod 444 squish.cfg
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 2
   err_has "squish.cfg is read-only and cannot be replaced; nothing was changed"
@@ -92,7 +92,7 @@ t_a_read_only_configuration_is_refused() {
   no_temporaries
   run squish.cfg all -a
   status_is 0
-  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\nSQSET c:\\msg\\three 1 2 3\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 4 2 3\nSQSET c:\\msg\\three 4 2 3\n'
   chmod 644 squish.cfg
 }
 
@@ -139,27 +139,27 @@ t_escape_at_an_area_on_the_last_line() {
 
 t_universal_mode_replaces_the_configuration() {
   put squish.cfg "$CFG"
-  printf '10\n20 30\n' >input
+  printf '40\n20 30\n' >input
   run squish.cfg all -w
   status_is 0
   e_reading squish.cfg
   e "$UNIV"$'Resetting for 6  frigging areas.....'; e_thanks_bak squish.cfg
   same out "$E"
-  samedos setsq.bat $'SQSET c:\\msg\\one 10 20 30\nSQSET c:\\msg\\two 10 20 30\nSQSET c:\\msg\\three 10 20 30\n'
-  samedos squish.cfg "$HEAD"$'EchoArea ONE c:\\msg\\one -$m10 -$s20 -$d30 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ -$m10 -$s20 -$d30 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d30 -$m10 -$s20 1:234/10 11\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 40 20 30\nSQSET c:\\msg\\two 40 20 30\nSQSET c:\\msg\\three 40 20 30\n'
+  samedos squish.cfg "$HEAD"$'EchoArea ONE c:\\msg\\one -$m40 -$s20 -$d30 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ -$m40 -$s20 -$d30 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d30 -$m40 -$s20 1:234/10 11\n'
   absent squish.zel
 }
 
 t_universal_values_that_cannot_be_read_change_nothing() {
   put squish.cfg "$CFG"
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
   for answers in "" "500 x 60" "500 10" "400 0 65535"; do
     printf '%s' "$answers" >input
     run squish.cfg all -w
     status_is 1
     err_has "all needs three numbers, Number Keep Days"
     samedos squish.cfg "$CFG"
-    same setsq.bat $'SQSET old 1 2 3\r\n'
+    same setsq.bat $'SQSET old 4 2 3\r\n'
     absent squish.zel
     absent squish.cfg.bak
   done
@@ -195,13 +195,13 @@ t_single_area_matches_the_tag_not_a_path_or_an_address() {
 
 t_single_area_not_found_touches_nothing() {
   put squish.cfg "$CFG"
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
   run squish.cfg nosuch -w
   status_is 3
   e_reading squish.cfg
   e $'\n\nAreaTag:  NOSUCH was NOT found.\nplease check your squish.cfg.  Thankyou....\n\n'
   same out "$E"
-  same setsq.bat $'SQSET old 1 2 3\r\n'
+  same setsq.bat $'SQSET old 4 2 3\r\n'
   samedos squish.cfg "$CFG"
   absent squish.zel
   absent squish.cfg.bak
@@ -228,12 +228,12 @@ t_areas_that_are_no_squish_bases_are_left_alone() {
 
 t_without_options_the_scratch_copy_is_removed() {
   put squish.cfg "$CFG"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all
   status_is 0
   samedos squish.cfg "$CFG"
   absent squish.zel
-  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\nSQSET c:\\msg\\two 1 2 3\nSQSET c:\\msg\\three 1 2 3\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\nSQSET c:\\msg\\two 4 2 3\nSQSET c:\\msg\\three 4 2 3\n'
   [ "$(ls -A)" = "$(printf 'err\ninput\nout\nsetsq.bat\nsquish.cfg')" ] || fail "stray files: $(ls -A)"
 }
 
@@ -285,16 +285,16 @@ t_line_ends_and_what_follows_the_end_mark_are_kept() {
       mixed) printf '; x\nEchoArea ONE c:\\msg\\one -$ 1:1/1\r\nNetArea N n' >squish.cfg ;;
       mark) printf '; x\r\nEchoArea ONE c:\\msg\\one -$ 1:1/1\r\n\032EchoArea HIDDEN h -$ 1:1/2\r\n\032' >squish.cfg ;;
     esac
-    printf '1 2 3' >input
+    printf '4 2 3' >input
     run squish.cfg all -a
     status_is 0
     case $form in
-      crlf) same squish.zel $'; x\r\nEchoArea ONE c:\\msg\\one -$ -$m1 -$s2 -$d3 1:1/1\r\nNetArea N n\r\n' ;;
-      lf) same squish.zel $'; x\nEchoArea ONE c:\\msg\\one -$ -$m1 -$s2 -$d3 1:1/1\nNetArea N n\n' ;;
-      mixed) same squish.zel $'; x\nEchoArea ONE c:\\msg\\one -$ -$m1 -$s2 -$d3 1:1/1\r\nNetArea N n' ;;
-      mark) same squish.zel $'; x\r\nEchoArea ONE c:\\msg\\one -$ -$m1 -$s2 -$d3 1:1/1\r\n\032EchoArea HIDDEN h -$ 1:1/2\r\n\032' ;;
+      crlf) same squish.zel $'; x\r\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/1\r\nNetArea N n\r\n' ;;
+      lf) same squish.zel $'; x\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/1\nNetArea N n\n' ;;
+      mixed) same squish.zel $'; x\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/1\r\nNetArea N n' ;;
+      mark) same squish.zel $'; x\r\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/1\r\n\032EchoArea HIDDEN h -$ 1:1/2\r\n\032' ;;
     esac
-    samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\n'
+    samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\n'
   done
 }
 
@@ -313,10 +313,10 @@ t_a_line_longer_than_254_characters_stays_whole() {
 t_a_configuration_in_another_folder() {
   mkdir -p sub/dir
   put sub/dir/squish.cfg "$CFG"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run sub/dir/squish.cfg all -w
   status_is 0
-  samedos sub/dir/squish.cfg "$HEAD"$'EchoArea ONE c:\\msg\\one -$m1 -$s2 -$d3 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ -$m1 -$s2 -$d3 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d3 -$m1 -$s2 1:234/10 11\n'
+  samedos sub/dir/squish.cfg "$HEAD"$'EchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:234/6\n'"$MID"$'EchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:234/7\nEchoArea THREE c:\\msg\\three -p1:234/5 -$d3 -$m4 -$s2 1:234/10 11\n'
   samedos sub/dir/squish.cfg.bak "$CFG"
   [ "$(ls -A sub/dir)" = "$(printf 'squish.cfg\nsquish.cfg.bak')" ] || fail "stray files beside the configuration: $(ls -A sub/dir)"
   absent squish.zel
@@ -325,11 +325,11 @@ t_a_configuration_in_another_folder() {
 t_a_second_run_replaces_the_backup_which_undoes_it() {
   put squish.cfg "$CFG"
   chmod 640 squish.cfg
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 0
   cp squish.cfg first
-  printf '4 5 6' >input
+  printf '8 5 6' >input
   run squish.cfg all -w
   status_is 0
   cmp -s squish.cfg.bak first || fail "the backup does not hold the first run's configuration"
@@ -343,14 +343,14 @@ t_a_second_run_replaces_the_backup_which_undoes_it() {
 t_keyword_lines_that_are_not_areas_are_copied_and_start_no_batch() {
   put squish.cfg $' ;EchoArea OLD c:\\msg\\old -$ 1:1/1\nOrigin my echoarea hub\nEchoArea ONE c:\\msg\\one -$ 1:1/2\n'
   printf 'SQSET stale 1 1 1\r\n' >setsq.bat
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -a
   status_is 0
   e_reading squish.cfg
   e "$UNIV"$'Resetting for 4  frigging areas.....'"$THANKS"
   same out "$E"
-  samedos setsq.bat $'SQSET c:\\msg\\one 1 2 3\n'
-  samedos squish.zel $' ;EchoArea OLD c:\\msg\\old -$ 1:1/1\nOrigin my echoarea hub\nEchoArea ONE c:\\msg\\one -$ -$m1 -$s2 -$d3 1:1/2\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 4 2 3\n'
+  samedos squish.zel $' ;EchoArea OLD c:\\msg\\old -$ 1:1/1\nOrigin my echoarea hub\nEchoArea ONE c:\\msg\\one -$ -$m4 -$s2 -$d3 1:1/2\n'
 }
 
 t_no_area_to_process_leaves_the_batch_file_alone() {

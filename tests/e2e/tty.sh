@@ -54,7 +54,7 @@ t_dialogue_on_a_terminal() {
   answer "" 7 "" || return
   keys x       # an ordinary key goes on
   waitfor '^THREE c:' || return
-  answer 1 1 1 || return
+  answer 3 1 1 || return
   keys F5      # a function key's sequence is one key, none of it left over
   waitfor '^FOUR c:' || return
   answer 9 "" "" || return
@@ -66,8 +66,8 @@ t_dialogue_on_a_terminal() {
   screen | grep -q "Thankyou for Using Morvil" || fail "no closing text"
   same status $'status 0\n'
   cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
-  samedos setsq.bat $'SQSET c:\\msg\\one 12 0 5\nSQSET c:\\msg\\two 0 7 0\nSQSET c:\\msg\\three 1 1 1\nSQSET c:\\msg\\four 9 0 0\nSQSET c:\\msg\\five 8 0 0\n'
-  samedos squish.zel $'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m12 -$d5 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$s7 1:1/3\nEchoArea THREE c:\\msg\\three -$ -$m1 -$s1 -$d1 1:1/4\n'"$MORE"
+  samedos setsq.bat $'SQSET c:\\msg\\one 12 0 5\nSQSET c:\\msg\\two 0 7 0\nSQSET c:\\msg\\three 3 1 1\nSQSET c:\\msg\\four 9 0 0\nSQSET c:\\msg\\five 8 0 0\n'
+  samedos squish.zel $'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m12 -$d5 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$s7 1:1/3\nEchoArea THREE c:\\msg\\three -$ -$m3 -$s1 -$d1 1:1/4\n'"$MORE"
 }
 
 t_escape_stops_after_the_first_area() {
@@ -95,7 +95,7 @@ t_the_count_leaves_no_spinner_frame() {
   # The count ends two lines below the Reading line; the universal prompt
   # begins with a blank and three line ends from there.
   [ $((universal - reading)) = 5 ] || fail "Reading on row $reading, UNIVERSAL on row $universal"
-  type "1 2 3"
+  type "4 2 3"
   # On a terminal the run asks before it writes.
   waitfor '^Write\? \[y/N\]' && keys y || return
   waitfor '^WRAPDONE' || return
@@ -160,7 +160,7 @@ t_answers_are_edited_in_place() {
 
 t_ctrl_c_at_an_answer_stops_the_run_and_leaves_nothing() {
   put squish.cfg "$CFG"
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
   start squish.cfg -a
   answer 4 "" "" || return
   keys x
@@ -174,7 +174,7 @@ t_ctrl_c_at_an_answer_stops_the_run_and_leaves_nothing() {
   [ "$(screen | grep -A1 -x '    Number: 5')" = $'    Number: 5\nInterrupted: nothing was changed.' ] ||
     fail "the interrupt's message: $(screen | grep -A2 'Number: 5')"
   absent squish.zel
-  same setsq.bat $'SQSET old 1 2 3\r\n'
+  same setsq.bat $'SQSET old 4 2 3\r\n'
   no_temporaries
 }
 
@@ -214,7 +214,7 @@ t_dumb_terminal_gets_plain_text() {
     [ -n "$term" ] || tm respawn-pane -k -t t env -u TERM bash "$SCRATCH/wrap.sh" "$MORVIL" squish.cfg all
     tm pipe-pane -o -t t 'cat >>raw.log'
     waitfor '^Number:$' || return
-    type "1 2 3"
+    type "4 2 3"
     waitfor '^Write\? \[y/N\]' && keys y || return
     waitfor '^WRAPDONE' || return
     screen | grep -q "LEFT OVER" || fail "TERM='$term': the screen was cleared"
@@ -229,16 +229,16 @@ t_an_answer_takes_only_what_can_be_part_of_a_number() {
   waitfor '^    Number:$' || return
   # The letters O are refused with the bell; the comma is refused and the
   # digits after it are taken.
-  type 5OO && waitfor '^    Keep:$' && type 1,000 && waitfor '^    Days:$' && type 30d || return
+  type 5OO00 && waitfor '^    Keep:$' && type 1,0 && waitfor '^    Days:$' && type 30d || return
   waitfor '^Escape to exit' || return
-  screen | grep -qx '    Number: 5' || fail "Number as shown: $(screen | grep 'Number:')"
-  screen | grep -qx '    Keep:   1000' || fail "Keep as shown: $(screen | grep 'Keep:')"
+  screen | grep -qx '    Number: 500' || fail "Number as shown: $(screen | grep 'Number:')"
+  screen | grep -qx '    Keep:   10' || fail "Keep as shown: $(screen | grep 'Keep:')"
   screen | grep -qx '    Days:   30' || fail "Days as shown: $(screen | grep 'Days:')"
   screen | grep -q 'read as' && fail "a note for an answer typed clean: $(screen | grep 'read as')"
   keys Escape
   waitfor '^WRAPDONE' || return
   same status $'status 0\n'
-  samedos setsq.bat $'SQSET c:\\msg\\one 5 1000 30\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 500 10 30\n'
   cmp -s before after || fail "terminal settings changed"
 }
 
@@ -258,7 +258,7 @@ t_the_universal_values_are_typed_in_an_answer_field() {
 
 t_escape_at_the_universal_values_ends_the_run() {
   put squish.cfg "$CFG"
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
   start squish.cfg all -w
   waitfor '^Number:$' || return
   keys -l 5 && keys Escape
@@ -268,7 +268,7 @@ t_escape_at_the_universal_values_ends_the_run() {
   screen | grep -q '\^\[' && fail "Escape was echoed"
   cmp -s before after || fail "terminal settings changed: $(cat before) -> $(cat after)"
   samedos squish.cfg "$CFG"
-  same setsq.bat $'SQSET old 1 2 3\r\n'
+  same setsq.bat $'SQSET old 4 2 3\r\n'
   absent squish.zel
   absent squish.cfg.bak
   no_temporaries

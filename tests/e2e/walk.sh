@@ -25,10 +25,11 @@ t_list_shows_what_goes_from_each_base() {
   local oldest
   oldest=$(date -d '400 days ago' +%F)
   out_line "FIDO   whole    101       3   100       3     5  50128  $oldest"
-  out_line "TECH   whole      0       0     0       0     0      0  $(date -d '1 day ago' +%F)"
+  # TECH's last line names msg/tech2, the base Squish opens, not made yet.
+  out_line "TECH: no base at msg/tech2.sqd"
   out_line "BROKE  broken"
   out_line "BROKE: msg/broke.sqd: frame at 722: back link 722, not 256"
-  out_line "The next toss removes 101 messages (3 unsent) in 1 of 2 bases walked whole"
+  out_line "The next toss removes 101 messages (3 unsent) in 1 of 1 base walked whole"
   out_line "The next pack removes 100 messages (3 unsent) in 1 base and frees 50128 bytes"
   out_line "The oldest message: $oldest"
   out_line "NONE     Squish             0     0     0  no base"
@@ -136,7 +137,7 @@ import json, sys
 rows = [json.loads(l) for l in open("out")]
 fido = next(r for r in rows if r.get("tag") == "FIDO")
 assert (fido["toss"], fido["toss_unsent"], fido["pack"], fido["aged"], fido["freed"]) == (101, 3, 100, 5, 50128), fido
-assert rows[-1]["type"] == "totals" and rows[-1]["bases_found"] == 4, rows[-1]
+assert rows[-1]["type"] == "totals" and rows[-1]["bases_found"] == 3, rows[-1]
 ' || fail "the list's objects: $(cat out)"
   # --json goes with --list or --check only.
   run squish.cfg --json

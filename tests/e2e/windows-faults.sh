@@ -7,12 +7,12 @@
 source "$(dirname "$0")/lib.sh"
 
 CFG=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nEchoArea TWO c:\\msg\\two -$ 1:1/3\n'
-NEW=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m1 -$s2 -$d3 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m1 -$s2 -$d3 1:1/3\n'
+NEW=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\nEchoArea TWO c:\\msg\\two -$ -$m4 -$s2 -$d3 1:1/3\n'
 
 t_a_folder_in_the_way_of_squish_zel() {
   put squish.cfg "$CFG"
   mkdir squish.zel
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -a
   status_is 2
   err_has "squish.zel: Is a directory"
@@ -35,7 +35,7 @@ t_a_full_disk() {
   bigcfg 900 >cfg.txt
   put small/squish.cfg "$(cat cfg.txt)"$'\n'
   cp small/squish.cfg before
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run small/squish.cfg all -w
   status_is 2
   no_thanks
@@ -46,7 +46,7 @@ t_a_full_disk() {
 t_the_configuration_named_with_backslashes_and_a_drive() {
   mkdir -p sub
   put sub/squish.cfg "$CFG"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   local dos
   dos=$(WINEDEBUG=-all winepath -w "$PWD/sub/squish.cfg" 2>/dev/null | tr -d '\r')
   [ -n "$dos" ] || { skip "winepath gives no Windows path"; return; }
@@ -60,7 +60,7 @@ t_the_configuration_named_with_backslashes_and_a_drive() {
 
 t_a_file_name_beyond_ascii() {
   put "réseau.cfg" "$CFG"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run "réseau.cfg" all -w
   status_is 0
   samedos "réseau.cfg" "$NEW"
@@ -71,9 +71,9 @@ t_a_file_name_beyond_ascii() {
 MAIN3=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\nInclude inc.cfg\nInclude other.cfg\n'
 INC3=$'EchoArea INC c:\\msg\\inc -$m100 1:1/3\n'
 OTHER3=$'EchoArea OTHER c:\\msg\\other -$m100 1:1/4\n'
-NMAIN3=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m1 -$s2 -$d3 1:1/2\nInclude inc.cfg\nInclude other.cfg\n'
-NINC3=$'EchoArea INC c:\\msg\\inc -$m1 -$s2 -$d3 1:1/3\n'
-NOTHER3=$'EchoArea OTHER c:\\msg\\other -$m1 -$s2 -$d3 1:1/4\n'
+NMAIN3=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m4 -$s2 -$d3 1:1/2\nInclude inc.cfg\nInclude other.cfg\n'
+NINC3=$'EchoArea INC c:\\msg\\inc -$m4 -$s2 -$d3 1:1/3\n'
+NOTHER3=$'EchoArea OTHER c:\\msg\\other -$m4 -$s2 -$d3 1:1/4\n'
 three() {
   put squish.cfg "$MAIN3"
   put inc.cfg "$INC3"
@@ -114,7 +114,7 @@ t_another_program_holding_an_included_file() {
   for sharing in read readwrite all; do
     rm -rf -- * .[!.]*
     three
-    printf '1 2 3' >input
+    printf '4 2 3' >input
     hold inc.cfg "$sharing" || return
     run squish.cfg all -w
     letgo
@@ -157,7 +157,7 @@ t_a_replaced_file_keeps_its_attributes() {
     WINEDEBUG=-all wine cmd /c attrib +s "$f" >/dev/null
   done
   [ "$(attributes inc.cfg)" = ASH ] || { skip "wine keeps no attributes here: $(attributes inc.cfg)"; return; }
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 0
   samedos inc.cfg "$NINC3"
@@ -172,7 +172,7 @@ t_an_include_name_that_is_not_utf8() {
   # of another name is looked for.
   put squish.cfg $'Address 1:1/1\nInclude r\x82seau.cfg\n'
   put "r"$'\xef\xbf\xbd'"seau.cfg" "$INC3"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   run squish.cfg all -w
   status_is 2
   err_has $'r\x82seau.cfg: not valid UTF-8'
@@ -183,7 +183,7 @@ t_an_include_name_that_is_not_utf8() {
 t_the_folder_lock_is_a_file_in_the_folder() {
   [ -n "${MORVIL_WINHOLD:-}" ] || { skip "no reader program (MORVIL_WINHOLD)"; return; }
   put squish.cfg "$CFG"
-  printf '1 2 3' >input
+  printf '4 2 3' >input
   # Held by another: the run stops before anything is written.
   : >morvil.lock
   hold morvil.lock read || return

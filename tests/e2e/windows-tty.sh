@@ -26,7 +26,7 @@ t_the_dialogue_in_a_console() {
 
 t_ctrl_c_at_an_answer_leaves_nothing_behind() {
   put squish.cfg $'EchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
   tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
     "bash -c '\"$MORVIL\" squish.cfg -a; echo status \$? >status; echo WRAPDONE; sleep 600'"
   waitfor 'Number:' || return
@@ -38,7 +38,7 @@ t_ctrl_c_at_an_answer_leaves_nothing_behind() {
   [ "$(screen | grep -A1 'Number: 5$' | tail -1)" = "Interrupted: nothing was changed." ] ||
     fail "the interrupt's message: $(screen)"
   absent squish.zel
-  same setsq.bat $'SQSET old 1 2 3\r\n'
+  same setsq.bat $'SQSET old 4 2 3\r\n'
   no_temporaries
 }
 
@@ -73,7 +73,7 @@ t_the_first_prompt_comes_soon_after_the_count() {
 t_escape_at_the_universal_values_ends_the_run() {
   local cfg=$'Address 1:1/1\nEchoArea ONE c:\\msg\\one -$m100 1:1/2\n'
   put squish.cfg "$cfg"
-  printf 'SQSET old 1 2 3\r\n' >setsq.bat
+  printf 'SQSET old 4 2 3\r\n' >setsq.bat
   tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
     "bash -c '\"$MORVIL\" squish.cfg all -w; echo status \$? >status; echo WRAPDONE; sleep 600'"
   waitfor 'Number:' || return
@@ -86,7 +86,7 @@ t_escape_at_the_universal_values_ends_the_run() {
   screen | grep -q 'Thankyou for Using Morvil' || fail "no closing text: $(screen)"
   screen | grep -q '^Number: 5$' || fail "the value as shown: $(screen | grep Number:)"
   samedos squish.cfg "$cfg"
-  same setsq.bat $'SQSET old 1 2 3\r\n'
+  same setsq.bat $'SQSET old 4 2 3\r\n'
   absent squish.zel
   absent squish.cfg.bak
   no_temporaries
@@ -97,11 +97,11 @@ t_an_answer_takes_only_what_can_be_part_of_a_number() {
   tm -f /dev/null new-session -d -x 100 -y 40 -s t -c "$PWD" \
     "bash -c '\"$MORVIL\" squish.cfg -a; echo status \$? >status; echo WRAPDONE; sleep 600'"
   waitfor 'Number:' || return
-  type 5OO && waitfor 'Keep:' && type 1,000 && waitfor 'Days:' && type "" && waitfor 'Escape to exit' || return
+  type 5OO00 && waitfor 'Keep:' && type 1,0 && waitfor 'Days:' && type "" && waitfor 'Escape to exit' || return
   tm send-keys -t t Escape
   waitfor 'WRAPDONE' || return
   same status $'status 0\n'
-  samedos setsq.bat $'SQSET c:\\msg\\one 5 1000 0\n'
+  samedos setsq.bat $'SQSET c:\\msg\\one 500 10 0\n'
 }
 
 runall
