@@ -31,6 +31,8 @@ void put(fakefs& fs) {
 }
 
 const std::vector<std::string> apply = {"squish.cfg", "all", "-w", "--apply"};
+// The same with the new versions kept as .zel copies instead.
+const std::vector<std::string> applycopies = {"squish.cfg", "all", "-a", "--apply"};
 // A run that locks the configuration and changes nothing.
 const std::vector<std::string> looks = {"squish.cfg", "NOSUCHAREA"};
 const char* const bases[] = {"bases/one.sqd", "bases/two.sqd", "bases/three.sqd"};
@@ -60,12 +62,12 @@ struct sets {
   std::map<std::string, std::string> before, after;
 };
 
-sets bothsets() {
+sets bothsets(const std::vector<std::string>& args = apply) {
   sets s;
   fakefs clean;
   put(clean);
   s.before = clean.contents();
-  outcome got = runof(clean, apply);
+  outcome got = runof(clean, args);
   EXPECT_EQ(got.status, exitok) << got.errors;
   EXPECT_NE(got.out.find("Bases set: 3\n"), std::string::npos) << got.out;
   s.after = clean.contents();
@@ -112,20 +114,25 @@ int calls(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// With -w and with -a: the configuration's files, or their .zel copies,
+// and the bases end as one set.
 TEST(CrashBases, AKilledApplyIsFinishedOrUndoneWithItsBases) {
-  const sets s = bothsets();
-  int journaled = 0, old = 0, total = calls(apply);
-  for (int k = 1; k <= total; ++k) {
-    fakefs fs;
-    put(fs);
-    killedat(fs, k, apply);
-    SCOPED_TRACE("killed at call " + std::to_string(k) + ": " + fs.log[size_t(k) - 1]);
-    found next = runafter(fs, s);
-    journaled += next == found::journal;
-    old += next == found::old;
+  for (const auto& args : {apply, applycopies}) {
+    SCOPED_TRACE(args[2]);
+    const sets s = bothsets(args);
+    int journaled = 0, old = 0, total = calls(args);
+    for (int k = 1; k <= total; ++k) {
+      fakefs fs;
+      put(fs);
+      killedat(fs, k, args);
+      SCOPED_TRACE("killed at call " + std::to_string(k) + ": " + fs.log[size_t(k) - 1]);
+      found next = runafter(fs, s);
+      journaled += next == found::journal;
+      old += next == found::old;
+    }
+    EXPECT_GT(journaled, 0);
+    EXPECT_GT(old, 0);
   }
-  EXPECT_GT(journaled, 0);
-  EXPECT_GT(old, 0);
 }
 
 // The recovery itself killed at each of its calls, from three points of
