@@ -20,6 +20,7 @@ bool areachoice::leftalone(const std::string& areatag, const tagreading& merged)
     return true;
   }
   if (run.allflag == runmode::group && !tagmatches(run.tag, areatag)) return true;
+  if (run.allflag == runmode::policy && !run.policy.ruleof(areatag)) return true;
   if (!merged.squish()) {
     if (named && whynot.empty())
       whynot = (merged.passthru                     ? std::string("is a pass-through area")
@@ -37,16 +38,26 @@ void areachoice::unreadable(const std::string& areatag) {
 
 // In the group mode a tag defined on several lines is one area: every line
 // gets what the first got, the limits the operator set and for the others
-// what Squish reads for the tag.
+// what Squish reads for the tag. So do the areas of a policy, by their
+// rule, and those of limits given by --set that keep some of their own.
+// Where the area's own Keep or Number with those given would leave Keep
+// not at least 2 below Number, the area keeps its own limits.
 void areachoice::setlimits(sqcfg& r, const tagreading& merged) {
   said.clear();
-  if (run.allflag == runmode::all) return r.univset(run.num, run.kep, run.dys);
-  if (run.allflag != runmode::group) return r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
+  if (run.everylimit()) return r.univset(run.num, run.kep, run.dys);
+  if (single() && found) return r.univset(foundlimits[0], foundlimits[1], foundlimits[2]);
   auto first = grouplimits.find(lower(r.areatag));
   if (first != grouplimits.end()) return r.univset(first->second[0], first->second[1], first->second[2]);
-  uint32_t number = run.groupsets[0] ? run.num : merged.number, keep = run.groupsets[1] ? run.kep : merged.keep;
-  if (keepbelownumber(number, keep) || (!run.groupsets[0] && !run.groupsets[1])) {
-    r.univset(number, keep, run.groupsets[2] ? run.dys : merged.days);
+  const bool* sets = run.groupsets;
+  const uint32_t given[3] = {run.num, run.kep, run.dys};
+  const uint32_t* values = given;
+  if (run.allflag == runmode::policy) {
+    const limitrule* rule = run.policy.ruleof(r.areatag);
+    sets = rule->sets, values = rule->values;
+  }
+  uint32_t number = sets[0] ? values[0] : merged.number, keep = sets[1] ? values[1] : merged.keep;
+  if (keepbelownumber(number, keep) || (!sets[0] && !sets[1])) {
+    r.univset(number, keep, sets[2] ? values[2] : merged.days);
   } else {
     said = r.areatag + ": " + keepnumbernote(number, keep) + "; the limits are left as they were";
     r.univset(merged.number, merged.keep, merged.days);

@@ -1,8 +1,9 @@
 // Which area lines the line pass handles and, where the operator is not
 // asked, the limits they get: in the single-area mode only the named area,
-// with the limits answered at its first line, and in the group mode the
-// areas whose tags match, each tag with the limits its first line got;
-// only Squish bases in any mode. Also what the closing text says of the
+// with the limits answered at its first line, in the group mode the areas
+// whose tags match, each tag with the limits its first line got, and with
+// a policy the areas a rule matches, by their last rule; only Squish bases
+// in any mode. Also what the closing text says of the
 // named area: how many lines define it, why it was left alone, and the
 // tags that contain it.
 #ifndef MORVIL_AREACHOICE_H
@@ -32,12 +33,12 @@ class areachoice {
   // as it is: noted when it is the named area.
   void unreadable(const std::string& areatag);
   // Whether the operator is asked the limits of a handled line: area by
-  // area, and at the first line of the named area.
-  bool asks() const { return run.allflag == runmode::perarea || (single() && !found); }
+  // area, and at the first line of the named area, unless they are given.
+  bool asks() const { return !run.presetflag && (run.allflag == runmode::perarea || (single() && !found)); }
   // Sets the limits of a handled line that is not asked, r, whose tag
-  // Squish reads as merged. In the group mode an area whose own limits with
-  // the group's would leave Keep not at least 2 below Number keeps its own,
-  // and note() then says so.
+  // Squish reads as merged. An area whose own limits with those given (the
+  // group's answers, --set or a policy) would leave Keep not at least 2
+  // below Number keeps its own, and note() then says so.
   void setlimits(sqcfg& r, const tagreading& merged);
   // What setlimits() has to say of the line it set last; empty mostly.
   const std::string& note() const { return said; }

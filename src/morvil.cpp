@@ -15,6 +15,7 @@
 #include "journaltrust.h"
 #include "outputs.h"
 #include "pass.h"
+#include "preset.h"
 #include "preview.h"
 #include "recovery.h"
 #include "removals.h"
@@ -163,6 +164,10 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   }
   if (run.listflag) return listareas(con, fs, run);
   if (run.checkflag) return checkbases(con, fs, run);
+  if (run.allflag == runmode::policy && !loadpolicy(fs, run.policy, why)) {
+    con.report("morvil: " + why + "; nothing was changed");
+    return exitusage;
+  }
   con.clearscreen();
   con.write(titleblock() + "\nReading " + run.cfgpath + "  ");
   configfiles cfg(fs);
@@ -180,8 +185,11 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
   int areact = 0;
   areatags tags;
   std::vector<std::string> group;
-  bool counted = run.allflag == runmode::group ? countgroup(con, cfg, run.tag, areact, tags, group, why)
-                                               : countarea(con, cfg, areact, why, &tags);
+  // Limits given without the dialogue are said with the count of the
+  // areas they reach, which the group's count gives.
+  bool counted = run.allflag == runmode::group || run.presetflag
+                     ? countgroup(con, cfg, presetpattern(run), areact, tags, group, why)
+                     : countarea(con, cfg, areact, why, &tags);
   if (!counted) return fail(con, why);
   // With every file locked, what earlier runs of this configuration left
   // beside its files and here is theirs, and they are gone.
@@ -200,13 +208,23 @@ int drive(console& con, filesystem& fs, const std::vector<std::string>& args) {
     return stopped(con, fs, run, cfg, true);
   if (!canpublish(fs, run, cfg, why)) return fail(con, why);
 
+  if (run.presetflag) {
+    if (run.allflag == runmode::policy) keepruled(run.policy, group);
+    if (run.allflag == runmode::group && group.empty()) return nogroup(con, cfg, tags, run);
+    // A tag not found, or not a Squish area, is said by the pass.
+    if (run.allflag != runmode::single || !group.empty()) con.write(presetline(run, group.size()));
+    return configpass(con, fs, run, cfg, tags);
+  }
+
   if (run.allflag == runmode::all) {
     univread got = getuniv(con, areact, run);
     if (got == univread::escaped) return stopped(con, fs, run, cfg);
     if (got == univread::unreadable) {
       con.report(
           "morvil: all needs three numbers, Number Keep Days, each from 0 (which removes the limit) "
-          "to what Squish handles: Number 2147483647, Keep 65535, Days 32767; nothing was changed");
+          "to what Squish handles: Number 2147483647, Keep 65535, Days 32767; nothing was changed. To keep a "
+          "limit as each area has it, leave its field empty in --set (all --set 500,,30) or its answer empty "
+          "after the pattern '*'");
       return exitusage;
     }
     if (got == univread::unsafe) {

@@ -150,7 +150,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
   // The fast path takes the common line of the universal mode, but not one
   // whose tag may be defined on other lines too: the lines of those keep
   // their count in repeats. A piece of a long line is never rewritten.
-  if (run.allflag == runmode::all && !piece) {
+  if (run.everylimit() && !piece) {
     fastline::verdict taken = fast.see(line);
     // A line that is no EchoArea line may declare an area by another
     // keyword, which counts in its tag.
@@ -234,7 +234,7 @@ bool linepass::handle(size_t file, std::string_view line, lineplace where, bool 
     if (merged.lines >= 2 && reread.seeset(out)) later.note(r, where, merged, asread, readingof(reread), true);
   }
 
-  if (run.allflag == runmode::all || run.allflag == runmode::group) {
+  if (run.allflag != runmode::perarea && run.allflag != runmode::single) {
     if (animated) whoosh.spinit(con);
   } else if (run.allflag == runmode::perarea) {
     if (!pub.flush(problem)) return false;

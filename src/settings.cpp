@@ -25,7 +25,37 @@ bool refuse(const std::string& reason, std::string& why) {
 bool standsalone(const std::string& word) { return helpword(word) || lower(word) == "--version"; }
 bool anywhere(const std::string& word) {
   std::string w = lower(word);
-  return w == "--list" || w == "--apply" || w == "--diff" || w == "--check" || w == "--json" || w == "--canonical";
+  return w == "--list" || w == "--apply" || w == "--diff" || w == "--check" || w == "--json" || w == "--canonical" ||
+         w == "--set" || w == "--policy";
+}
+
+// Takes --set's or --policy's word, value, into run.
+bool takepreset(const std::string& option, const std::string& value, runsettings& run, std::string& why) {
+  if (run.presetflag) return refuse("--set and --policy: one of them, once", why);
+  run.presetflag = true;
+  if (option == "--policy") {
+    run.policy.path = value;
+    return true;
+  }
+  limitrule rule;
+  if (!readsetword(value, rule, why)) return false;
+  uint32_t* limits[3] = {&run.num, &run.kep, &run.dys};
+  for (int f = 0; f < 3; ++f) run.groupsets[f] = rule.sets[f], *limits[f] = rule.values[f];
+  return true;
+}
+
+// What --set and --policy ask of the mode word, once it is read.
+bool presetmode(const std::vector<std::string>& args, runsettings& run, std::string& why) {
+  if (!run.presetflag) return true;
+  if (!run.policy.path.empty()) {
+    if (args.size() >= 2 && !optionof(args[1]))
+      return refuse("--policy gives each area the limits of its rules; it takes no mode word", why);
+    run.allflag = runmode::policy;
+    return true;
+  }
+  if (run.allflag == runmode::perarea)
+    return refuse("--set needs a mode word (all, a tag or a pattern): area by area the limits are asked", why);
+  return true;
 }
 
 }  // namespace
@@ -53,7 +83,8 @@ void fullhelp(console& con) {
   con.write(
       "After the configuration's name: a mode word, then -w or -a; or -w or -a\n"
       "alone. --list, --check, --json, --apply, --diff and --canonical may stand\n"
-      "anywhere after the name.\n\n"
+      "anywhere after the name, and so may --set and --policy, each followed by\n"
+      "its word.\n\n"
       "  all          the same three limits for every area, asked once\n"
       "  AREATAG      only the area of that tag (two characters at least)\n"
       "  'RU.*'       a pattern such as 'RU.*' (quoted): the areas whose tags match,\n"
@@ -73,10 +104,18 @@ void fullhelp(console& con) {
       "  --canonical  write each area line handled in the fixed layout (Echoarea,\n"
       "               tag, path, flags, the limits, the rest), not in its own\n"
       "               layout with only the limit words changed\n"
+      "  --set N,K,D  with all, a tag or a pattern: these limits, nothing asked;\n"
+      "               an empty field keeps each area's own, 0 removes the limit\n"
+      "               (all --set 500,,30 -w)\n"
+      "  --policy FILE  no mode word: each area the limits of the last rule of\n"
+      "               FILE that matches its tag, a rule a line, PATTERN NUMBER\n"
+      "               KEEP DAYS (- keeps, 0 removes, # a comment); an area no\n"
+      "               rule matches stays as it is (--policy limits.pol -w)\n"
       "  --help       this text (also -h, -?, /? and /h)\n"
       "  --version    the program's name and version\n\n"
       "Exit status: 0 finished; 1 a bad command line, a configuration that cannot\n"
-      "be opened or values that cannot be read; 2 a file (or with --apply a base)\n"
+      "be opened, values that cannot be read or a policy file that cannot be read\n"
+      "(its line named); 2 a file (or with --apply a base)\n"
       "that could not be read, written or locked; 3 the named area not found;\n"
       "4 --check found a problem;\n"
       "128+N ended by signal N (on Windows 0xC000013A after Ctrl-C).\n\n"
@@ -101,6 +140,14 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
       run.jsonflag = true;
     } else if (i > 0 && word == "--canonical") {
       run.canonicalflag = true;
+    } else if (i > 0 && (word == "--set" || word == "--policy")) {
+      // The word after it is its value; a file whose name begins with '-'
+      // is named ./-name.
+      if (i + 1 == all.size() || all[i + 1].empty() || (word == "--policy" && all[i + 1][0] == '-'))
+        return refuse(all[i] + (word == "--set" ? " needs the limits, as in --set 500,,30" : " needs a file's name"),
+                      why);
+      if (!takepreset(word, all[i + 1], run, why)) return false;
+      ++i;
     } else {
       args.push_back(all[i]);
     }
@@ -110,9 +157,10 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
   const std::string& first = args[0];
   if (optionof(first) || anywhere(first)) return refuse(first + " must follow the configuration's name", why);
   if (!first.empty() && first[0] == '-') return refuse("unknown option " + first, why);
-  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag || run.checkflag || run.canonicalflag))
+  if (run.listflag && (args.size() != 1 || run.applyflag || run.diffflag || run.checkflag || run.canonicalflag ||
+                        run.presetflag))
     return refuse("--list takes no mode or option", why);
-  if (run.checkflag && (args.size() != 1 || run.applyflag || run.diffflag || run.canonicalflag))
+  if (run.checkflag && (args.size() != 1 || run.applyflag || run.diffflag || run.canonicalflag || run.presetflag))
     return refuse("--check takes no mode or option", why);
   if (run.jsonflag && !run.listflag && !run.checkflag) return refuse("--json goes with --list or --check", why);
   if (args.size() > 3) return refuse("too many words: a mode word and one option at most follow the name", why);
@@ -142,7 +190,7 @@ bool settle(const std::vector<std::string>& all, runsettings& run, std::string& 
     if (!option) return refuse("only -w or -a may follow the mode word, not " + (word.empty() ? "an empty word" : word), why);
     setoption(option, run);
   }
-  return true;
+  return presetmode(args, run, why);
 }
 
 bool ispattern(std::string_view word) { return word.find_first_of("*?") != std::string_view::npos; }

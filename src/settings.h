@@ -8,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "policy.h"
+
 class console;
 
 // How the areas get their new limits: asked area by area, the same
-// universal limits for all, asked once for the one named area, or asked
-// once for the group of areas whose tags match a pattern.
-enum class runmode { perarea, all, single, group };
+// universal limits for all, asked once for the one named area, asked
+// once for the group of areas whose tags match a pattern, or each area
+// those of the last rule of a policy file that matches its tag.
+enum class runmode { perarea, all, single, group, policy };
 
 struct runsettings {
   runmode allflag = runmode::perarea;
@@ -33,11 +36,22 @@ struct runsettings {
   // --canonical: every handled area line laid out anew in the fixed
   // layout, not in its own with only its limit words changed
   bool canonicalflag = false;
+  // --set or --policy: the limits are given, and nothing is asked. With
+  // --set, groupsets, num, kep and dys hold them in every mode, as the
+  // group mode holds its answers.
+  bool presetflag = false;
+  limitpolicy policy;      // --policy: its file's name, and its rules once read
+
+  // Whether the universal mode gives every area the same three limits,
+  // not keeping any of an area's own.
+  bool everylimit() const {
+    return allflag == runmode::all && (!presetflag || (groupsets[0] && groupsets[1] && groupsets[2]));
+  }
 };
 
 // Exit statuses.
 const int exitok = 0;
-const int exitusage = 1;     // the usage text, no configuration, or unreadable universal values
+const int exitusage = 1;     // the usage text, no configuration, unreadable universal values or policy
 const int exitfailed = 2;    // a file could not be read, written or locked
 const int exitnotfound = 3;  // the named area was not found
 const int exitproblems = 4;  // --check found at least one problem

@@ -120,6 +120,9 @@ TEST(Answers, UniversalValuesWithTextGluedToTheirDigitsChangeNothing) {
     fakeconsole con(input);
     EXPECT_EQ(morvil(con, fs, {"squish.cfg", "all", "-w"}), exitusage);
     EXPECT_NE(con.errors.find("all needs three numbers"), std::string::npos) << con.errors;
+    // And it names the two ways that keep a limit as each area has it.
+    EXPECT_NE(con.errors.find("empty in --set (all --set 500,,30) or its answer empty after the pattern '*'"), std::string::npos)
+        << con.errors;
     EXPECT_EQ(fs.files, before);
     EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
   }

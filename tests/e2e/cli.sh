@@ -67,7 +67,7 @@ t_help_and_version() {
   # guide.
   cmp -s <(head -c ${#USAGE} out) <(printf '%s' "$USAGE") || fail "--help does not begin with the usage text: $(cat out)"
   local word
-  for word in all AREATAG "'RU.*'" -w -a --list --apply --diff --help --version; do
+  for word in all AREATAG "'RU.*'" -w -a --list --apply --diff "--set N,K,D" "--policy FILE" --help --version; do
     grep -qE -- "^  $(printf '%s' "$word" | sed 's/[.*]/\\&/g') +[a-z]" out || fail "--help has no line for $word"
   done
   grep -q "^Exit status: 0 finished" out || fail "--help names no exit status"

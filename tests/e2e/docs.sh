@@ -32,13 +32,13 @@ examples() {
 }
 
 # example COMMAND [NAME TEXT]...: runs COMMAND in a fresh copy of the
-# example configuration and checks each NAME (a file, output, or exit).
+# example configuration and its policy file and checks each NAME (a file, output, or exit).
 example() {
   local cmd=$1 want=0 name text
   shift
   local dir
   dir=$(mktemp -d "$PWD/example.XXXXXX")
-  cp "$SOURCE/examples/squish.cfg" "$dir/"
+  cp "$SOURCE/examples/squish.cfg" "$SOURCE/examples/limits.pol" "$dir/"
   (cd "$dir" && PATH="$SCRATCH/bin:$PATH" bash -c "$cmd" >output 2>err)
   local status=$?
   while [ $# -ge 2 ]; do
