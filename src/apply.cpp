@@ -3,9 +3,9 @@
 #include <map>
 #include <utility>
 
+#include "basestep.h"
 #include "console.h"
 #include "limitrange.h"
-#include "sqbase.h"
 
 namespace {
 
@@ -25,46 +25,63 @@ std::string three(uint32_t number, uint32_t keep, uint32_t days) {
   return std::to_string(number) + " " + std::to_string(keep) + " " + std::to_string(days);
 }
 
+void put(std::string& bytes, size_t at, uint32_t value, int size) {
+  for (int b = 0; b < size; ++b) bytes[at - limitsat + size_t(b)] = static_cast<char>(value >> (8 * b) & 0xff);
+}
+
 }  // namespace
 
-applyresult applybases(console& con, filesystem& fs, const std::string& folder, const std::vector<setting>& areas,
-                       std::string& applied) {
-  std::vector<std::pair<std::string, setting>> bases;  // each .sqd file, as Squish opens it
-  std::map<std::string, size_t> named;                 // where in bases
+std::vector<baseplan> planbases(filesystem& fs, const std::string& folder, const std::vector<setting>& areas) {
+  std::vector<baseplan> bases;          // each .sqd file, as Squish opens it
+  std::map<std::string, size_t> named;  // where in bases
   for (const setting& area : areas) {
-    std::string sqd = basefile(area.path, folder);
-    auto at = named.emplace(sqd, bases.size());
-    if (at.second) {
-      bases.emplace_back(sqd, area);
-    } else {
-      bases[at.first->second].second = area;
-    }
+    auto at = named.emplace(basefile(area.path, folder), bases.size());
+    if (at.second) bases.emplace_back();
+    bases[at.first->second].area = area;
   }
+  for (baseplan& b : bases) {
+    b.refused = unsafelimits(b.area);
+    if (!b.refused.empty()) continue;
+    b.state = lookbase(fs, b.area.path, folder, b.sqd, b.was);
+    if (b.state != basestate::ok) continue;
+    if (!readlimits(fs, b.sqd, b.old, b.why)) {
+      b.state = basestate::ioerror;
+      continue;
+    }
+    b.fresh = b.old;
+    put(b.fresh, 12, b.area.keep, 4);
+    put(b.fresh, 124, b.area.number, 4);
+    put(b.fresh, 128, b.area.days, 2);
+    b.planned = true;
+  }
+  return bases;
+}
+
+applyresult reportbases(console& con, const std::vector<baseplan>& bases, std::string& applied) {
   applyresult result;
-  for (const auto& base : bases) {
-    const setting& area = base.second;
+  for (const baseplan& base : bases) {
+    const setting& area = base.area;
     applied += area.tag + ": ";
-    std::string said = unsafelimits(area);
-    std::string sqd, why;
-    baseheader was;
-    basestate state = basestate::ok;
+    std::string said = base.refused;
     if (said.empty()) {
-      state = lookbase(fs, area.path, folder, sqd, was);
-      if (state == basestate::missing) {
+      if (base.state == basestate::missing) {
         // A new area's base is made by the tosser at its first message.
         ++result.notyet;
-        applied += "no base yet (" + sqd + "); Squish makes it with the limits of squish.cfg\n";
+        applied += "no base yet (" + base.sqd + "); Squish makes it with the limits of squish.cfg\n";
         continue;
       }
-      if (state == basestate::ok) state = setbase(fs, sqd, area.number, area.keep, area.days, was, why);
-      if (state == basestate::ok) {
+      if (base.state == basestate::ok) {
         ++result.set;
-        applied += three(area.number, area.keep, area.days) + " (was " + three(was.number, was.keep, was.days) + ")\n";
+        applied += three(area.number, area.keep, area.days) + " (was " +
+                   three(base.was.number, base.was.keep, base.was.days) + ")\n";
         continue;
       }
-      said = basestatenote(state, was);
+      said = basestatenote(base.state, base.was);
+      // A base found changed when it was to be set says so alone.
+      if (said.empty() && base.state == basestate::notsquish && !base.why.empty()) said = base.why;
       if (said.empty())
-        said = basestatename(state) + (state == basestate::ioerror && !why.empty() ? " (" + why + ")" : "");
+        said = basestatename(base.state) +
+               (base.state == basestate::ioerror && !base.why.empty() ? " (" + base.why + ")" : "");
     }
     ++result.failed;
     applied += said + "\n";

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <new>
 
+#include "apply.h"
 #include "cfgfiles.h"
 #include "console.h"
 #include "dialogue.h"
@@ -34,6 +35,7 @@ class passend {
   configfiles& cfg;
   publisher& pub;
   const passresult& got;
+  std::vector<baseplan> bases;  // --apply: set by the publish
 };
 
 bool passend::batchout() const {
@@ -59,7 +61,22 @@ int passend::finish() {
   // A run that found no area for its tag publishes nothing of its own, and
   // so removes no copy an earlier run left.
   std::string why;
-  if (!pub.publish(batchout(), why, !got.notfound)) return fail(con, why);
+  if (run.applyflag && !got.notfound) {
+    bases = planbases(fs, folderof(run.cfgpath), got.toapply);
+    // A base that cannot be read stops the publish before it begins.
+    for (const baseplan& b : bases)
+      if (b.state == basestate::ioerror)
+        return fail(con, "cannot read the base of " + b.area.tag + " (" + (b.why.empty() ? b.sqd : b.why) +
+                             "); nothing was changed");
+    pub.setbases(bases);
+  }
+  if (!pub.publish(batchout(), why, !got.notfound)) {
+    // A publish that failed once all was in place kept the bases it set.
+    std::string set;
+    for (const baseplan& b : bases)
+      if (b.state == basestate::ok) set += (set.empty() ? "" : ", ") + b.area.tag;
+    return fail(con, why + (set.empty() ? "" : "; the bases of " + set + " were set"));
+  }
 
   int status = exitok;
   try {
@@ -84,10 +101,10 @@ int passend::closingof() {
     return exitnotfound;
   }
   closing end;
-  applyresult bases;
-  if (run.applyflag) bases = applybases(con, fs, folderof(run.cfgpath), got.toapply, end.applied);
+  applyresult result;
+  if (run.applyflag) result = reportbases(con, bases, end.applied);
   end.applyflag = run.applyflag;
-  end.oldlimitsstay = run.applyflag && !run.writeflag && bases.set > 0;
+  end.oldlimitsstay = run.applyflag && !run.writeflag && result.set > 0;
   end.tag = run.tag;
   end.definitions = got.choice.definitions();
   end.backups = pub.backups();
@@ -98,7 +115,7 @@ int passend::closingof() {
   for (size_t i = 1; i < cfg.files.size(); ++i)
     if (!pub.keptas(i).empty()) end.kept.push_back("The new " + cfg.files[i].path + " is kept as " + pub.keptas(i));
   closingtext(con, end);
-  return bases.failed == 0 ? exitok : exitfailed;
+  return result.failed == 0 ? exitok : exitfailed;
 }
 
 // --diff: in place of publishing and the closing text, what -w would have

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "basestep.h"
 #include "fshelp.h"
 #include "tempfiles.h"
 
@@ -69,6 +70,24 @@ bool readcheck(const std::string& field, journalstep& s) {
   uint64_t t = 0;
   if (!number(field.substr(negative ? 2 : 1), t) || t > uint64_t(std::numeric_limits<int64_t>::max())) return false;
   s.mtime = negative ? -int64_t(t) : int64_t(t);
+  return true;
+}
+
+std::string hexbytes(const std::string& bytes) {
+  const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += std::string{digits[c >> 4], digits[c & 15]};
+  return out;
+}
+
+bool unhexbytes(const std::string& text, std::string& bytes) {
+  if (text.size() != 2 * limitssize) return false;
+  bytes.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    uint64_t value = 0;
+    if (!number(text.substr(i, 2), value, 16)) return false;
+    bytes += static_cast<char>(value);
+  }
   return true;
 }
 
@@ -146,7 +165,11 @@ std::vector<std::string> journalnames(filesystem& fs, const std::string& main) {
 std::string encodejournal(const std::vector<journalstep>& steps) {
   std::string text = header;
   for (const journalstep& s : steps)
-    text += "step\t" + escaped(s.dest) + "\t" + (s.copy.empty() ? std::string("-") : escaped(s.copy)) + "\t" + std::to_string(s.size) + "\t" + check(s) +
+    if (s.base)
+      text += "base\t" + escaped(s.dest) + "\t" + hexbytes(s.was) + "\t" + hexbytes(s.now) + "\t" +
+              std::to_string(s.volume) + "\t" + std::to_string(s.index) + "\n";
+    else
+      text += "step\t" + escaped(s.dest) + "\t" + (s.copy.empty() ? std::string("-") : escaped(s.copy)) + "\t" + std::to_string(s.size) + "\t" + check(s) +
             "\t" + std::to_string(s.volume) + "\t" + std::to_string(s.index) + "\t" +
             (s.old.empty() ? std::string("-") : escaped(s.old)) + "\t" + std::to_string(s.wasvolume) + "\t" +
             std::to_string(s.wasindex) + "\n";
@@ -170,6 +193,14 @@ bool decodejournal(const std::string& text, std::vector<journalstep>& steps) {
     std::vector<std::string> f = split(line, '\t');
     journalstep s;
     s.wasknown = !two;
+    if (!f.empty() && f[0] == "base" && !two) {
+      s.base = true;
+      if (f.size() != 6 || !unescaped(f[1], s.dest) || !unhexbytes(f[2], s.was) || !unhexbytes(f[3], s.now) ||
+          !number(f[4], s.volume) || !number(f[5], s.index))
+        return false;
+      steps.push_back(s);
+      continue;
+    }
     if (f.size() != (two ? 8u : 10u) || f[0] != "step" || !unescaped(f[1], s.dest) || (f[2] != "-" && !unescaped(f[2], s.copy)) ||
         !number(f[3], s.size) || !readcheck(f[4], s) || !number(f[5], s.volume) || !number(f[6], s.index) ||
         (f[7] != "-" && !unescaped(f[7], s.old)) || (!two && (!number(f[8], s.wasvolume) || !number(f[9], s.wasindex))))
@@ -212,6 +243,14 @@ bool iscopy(filesystem& fs, const std::string& path, const journalstep& step) {
 bool undosteps(filesystem& fs, const std::vector<journalstep>& steps, std::string& why) {
   for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
     fileinfo info;
+    // A base set goes back to its old limits; one that holds neither is
+    // left as it is.
+    if (s->base) {
+      if (limitsheld(fs, s->dest, s->was, s->now) == spanholds::fresh && s->was != s->now &&
+          putlimits(fs, s->dest, s->now, s->was, why) != basestate::ok)
+        return false;
+      continue;
+    }
     // A removal made: the file comes back from its old content.
     if (s->copy.empty()) {
       if (!statusof(fs, s->dest, info) && !s->old.empty() && statusof(fs, s->old, info) &&
@@ -235,7 +274,8 @@ bool journal::undo(std::string& why, std::string& notes) {
   std::string reason;
   std::vector<std::string> folders{folderof(path)};
   for (const journalstep& s : steps)
-    if (std::find(folders.begin(), folders.end(), folderof(s.dest)) == folders.end()) folders.push_back(folderof(s.dest));
+    if (!s.base && std::find(folders.begin(), folders.end(), folderof(s.dest)) == folders.end())
+      folders.push_back(folderof(s.dest));
   bool ok = undosteps(fs, steps, reason);
   // What was put back is durable before the journal that could finish it goes.
   for (const std::string& f : folders)
@@ -283,6 +323,12 @@ bool journal::begin(const std::string& at, std::vector<journalstep> plan, std::s
   for (journalstep& s : steps) {
     std::string reason;
     fileinfo info;
+    if (s.base) {
+      // A base is synced by its own write; its identity tells it later.
+      if (!absolute(fs, s.dest, reason) || !fs.status(s.dest, info, reason)) return fail(reason);
+      s.volume = info.volume, s.index = info.index;
+      continue;
+    }
     bool removal = s.copy.empty();
     if (!absolute(fs, s.dest, reason) || (!removal && (!absolute(fs, s.copy, reason) || !fs.status(s.copy, info, reason))))
       return fail(reason);

@@ -10,6 +10,7 @@
 // The text, one line each:
 //   morvil journal 3
 //   step <dest> <copy> <size> <check> <volume> <index> <old> <wasvolume> <wasindex>
+//   base <sqd> <old limit bytes> <new limit bytes> <volume> <index>
 //                                                            (TAB-parted)
 //   end <steps> <checksum of every line before>
 // Paths are absolute, with '%', TAB, CR and LF written %25, %09, %0D, %0A;
@@ -19,7 +20,9 @@
 // (checksum.h) in 16 hex digits, or, for a copy that is a second name of a
 // file the run did not write (a backup made by a link), "t" and its
 // modification time in nanoseconds. A journal without its whole end line
-// is taken as never written.
+// is taken as never written. A base line (basestep.h) holds the base's
+// header bytes from Keep to Days in hex, as read and as set, and the
+// identity of its .sqd file; bases come after every file.
 #ifndef MORVIL_JOURNAL_H
 #define MORVIL_JOURNAL_H
 
@@ -43,6 +46,10 @@ struct journalstep {
   // unknown in a journal of version 2.
   uint64_t wasvolume = 0, wasindex = 0;
   bool wasknown = true;
+  // A base's limits (basestep.h): dest is its .sqd file, volume and index
+  // its identity, was and now its limit bytes before and after.
+  bool base = false;
+  std::string was, now;
 };
 
 // Whether dest is still what the step replaces: the same file, or none

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "cfgfiles.h"
+#include "basestep.h"
 #include "fshelp.h"
+#include "sqbase.h"
+#include "sqcfg.h"
 
 namespace {
 
@@ -90,6 +93,20 @@ journalscope scopeof(filesystem& fs, const std::string& path, const std::string&
     scope.places.push_back(p);
     return &scope.places.back();
   };
+  // The bases --apply can set: those the area lines of every file name.
+  for (const std::string& f : files) {
+    std::string text = textof(fs, f);
+    for (size_t at = 0; at < text.size();) {
+      size_t end = std::min(text.find('\n', at), text.size());
+      sqcfg area;
+      fileinfo info;
+      std::string sqd;
+      if (area.seeset(std::string_view(text).substr(at, end - at)) &&
+          !(sqd = findbase(fs, area.areapath, folderof(path))).empty() && statusof(fs, sqd, info))
+        scope.bases.push_back(info);
+      at = end + 1;
+    }
+  }
   if (journalscope::place* work = add(".")) work->work = true;
   for (const std::string& f : files)
     if (journalscope::place* p = add(folderof(f))) p->files.push_back(nameof(f));
@@ -99,7 +116,7 @@ journalscope scopeof(filesystem& fs, const std::string& path, const std::string&
 uint64_t journalbound(const journalscope& scope) {
   // A backup and a replacement of every file, or a copy of each; setsq.bat.
   uint64_t steps = 3 * uint64_t(scope.filecount) + 2;
-  return 4096 + steps * (3 * longestpath + 256);
+  return 4096 + steps * (3 * longestpath + 256) + scope.bases.size() * (longestpath + 4 * limitssize + 64);
 }
 
 bool openjournal(filesystem& fs, const std::string& path, uint64_t bound, filesystem::handle& h, uint64_t& size,
@@ -137,6 +154,7 @@ bool confine(filesystem& fs, const journalscope& ours, std::vector<journalstep>&
     scope.places.push_back(work);
   }
   std::vector<std::string> dests;
+  std::vector<fileinfo> seenbases;
   // A temporary of the configuration's, in the folder of place.
   auto own = [&](const journalscope::place& place, std::string& path) {
     const journalscope::place* p = placeof(fs, scope, path);
@@ -146,6 +164,18 @@ bool confine(filesystem& fs, const journalscope& ours, std::vector<journalstep>&
     return true;
   };
   for (journalstep& s : steps) {
+    if (s.base) {
+      // A base: a regular file, not a link, that an area line names.
+      fileinfo info;
+      bool named = false;
+      if (statusof(fs, s.dest, info) && info.regular && !info.symlink)
+        for (const fileinfo& b : scope.bases) named = named || b.samefile(info);
+      if (!named) return why = s.dest + " is no message base that the configuration's area lines name", false;
+      for (const fileinfo& b : seenbases)
+        if (b.samefile(info)) return why = s.dest + " is named twice", false;
+      seenbases.push_back(info);
+      continue;
+    }
     const journalscope::place* p = placeof(fs, scope, s.dest);
     if (!p) return why = s.dest + " lies neither beside the configuration's files nor in the working folder", false;
     std::string name = nameof(s.dest);

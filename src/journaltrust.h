@@ -28,13 +28,15 @@ struct journalscope {
     bool work = false;               // the working folder
   };
   std::vector<place> places;
+  std::vector<fileinfo> bases;  // the .sqd files its area lines name
   std::string mark;      // the configuration's temporaries' mark
   size_t filecount = 0;  // the configuration's files
 };
 
 // The scope of the configuration whose main file is named path (real path
 // target): its files as this run finds them by their Include lines, their
-// folders and the working folder, and the temporaries of mark.
+// folders and the working folder, the bases its area lines name, and the
+// temporaries of mark.
 journalscope scopeof(filesystem& fs, const std::string& path, const std::string& target, const std::string& mark);
 
 // The largest journal a publish of the scope's configuration writes.

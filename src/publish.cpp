@@ -2,11 +2,33 @@
 
 #include <new>
 
+#include "apply.h"
+#include "basestep.h"
 #include "cfgfiles.h"
 #include "journal.h"
 #include "keep.h"
 #include "process.h"
 #include "pubhelp.h"
+
+namespace {
+
+// Sets each base planned, once every file is in place (publish step 8);
+// false with what set at an I/O error, which fails the publish, and then
+// no base counts as set, as all go back with the files.
+bool setall(filesystem& fs, std::vector<baseplan>& bases, std::string& what) {
+  for (baseplan& base : bases) {
+    if (!base.planned) continue;
+    base.state = putlimits(fs, base.sqd, base.old, base.fresh, base.why);
+    if (base.state != basestate::ioerror) continue;
+    what = "cannot set the base of " + base.area.tag + " (" + base.why + ")";
+    for (baseplan& other : bases)
+      if (other.planned) other.state = basestate::ioerror, other.why.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 publisher::publisher(filesystem& f, configfiles& config, bool w, bool s)
     : fs(f), cfg(config), writeflag(w), secretflag(s), outs(f, config, w, s), checks(f, config), inplace(f) {}
@@ -43,7 +65,7 @@ bool publisher::failedwhole(const std::string& what, std::string& why, const std
                             const std::string& state) {
   if (!record || !record->active()) return failed(joined(what, tail), why);
   // The new copies not in place go first, so that a journal left behind
-  // reads as one to undo (publish.md, publish step 8).
+  // reads as one to undo (publish.md, publish step 9).
   std::string left = discard(), undone, notes;
   baks.clear();
   bool back = record->undo(undone, notes);
@@ -90,6 +112,12 @@ bool publisher::beginjournal(journal& record, const std::vector<size_t>& changed
     steps.emplace_back();
     steps.back().dest = name;  // removed: no copy
   }
+  for (size_t b = 0; bases && b < bases->size(); ++b)
+    if ((*bases)[b].planned) {
+      steps.emplace_back();
+      journalstep& s = steps.back();
+      s.base = true, s.dest = (*bases)[b].sqd, s.was = (*bases)[b].old, s.now = (*bases)[b].fresh;
+    }
   std::string reason;
   // Where the run publishes (publish.md, "The names"): beside the
   // configuration with -w, in the working folder otherwise.
@@ -203,7 +231,7 @@ bool publisher::publishall(bool batchwritten, bool clearold, std::string& why) {
   }
 }
 
-// Publish steps 5 to 10, once the journal is written (where it is).
+// Publish steps 5 to 11, once the journal is written (where it is).
 bool publisher::placeall(journal& started, const std::vector<size_t>& changed, const std::vector<size_t>& copies,
                          bool batchwritten, std::string& why) {
   std::string reason;
@@ -227,8 +255,10 @@ bool publisher::placeall(journal& started, const std::vector<size_t>& changed, c
     std::string what = "cannot remove the " + name + " an earlier run left (" + reason + ")";
     return started.active() ? failedwhole(what, why) : failed(what + "; " + donesofar(batchwritten), why);
   }
+  std::string what;
+  if (bases && !setall(fs, *bases, what)) return failedwhole(what, why);
   // Every rename is durable before the journal that could finish it goes;
-  // from here nothing is put back (publish step 9).
+  // from here nothing is put back (publish step 10).
   allplaced = true;
   troubles = joined(troubles, inplace.syncall());
   if (started.active() && !started.end(reason)) troubles = joined(troubles, reason);

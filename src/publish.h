@@ -4,12 +4,13 @@
 // a publish"): with -w each changed file of the configuration backed up as
 // <file>.bak and replaced (a file whose new version differs in its layout
 // alone is left as it is), setsq.bat when an area was written, the .zel
-// copies with -a or the removal of an earlier run's without. A journal
+// copies with -a or the removal of an earlier run's without, and with
+// --apply the bases (basestep.h), once every file is in place. A journal
 // (journal.h) covers a publish of more than one file; the backups and
 // copies are made as keep.h says, each file checked around its swap as
 // swapcheck.h says, the folders synced as placements.h records them. A
 // step that fails after the journal puts back every step made (publish
-// step 8); every temporary file is removed, and the reason says what
+// step 9); every temporary file is removed, and the reason says what
 // happened. Removing the temporaries is also what a run that stops early
 // gets (discard(), or the destructor). The temporaries are readable by
 // their owner alone until published, then take the permission bits of the
@@ -31,6 +32,7 @@
 
 class configfiles;
 class journal;
+struct baseplan;
 
 class publisher {
  public:
@@ -72,6 +74,12 @@ class publisher {
   // set; nothing of the run is left in temporary files either way.
   // Running out of memory here is such a failure.
   bool publish(bool batchwritten, std::string& why, bool clearold = true);
+  // With --apply, before publish(): the bases it sets once every file is
+  // in place, as steps of its journal (publish step 8); each one's state
+  // then says what became of it. A base that cannot be set for being in
+  // use, read-only or changed is left and said so; an I/O error fails
+  // the publish whole.
+  void setbases(std::vector<baseplan>& plans) { bases = &plans; }
   // Removes every temporary file of the run that is still there; says what
   // could not be removed ("cannot remove ...", empty when all went).
   std::string discard();
@@ -124,6 +132,7 @@ class publisher {
   bool allplaced = false;     // every file is in place
   std::vector<std::string> leftover;  // the .zel copies of an earlier run that the publish removes
   std::vector<std::string> baks;
+  std::vector<baseplan>* bases = nullptr;
   std::string troubles;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "basestep.h"
 #include "fshelp.h"
 #include "journal.h"
 #include "journaltrust.h"
@@ -42,7 +43,7 @@ bool syncfolders(filesystem& fs, const std::vector<journalstep>& steps, std::str
   std::vector<std::string> done;
   for (const journalstep& s : steps) {
     std::string f = folderof(s.dest);
-    if (std::find(done.begin(), done.end(), f) != done.end()) continue;
+    if (s.base || std::find(done.begin(), done.end(), f) != done.end()) continue;
     if (!fs.syncfolder(f, why)) return false;
     done.push_back(f);
   }
@@ -106,8 +107,15 @@ earlier finishearlier(filesystem& fs, const journalscope& scope, const std::stri
   // publish.md recovery step 4.
   std::vector<bool> pending;
   std::string lost;
+  std::vector<spanholds> held;  // what each base holds
   for (const journalstep& s : steps) {
     fileinfo info;
+    held.push_back(s.base ? limitsheld(fs, s.dest, s.was, s.now) : spanholds::unreadable);
+    // A base is still to be set while it holds its old limits.
+    if (s.base) {
+      pending.push_back(held.back() == spanholds::old);
+      continue;
+    }
     // A removal is still to be made while its file is there.
     pending.push_back(s.copy.empty() ? statusof(fs, s.dest, info) : iscopy(fs, s.copy, s));
     // A destination edited since is not a lost copy: it is left alone.
@@ -121,13 +129,23 @@ earlier finishearlier(filesystem& fs, const journalscope& scope, const std::stri
   std::vector<std::string> changed;
   for (size_t i = 0; i < steps.size(); ++i) {
     bool removal = steps[i].copy.empty();
+    // A base that holds neither its old limits nor its new ones is left.
+    if (steps[i].base) {
+      if (held[i] == spanholds::other || held[i] == spanholds::unreadable) changed.push_back(steps[i].dest);
+      continue;
+    }
     if ((removal ? pending[i] : !iscopyfile(fs, steps[i].dest, steps[i])) && !stillreplaced(fs, steps[i]))
       changed.push_back(steps[i].dest);
   }
   if (lost.empty()) {
     for (size_t i = 0; i < steps.size(); ++i) {
       const journalstep& s = steps[i];
-      if (!pending[i] || !stillreplaced(fs, s)) continue;
+      if (!pending[i]) continue;
+      if (s.base) {
+        if (putlimits(fs, s.dest, s.was, s.now, why) != basestate::ok) return failed(why);
+        continue;
+      }
+      if (!stillreplaced(fs, s)) continue;
       if (s.copy.empty() ? !fs.remove(s.dest, why) : !fs.rename(s.copy, s.dest, why)) return failed(why);
     }
   } else {
@@ -137,7 +155,7 @@ earlier finishearlier(filesystem& fs, const journalscope& scope, const std::stri
   }
   for (const journalstep& s : steps)
     if (std::find(changed.begin(), changed.end(), s.dest) == changed.end())
-      (lost.empty() && s.copy.empty() ? removed : dests).push_back(s.dest);
+      (lost.empty() && s.copy.empty() && !s.base ? removed : dests).push_back(s.dest);
   if (!syncfolders(fs, steps, why) || !tidy(fs, steps, why, strays) || !fs.remove(path, why) ||
       !fs.syncfolder(folderof(path), why))
     return failed(why);

@@ -50,6 +50,9 @@ class fakeprocess : public processlayer {
   // acted upon.
   int deliveredat = 0, actedat = 0;
   bool ended = false;
+  // Only the registered temporaries go, as the real system's names for
+  // the files made without one are not known to it otherwise.
+  bool registeredonly = false;
   std::map<std::string, std::string> left;  // what the files held when the process ended
 
  private:
@@ -58,7 +61,8 @@ class fakeprocess : public processlayer {
     actedat = fs.calls;
     for (auto hook : hooks) hook();
     for (const std::string& path : temporaries) fs.files.erase(fakefs::full(path));
-    for (const std::string& path : fs.temporaries()) fs.files.erase(path);
+    for (const std::string& path : fs.temporaries())
+      if (!registeredonly) fs.files.erase(path);
     left = fs.contents();
     ended = fs.ended = true;
   }

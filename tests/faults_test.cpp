@@ -14,6 +14,7 @@
 #include "morvil.h"
 #include "sqbase.h"
 #include "sqdheader.h"
+#include "tempfiles.h"
 
 namespace {
 
@@ -170,8 +171,10 @@ TEST(Faults, EveryCallFailedInTurnWithBackupsCopied) {
       [&](const fakefs& fs, const outcome& got) { checkoutcome(fs, got, included, true, includedbat); });
 }
 
-// --apply: the configuration is published first, then each base is set in
-// place. A base is set whole or reported; nothing but its limits changes.
+// --apply: the bases are set as steps of the publish, once the
+// configuration is in place. A failure at any call leaves the
+// configuration and every base as one set: wholly old, or wholly new; a
+// base's bytes change only where its limits are.
 TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
   const configuration cfg = {{"squish.cfg", "EchoArea ONE bases/one -$m5 1:1/1\r\nEchoArea TWO bases/two -$m6 1:1/2\r\n",
                               "EchoArea ONE bases/one -$m4 -$s2 -$d3 1:1/1\r\n"
@@ -197,29 +200,31 @@ TEST(Faults, EveryCallFailedInTurnWhileSettingBases) {
       },
       {"squish.cfg", "all", "-w", "--apply"},
       [&](const fakefs& fs, const outcome& got) {
-        // The configuration is published whole before any base is set.
+        // A run that reached its closing text published the configuration;
+        // a base not set there makes its status 2.
         bool reached = got.out.find("Bases set: ") != std::string::npos;
         checkoutcome(fs, reached && !published(got) ? outcome{exitok, "", ""} : got, cfg, true, bat);
-        int set = 0;
+        bool isnew = fs.get("squish.cfg") == cfg[0].after;
+        int set = 0, failed = 0;
         for (const base& b : bases) {
           SCOPED_TRACE(b.path);
-          std::string now = fs.get(b.path);
-          bool said = got.out.find(b.said) != std::string::npos;
-          set += said ? 1 : 0;
-          if (said || !reached) {
-            EXPECT_EQ(now, said ? b.after : b.before);
-            continue;
+          // A base or index the run cannot see is none: a base not made
+          // yet (no failure), or one without its .sqi; not set, said so.
+          std::string tag = std::string(b.said).substr(0, 3);
+          bool notyet = got.out.find(tag + ": no base yet (") != std::string::npos;
+          bool noindex = got.errors.find(tag + ": the base was not set: no .sqi") != std::string::npos;
+          EXPECT_EQ(fs.get(b.path), isnew && !notyet && !noindex ? b.after : b.before) << got.errors;
+          if (reached && !notyet && !noindex) {
+            EXPECT_NE(got.out.find(b.said), std::string::npos) << got.out;
           }
-          // Not set: only the ten bytes of the limits may have changed.
-          ASSERT_EQ(now.size(), b.before.size());
-          for (size_t i = 0; i < now.size(); ++i) {
-            bool limit = (i >= 12 && i < 16) || (i >= 124 && i < 130);
-            EXPECT_TRUE(limit || now[i] == b.before[i]) << "byte " << i;
-          }
+          set += notyet || noindex ? 0 : 1;
+          failed += noindex ? 1 : 0;
         }
         if (reached) {
           EXPECT_NE(got.out.find("Bases set: " + std::to_string(set) + "\n"), std::string::npos) << got.out;
-          EXPECT_EQ(got.status, set == 2 && !published(got) ? exitok : exitfailed);
+          EXPECT_EQ(got.status, failed == 0 && !published(got) ? exitok : exitfailed);
+        } else {
+          EXPECT_NE(got.status, exitok);
         }
       });
 }
@@ -300,6 +305,40 @@ TEST(Faults, AnInterruptAtAnyCallLeavesAllOrNothing) {
       EXPECT_TRUE(proc.left == before || proc.left == after) << "acted upon at call " << proc.actedat;
     }
   }
+}
+
+// Where the system makes temporary files without a name, the name each
+// output gets later is known to the interrupt clean-up from that moment:
+// an interrupt right after the outputs of a --diff run are named leaves
+// none of them behind.
+TEST(Faults, AnInterruptAfterTheOutputsAreNamedLeavesNoTemporary) {
+  const std::vector<std::string> args = {"squish.cfg", "all", "-w", "--diff"};
+  auto run = [&](fakefs& fs) {
+    tempfiles registry(fs);
+    fakeconsole con("4 2 3");
+    return morvil(con, registry, args);
+  };
+  fakefs clean;
+  put(clean, included);
+  clean.unnamed = true;
+  ASSERT_EQ(run(clean), exitok);
+  int named = 0;
+  for (int i = 0; i < clean.calls; ++i)
+    if (clean.log[size_t(i)].compare(0, 9, "nametemp ") == 0) named = i + 1;
+  ASSERT_GT(named, 0);
+  fakefs fs;
+  put(fs, included);
+  fs.unnamed = true;
+  fakeprocess proc(fs);
+  proc.registeredonly = true;
+  fs.before = [&](const std::string&) {
+    if (fs.calls == named + 1) proc.interrupt();
+  };
+  run(fs);
+  ASSERT_TRUE(proc.ended);
+  EXPECT_EQ(proc.actedat, named + 1);
+  EXPECT_EQ(fs.temporaries(), std::vector<std::string>{});
+  for (const cfgfile& f : included) EXPECT_EQ(fs.get(f.path), f.before);
 }
 
 // Another editor saves into the file itself while Morvil runs: the same

@@ -2,17 +2,41 @@
 # SIGKILL on entry to each rename, link, fsync and unlink it makes in turn
 # (strace's fault injection), then run again: after the second run every
 # file is wholly old or wholly new, as one set, nothing of the first run is
-# left, and standard error says what the second run finished.
+# left, and standard error says what the second run finished. The same
+# with --apply over three bases (made by tests/sqdmake), the write of each
+# base's limits among the calls: the bases' headers are of the set.
 source "$(dirname "$0")/lib.sh"
+SQDMAKE=${SQDMAKE:-$(dirname "$MORVIL")/tests/sqdmake}
 
 CALLS="rename renameat renameat2 link linkat fsync fdatasync unlink unlinkat"
+# The run under test, and with APPLY=1 its bases.
+ARGS=(all -w)
+APPLY=0
+# The bases are made once, as their messages' dates follow the clock.
+withbases() {
+  ARGS=(all -w --apply)
+  APPLY=1
+  CALLS="$CALLS pwrite64"
+  BASES=$PWD/bases
+  mkdir -p "$BASES"
+  "$SQDMAKE" "$BASES/one" 5 0 0 3 >/dev/null && "$SQDMAKE" "$BASES/two" 6 2 0 4 >/dev/null &&
+    "$SQDMAKE" "$BASES/three" 0 0 9 2 >/dev/null || fail "sqdmake failed"
+}
 
 setup() {
   mkdir -p sub
-  put squish.cfg $'Address 1:1/1\ninclude areas.cfg\nEchoArea ONE c:\\msg\\one -$m5 1:1/1\ninclude sub/more.cfg\ninclude last.cfg\n'
-  put areas.cfg $'EchoArea TWO c:\\msg\\two -$m6 1:1/2\n'
-  put sub/more.cfg $'; more\nEchoArea THREE c:\\msg\\three -$d9 1:1/3\n'
-  put last.cfg $'EchoArea FOUR c:\\msg\\four -$ 1:1/4\n'
+  if [ "$APPLY" = 1 ]; then
+    put squish.cfg $'Address 1:1/1\ninclude areas.cfg\nEchoArea ONE bases/one -$m5 1:1/1\ninclude sub/more.cfg\ninclude last.cfg\n'
+    put areas.cfg $'EchoArea TWO bases/two -$m6 1:1/2\n'
+    put sub/more.cfg $'; more\nEchoArea THREE bases/three -$d9 1:1/3\n'
+    put last.cfg $'EchoArea FOUR bases/two -$ 1:1/4\n'
+    cp -r "$BASES" bases
+  else
+    put squish.cfg $'Address 1:1/1\ninclude areas.cfg\nEchoArea ONE c:\\msg\\one -$m5 1:1/1\ninclude sub/more.cfg\ninclude last.cfg\n'
+    put areas.cfg $'EchoArea TWO c:\\msg\\two -$m6 1:1/2\n'
+    put sub/more.cfg $'; more\nEchoArea THREE c:\\msg\\three -$d9 1:1/3\n'
+    put last.cfg $'EchoArea FOUR c:\\msg\\four -$ 1:1/4\n'
+  fi
   put squish.cfg.bak $'an older backup\n'
   printf '4 2 3' >input
 }
@@ -26,9 +50,9 @@ baseline() {
   canstrace || return 1
   mkdir old new probe
   (cd old && setup && state >../old.state)
-  (cd new && setup && "$MORVIL" squish.cfg all -w <input >out 2>err) || fail "a clean run failed"
+  (cd new && setup && "$MORVIL" squish.cfg "${ARGS[@]}" <input >out 2>err) || fail "a clean run failed: $(cat new/err)"
   (cd new && state >../new.state)
-  (cd probe && setup && strace -f -o trace -e trace="${CALLS// /,}" "$MORVIL" squish.cfg all -w <input >out 2>err)
+  (cd probe && setup && strace -f -o trace -e trace="${CALLS// /,}" "$MORVIL" squish.cfg "${ARGS[@]}" <input >out 2>err)
   return 0
 }
 # calls CALL: how many times the probe run made CALL.
@@ -37,7 +61,7 @@ calls() { grep -cE "^[0-9]+ +$1\(" probe/trace; }
 # (signal=SIGKILL, error=EIO) injected at the N-th CALL; its status in $?.
 injected() {
   rm -rf run && mkdir run && cd run && setup
-  strace -f -o /dev/null -e trace="$1" -e inject="$1":"$3":when="$2" "$MORVIL" squish.cfg all -w <input >out 2>err
+  strace -f -o /dev/null -e trace="$1" -e inject="$1":"$3":when="$2" "$MORVIL" squish.cfg "${ARGS[@]}" <input >out 2>err
 }
 
 # tally: one point's outcome, in the file outcome, added to the counts
@@ -49,7 +73,7 @@ tally() {
   grep -qx finished outcome && finished=$((finished + 1))
 }
 
-t_killed_at_each_call_then_run_again() {
+killed_at_each_call() {
   baseline || return
   local call n points=0 finished=0 old=0 new=0
   for call in $CALLS; do
@@ -90,7 +114,7 @@ t_killed_at_each_call_then_run_again() {
 # older backup too, unless the message says what was left in place (a
 # folder not synced, a file not removed once all was published); what the
 # message says is what happened.
-t_an_error_at_each_call_leaves_every_file_as_it_was() {
+an_error_at_each_call() {
   baseline || return
   local call n points=0 finished=0 old=0 new=0
   for call in $CALLS; do
@@ -130,6 +154,17 @@ t_an_error_at_each_call_leaves_every_file_as_it_was() {
   done
   echo "    $points error points: $old ended old, $new ended new"
   [ "$old" -gt 0 ] || fail "no run ended old"
+}
+
+t_killed_at_each_call_then_run_again() { killed_at_each_call; }
+t_an_error_at_each_call_leaves_every_file_as_it_was() { an_error_at_each_call; }
+t_apply_killed_at_each_call_then_run_again() {
+  withbases
+  killed_at_each_call
+}
+t_apply_an_error_at_each_call_leaves_files_and_bases_as_they_were() {
+  withbases
+  an_error_at_each_call
 }
 
 # A -w run cut short in one working folder is finished by a run from
