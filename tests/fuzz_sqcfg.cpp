@@ -310,7 +310,7 @@ void checkconfig(const std::string& input) {
   }
   fakefs fs;
   fs.put("squish.cfg", cfg);
-  fakeconsole con("9 8 7");
+  fakeconsole con("19 8 7");
   require(morvil(con, fs, {"squish.cfg", "all", "-a"}) == exitok, "the run failed", cfg.substr(0, 300));
   std::string out = fs.has("squish.zel") ? fs.get("squish.zel") : cfg;
   std::string bat = fs.has("setsq.bat") ? fs.get("setsq.bat") : "";

@@ -20,10 +20,11 @@ inline const char* waysdiffer(std::string_view line, uint32_t n, uint32_t k, uin
   fastline fast(n, k, d, canonical);
   taken = fast.see(line);
   if (taken == fastline::verdict::general) return nullptr;
-  // The general way copies a line that is no area line or not a Squish
-  // area, and reports one that breaks Squish's limits.
+  // The general way copies a line that is no EchoArea line (the universal
+  // mode leaves the other area keywords alone) or not a Squish area, and
+  // reports one that breaks Squish's limits.
   sqcfg r;
-  bool copied = !r.seeset(line) || r.passthru || r.type != basetype::squish;
+  bool copied = !r.seeset(line) || r.kind != areakind::echo || r.passthru || r.type != basetype::squish;
   if (taken == fastline::verdict::copied) return copied ? nullptr : "copied, but sqcfg rewrites it or reports it";
   if (copied) return "rewritten, but sqcfg copies it";
   std::array<uint32_t, 3> was = {r.number, r.keep, r.days};
