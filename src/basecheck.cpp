@@ -172,15 +172,18 @@ bool checkareas(console& con, filesystem& fs, const runsettings& run, std::vecto
     baselimits configured{area.number, area.keep, area.days};
     if (run.allflag == runmode::policy) c.policy(run.policy, r.areatag, configured);
     c.ranges(configured, "in the configuration");
-    std::string sqd = findbase(fs, r.areapath, folder);
+    // The base Squish opens: that of the tag's last line, at the path as
+    // this system reads it.
+    const std::string& path = area.path.empty() ? r.areapath : area.path;
+    std::string sqd = findbase(fs, path, folder);
     if (sqd.empty()) {
       // Something that is not a file (a folder, a pipe, a device) at the
       // base's name: no toss can make the base there.
-      std::string there = basefile(r.areapath, folder);
+      std::string there = basefile(path, folder);
       fileinfo info;
-      if (!r.areapath.empty() && statusof(fs, there, info))
+      if (!path.empty() && statusof(fs, there, info))
         return c.problem("not-a-file", there + " is not a file: no toss can make the base there");
-      return c.note("no-base", "no base at " + r.areapath + ".sqd yet (the first toss makes it)");
+      return c.note("no-base", "no base at " + there + " yet (the first toss makes it)");
     }
     c.base(sqd, configured, now, bases);
   };

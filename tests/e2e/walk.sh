@@ -58,12 +58,13 @@ t_check_lists_the_problems_and_ends_with_4() {
   run squish.cfg --check
   status_is 4
   E=$'squish.cfg:3: FIDO: 5 messages older than Days 60 still in the base (SQPACK has not run since)\n'
-  E+=$'areas.cfg:1: TECH: Number 100 in the base, 500 in the configuration\n'
   E+=$'areas.cfg:2: tech: declared again with the path msg/tech2, first with msg/tech\n'
   E+=$'squish.cfg:6: BROKE: msg/broke.sqd does not hold together: frame at 722: back link 722, not 256\n'
+  # Squish opens the base of TECH's last line, which is not made yet.
+  E+=$'note: areas.cfg:1: TECH: no base at msg/tech2.sqd yet (the first toss makes it)\n'
   E+=$'note: squish.cfg:5: NONE: no base at msg/none.sqd yet (the first toss makes it)\n'
   E+=$'note: squish.cfg:7: PASS: limit words on a pass-through line, which Squish ignores\n'
-  E+=$'4 problems, 4 notes\n'
+  E+=$'3 problems, 5 notes\n'
   # The NetArea's and the DupeArea's bases are not made yet either.
   grep -q '^note: squish.cfg:1: NETMAIL: no base at msg/net.sqd yet' out || fail "no note for the NetArea: $(cat out)"
   grep -q '^note: squish.cfg:2: DUPES: no base at msg/dupes.sqd yet' out || fail "no note for the DupeArea: $(cat out)"
@@ -126,7 +127,7 @@ t_json_reads_back_line_by_line() {
   done
   run squish.cfg --check --json
   status_is 4
-  grep -qxF '{"type":"problem","kind":"differs","area":"TECH","file":"areas.cfg","line":1,"text":"Number 100 in the base, 500 in the configuration"}' out ||
+  grep -qxF '{"type":"problem","kind":"tag-paths","area":"tech","file":"areas.cfg","line":2,"text":"declared again with the path msg/tech2, first with msg/tech"}' out ||
     fail "the problem's object: $(cat out)"
   grep -qxF '{"type":"note","kind":"no-base","area":"NONE","file":"squish.cfg","line":5,"text":"no base at msg/none.sqd yet (the first toss makes it)"}' out ||
     fail "the note's object: $(cat out)"
