@@ -13,11 +13,6 @@ const size_t messageheader = 238;  // attributes, names, subject, addresses, dat
 const size_t datesend = 172;       // the bytes of it read: up to the two dates
 const size_t blocksize = 64 * 1024;
 
-uint32_t get(const unsigned char* at, size_t offset, int bytes) {
-  uint32_t value = 0;
-  for (int b = bytes - 1; b >= 0; --b) value = value << 8 | at[offset + static_cast<size_t>(b)];
-  return value;
-}
 
 // Reads the file in blocks of a fixed size, so that frames next to each
 // other cost one read between them.
@@ -47,19 +42,19 @@ class blockreader {
 
 walkheader fields(const unsigned char* raw) {
   walkheader w;
-  w.length = get(raw, 0, 2);
-  w.messages = get(raw, 4, 4);
-  w.high = get(raw, 8, 4);
-  w.keep = get(raw, 12, 4);
-  w.uid = get(raw, 20, 4);
-  w.begin = get(raw, 104, 4);
-  w.last = get(raw, 108, 4);
-  w.freeframe = get(raw, 112, 4);
-  w.lastfree = get(raw, 116, 4);
-  w.end = get(raw, 120, 4);
-  w.number = get(raw, 124, 4);
-  w.days = get(raw, 128, 2);
-  w.framesize = get(raw, 130, 2);
+  w.length = fieldat(raw, 0, 2);
+  w.messages = fieldat(raw, 4, 4);
+  w.high = fieldat(raw, 8, 4);
+  w.keep = fieldat(raw, 12, 4);
+  w.uid = fieldat(raw, 20, 4);
+  w.begin = fieldat(raw, 104, 4);
+  w.last = fieldat(raw, 108, 4);
+  w.freeframe = fieldat(raw, 112, 4);
+  w.lastfree = fieldat(raw, 116, 4);
+  w.end = fieldat(raw, 120, 4);
+  w.number = fieldat(raw, 124, 4);
+  w.days = fieldat(raw, 128, 2);
+  w.framesize = fieldat(raw, 130, 2);
   return w;
 }
 
@@ -86,8 +81,8 @@ class chainwalk {
     std::string why;
     const unsigned char* raw = file.at(offset, frameheader, why);
     if (raw == nullptr) return failed(why);
-    f = {get(raw, 0, 4), get(raw, 4, 4), get(raw, 8, 4), get(raw, 12, 4), get(raw, 16, 4), get(raw, 20, 4),
-         get(raw, 24, 2)};
+    f = {fieldat(raw, 0, 4), fieldat(raw, 4, 4), fieldat(raw, 8, 4), fieldat(raw, 12, 4), fieldat(raw, 16, 4), fieldat(raw, 20, 4),
+         fieldat(raw, 24, 2)};
     if (f.id != frameid) return broke(place() + "id " + hex(f.id) + ", not " + hex(frameid));
     if (f.prev != prev) return broke(place() + "back link " + num(f.prev) + ", not " + num(prev));
     if (offset + frameheader + f.length > size)
@@ -139,9 +134,9 @@ void walkmessages(chainwalk& chain, basewalk& out, const messagevisit& visit) {
     if (m == nullptr) return void(chain.failed(why));
     walkedmessage w;
     w.position = out.chained;
-    w.attributes = get(m, 0, 4);
-    w.written = get(m, 164, 4);
-    w.arrived = get(m, 168, 4);
+    w.attributes = fieldat(m, 0, 4);
+    w.written = fieldat(m, 164, 4);
+    w.arrived = fieldat(m, 168, 4);
     w.framelength = f.length;
     w.msglength = f.msglength;
     if (visit) visit(w);
@@ -179,12 +174,6 @@ std::string basewalk::refusal() const {
     return "its count " + num(header.messages) + " and its high message " + num(header.high) + " differ";
   if (header.messages > 1000000) return num(header.messages) + " messages, more than the 1,000,000 msgapi opens";
   return "";
-}
-
-std::string indexof(const std::string& sqd) {
-  std::string sqi = sqd;
-  if (sqi.size() >= 1) sqi.back() = sqi.back() == 'D' ? 'I' : 'i';
-  return sqi;
 }
 
 basewalk walkbase(filesystem& fs, const std::string& sqd, const messagevisit& visit, const headervisit& start) {

@@ -67,7 +67,4 @@ using headervisit = std::function<void(const walkheader&)>;
 basewalk walkbase(filesystem& fs, const std::string& sqd, const messagevisit& visit,
                   const headervisit& start = nullptr);
 
-// The .sqi that belongs to the .sqd at sqd.
-std::string indexof(const std::string& sqd);
-
 #endif

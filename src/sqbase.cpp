@@ -16,11 +16,6 @@ const uint32_t shortestheader = 256, longestheader = 1023, mostmessages = 100000
 // The bytes one write of the limits replaces: Keep to Days.
 const size_t spanat = keepat, spansize = framesizeat - keepat;
 
-uint32_t get(const unsigned char* header, size_t at, int bytes) {
-  uint32_t value = 0;
-  for (int b = bytes - 1; b >= 0; --b) value = value << 8 | header[at + static_cast<size_t>(b)];
-  return value;
-}
 
 void put(char* to, uint32_t value, int bytes) {
   for (int b = 0; b < bytes; ++b) to[b] = static_cast<char>(value >> (8 * b) & 0xff);
@@ -35,26 +30,23 @@ basestate header(filesystem& fs, filesystem::handle h, unsigned char* raw, baseh
   long n = fs.readat(h, 0, reinterpret_cast<char*>(raw), headersize, why);
   if (n < 0) return basestate::ioerror;
   if (static_cast<size_t>(n) < headersize) return basestate::notsquish;
-  out.length = get(raw, lengthat, 2);
-  out.messages = get(raw, messagesat, 4);
-  out.highmsg = get(raw, highmsgat, 4);
-  out.keep = get(raw, keepat, 4);
-  out.number = get(raw, numberat, 4);
-  out.days = get(raw, daysat, 2);
+  out.length = fieldat(raw, lengthat, 2);
+  out.messages = fieldat(raw, messagesat, 4);
+  out.highmsg = fieldat(raw, highmsgat, 4);
+  out.keep = fieldat(raw, keepat, 4);
+  out.number = fieldat(raw, numberat, 4);
+  out.days = fieldat(raw, daysat, 2);
   out.bytes = info.size;
   if (out.length < shortestheader || out.length > longestheader) return basestate::refused;
-  if (out.length != headersize || get(raw, framesizeat, 2) != framesize) return basestate::notsquish;
+  if (out.length != headersize || fieldat(raw, framesizeat, 2) != framesize) return basestate::notsquish;
   if (out.messages != out.highmsg || out.messages > mostmessages) return basestate::refused;
   return basestate::ok;
 }
 
-// The index beside the base at sqd: its extension's last letter an i, in
-// the same case.
+// Whether the index beside the base at sqd is there.
 bool hasindex(filesystem& fs, const std::string& sqd) {
-  std::string sqi = sqd;
-  if (!sqi.empty()) sqi.back() = sqi.back() == 'D' ? 'I' : 'i';
   fileinfo info;
-  return statusof(fs, sqi, info) && info.regular;
+  return statusof(fs, indexof(sqd), info) && info.regular;
 }
 
 // What the bytes from Keep to Days of the open base now hold.
@@ -69,6 +61,18 @@ holds holding(filesystem& fs, filesystem::handle h, const char* old, const char*
 }
 
 }  // namespace
+
+uint32_t fieldat(const unsigned char* raw, size_t at, int bytes) {
+  uint32_t value = 0;
+  for (int b = bytes - 1; b >= 0; --b) value = value << 8 | raw[at + static_cast<size_t>(b)];
+  return value;
+}
+
+std::string indexof(const std::string& sqd) {
+  std::string sqi = sqd;
+  if (!sqi.empty()) sqi.back() = sqi.back() == 'D' ? 'I' : 'i';
+  return sqi;
+}
 
 const char* basestatename(basestate state) {
   switch (state) {

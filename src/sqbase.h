@@ -21,6 +21,13 @@ struct baseheader {
   uint64_t bytes = 0;  // the size of the .sqd file
 };
 
+// The .sqi that belongs to the .sqd at sqd: its extension's last letter
+// an i, in the same case.
+std::string indexof(const std::string& sqd);
+// The little-endian number of `bytes` bytes (at most 4) at `at` of raw,
+// as the fields of a base are stored.
+uint32_t fieldat(const unsigned char* raw, size_t at, int bytes);
+
 // Why a base could not be read or set. noindex, refused and longpath are
 // bases that Squish cannot open: no .sqi beside the .sqd, a header its
 // message library refuses (the two counts apart, more than 1,000,000
